@@ -1,0 +1,1 @@
+// The bad-block scheme framework lives here.

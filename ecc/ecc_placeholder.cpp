@@ -1,0 +1,1 @@
+// ECC codes of the remapping schemes live here.
