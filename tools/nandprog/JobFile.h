@@ -1,0 +1,52 @@
+// The job file: what the user asks the simulated programmer to do.
+//
+// TOML. Every key is checked: an unknown key, a wrong type, an unknown job
+// type or operation, a socket number outside 1..4 and a missing image each
+// give a JobFileError that names the file, the line and the key.
+#ifndef TOOLS_NANDPROG_JOBFILE_H
+#define TOOLS_NANDPROG_JOBFILE_H
+
+#include <stdint.h>
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nandprog {
+
+class JobFileError : public std::runtime_error {
+public:
+    JobFileError(const std::string& file, unsigned line, const std::string& key, const std::string& msg);
+    std::string file;
+    unsigned line;
+    std::string key;
+};
+
+enum class JobType { Program, Verify, Blank, Erase, Read };
+
+struct JobSpec {
+    std::string path;                  // the job file
+    std::string device;                // empty: the one device built in
+    JobType job = JobType::Program;
+    std::vector<std::string> operations;   // "id", "erase", "blank", "program", "verify", "read"
+    std::string image;                 // resolved against the job file's folder; empty: none
+    std::string state;                 // socket state directory; empty: sockets in memory
+    std::vector<unsigned> sockets{1, 2, 3, 4};
+    bool stop_on_fail = false;
+    std::map<std::string, uint32_t> features;
+    std::map<std::string, std::string> text_features;
+};
+
+const char* JobTypeName(JobType t);
+int JobTypeHostCode(JobType t);          // what the host reports with JobTypeGet
+std::vector<std::string> DefaultOperations(JobType t);
+
+// Parses a job file; throws JobFileError.
+JobSpec LoadJobFile(const std::string& path);
+// Parses job text as if it came from the named file (tests).
+JobSpec ParseJob(const std::string& text, const std::string& path);
+
+}  // namespace nandprog
+
+#endif
