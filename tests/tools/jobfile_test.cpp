@@ -1,0 +1,85 @@
+// The job file as a user writes it: what is accepted, and what each
+// mistake is told.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "JobFile.h"
+
+namespace nandprog {
+namespace {
+
+TEST(JobFile, DefaultsAndFeatures)
+{
+    JobSpec s = ParseJob(
+        "job = \"erase\"\n"
+        "sockets = [2, 4]\n"
+        "on_fail = \"stop\"\n"
+        "[features]\n"
+        "\"Bad block handling type\" = 1\n"
+        "\"BB: max allowed\" = 20\n"
+        "\"Some text\" = \"abc\"\n",
+        "/jobs/j.toml");
+    EXPECT_EQ(s.job, JobType::Erase);
+    EXPECT_EQ(s.operations, std::vector<std::string>{"erase"});
+    EXPECT_EQ(s.sockets, (std::vector<unsigned>{2, 4}));
+    EXPECT_TRUE(s.stop_on_fail);
+    EXPECT_EQ(s.features.at("Bad block handling type"), 1u);
+    EXPECT_EQ(s.features.at("BB: max allowed"), 20u);
+    EXPECT_EQ(s.text_features.at("Some text"), "abc");
+    EXPECT_EQ(ParseJob("job = \"read\"\n", "j.toml").operations, std::vector<std::string>{"read"});
+    EXPECT_EQ(DefaultOperations(JobType::Program), (std::vector<std::string>{"erase", "blank", "program", "verify"}));
+}
+
+TEST(JobFile, ImageIsRelativeToTheJobFile)
+{
+    std::string dir = ::testing::TempDir();
+    std::ofstream(dir + "/img.bin") << "x";
+    JobSpec s = ParseJob("image = \"img.bin\"\n", dir + "/job.toml");
+    EXPECT_EQ(s.image, dir + "/img.bin");
+}
+
+struct BadJob {
+    const char* name;
+    const char* text;
+    unsigned line;
+    const char* key;
+    const char* says;
+};
+
+TEST(JobFile, MistakesNameTheFileTheLineAndTheKey)
+{
+    const BadJob cases[] = {
+        {"unknown key", "job = \"program\"\ncolour = \"red\"\n", 2, "colour", "unknown key"},
+        {"unknown job type", "job = \"burn\"\n", 1, "job", "unknown job type 'burn'"},
+        {"job of the wrong type", "job = 3\n", 1, "job", "must be a string"},
+        {"unknown operation", "operations = [\"erase\", \"zap\"]\n", 1, "operations", "unknown operation 'zap'"},
+        {"socket outside 1..4", "\n\nsockets = [1, 5]\n", 3, "sockets", "socket 5 does not exist"},
+        {"socket zero", "sockets = [0]\n", 1, "sockets", "socket 0 does not exist"},
+        {"socket twice", "sockets = [2, 2]\n", 1, "sockets", "listed twice"},
+        {"policy", "on_fail = \"maybe\"\n", 1, "on_fail", "\"continue\" or \"stop\""},
+        {"feature not a number", "[features]\n\"BB: max allowed\" = 1.5\n", 2, "BB: max allowed", "integer"},
+        {"negative feature", "[features]\n\"x\" = -1\n", 2, "x", "0..4294967295"},
+        {"missing image file", "job = \"program\"\nimage = \"no-such-file.bin\"\n", 2, "image", "cannot be read"},
+        {"program without image", "job = \"program\"\n", 1, "image", "need an image"},
+        {"other device", "device = \"OTHER\"\n", 1, "device", "unknown device"},
+        {"not TOML", "job = \n", 1, "", ""},
+    };
+    for (const BadJob& c : cases) {
+        try {
+            ParseJob(c.text, "/jobs/bad.toml");
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const JobFileError& e) {
+            EXPECT_EQ(e.file, "/jobs/bad.toml") << c.name;
+            EXPECT_EQ(e.line, c.line) << c.name;
+            EXPECT_EQ(e.key, c.key) << c.name;
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.name << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("/jobs/bad.toml:" + std::to_string(c.line) + ": ", 0), 0u)
+                << e.what();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nandprog
