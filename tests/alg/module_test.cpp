@@ -34,17 +34,20 @@ TEST_F(ModuleTest, HandshakeExchangesInterfacesAndDestructionFreesThePool)
     std::string con = dbgcon::Contents();
     size_t c = con.find("SvAlgorithm Constructed\n");
     size_t r = con.find("LmAlgInit():  Received ptr to ProgAPI\n");
-    size_t s = con.find("LmAlgInit():  Sent ptr to SvAlgorithm.\n");
     ASSERT_NE(c, std::string::npos);
     ASSERT_NE(r, std::string::npos);
-    ASSERT_NE(s, std::string::npos);
     EXPECT_LT(c, r);
-    EXPECT_LT(r, s);
     EXPECT_TRUE(LM_Phapi::m_initialized);
     EXPECT_EQ(LM_Phapi::m_flashapi_p, &prog.Host());
 
     // Two destructions in a row: the first destroys, both are answered.
     EXPECT_TRUE(module.Destroy());
+    // The module prints its last handshake line after sending the reply, so
+    // the line is certain to be there only once the next signal is served.
+    con = dbgcon::Contents();
+    size_t s = con.find("LmAlgInit():  Sent ptr to SvAlgorithm.\n");
+    EXPECT_NE(s, std::string::npos);
+    EXPECT_LT(r, s);
     EXPECT_TRUE(module.Destroy());
     EXPECT_EQ(Count(dbgcon::Contents(), "SvAlg Destruct: manual delete from LM_Phapi buffer\n"), 1u);
     EXPECT_EQ(pPSCurPtrNum, 0u);
