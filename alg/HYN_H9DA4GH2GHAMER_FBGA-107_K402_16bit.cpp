@@ -108,7 +108,7 @@ const char* DeviceName() { return "HYN_H9DA4GH2GHAMER_FBGA-107_K402_16bit"; }
 
 SvAlgorithm* AlgoCreate()
 {
-    StdNand* alg = StdNand::CreateObj(&kDevParms, &kPins.pins, &kDevSectors, &kNandParams);
+    StdNand* alg = StdNand::CreateObj(&kDevParms, &kPins.pins, &kDevSectors, &kNandParams, 0, 0, 0, 0, 0, false);
     if (alg == 0)
         return 0;
     return alg;

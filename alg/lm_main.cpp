@@ -8,6 +8,7 @@
 #include "dbgcon.h"
 #include "lm_build_info.h"
 #include "lm_static_init.h"
+#include "stdnand.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ ose::PROCESS LmLoad()
     CopyBytes(lm_configuration.b, kConfigImage.b, LM_CONFIG_SIZE);
     PutBe32(lm_configuration.b, 20, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(lm_configuration.b)));
     LM_Phapi::ResetGlobals();
+    StdNand::ResetModuleState();
     ose::PROCESS main_pid = ose::create_process("7B0E52D4", lm_main, 0x1000, 20, ose::NIL_PROCESS);
     ose::start(main_pid);
     return main_pid;

@@ -1,1 +1,0 @@
-// The bad-block scheme framework lives here.
