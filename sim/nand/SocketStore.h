@@ -1,0 +1,135 @@
+// Socket state files: the simulated parts keep their contents from job to
+// job, one file per host socket in a state directory.
+//
+// <dir>/socket<N>.nandstate, all numbers little-endian:
+//
+//   header, 64 bytes
+//     0..7    magic "NPSOCKET"
+//     8..11   format version, 1
+//     12..15  header bytes, 64
+//     16..19  blocks
+//     20..23  pages per block
+//     24..27  main words per page
+//     28..31  spare words per page
+//     32..35  bus width, 8 or 16
+//     36..39  host socket number, 1..4
+//     40..43  block records
+//     44..47  page records
+//     48..55  body bytes: everything between the header and the trailer
+//     56..63  reserved, 0
+//   body
+//     identity, 16 bytes: maker, device, n = extra ID bytes (0..13), the n
+//       bytes, zeros
+//     block records, 12 bytes each, blocks ascending: block, erase count,
+//       flags (NandChip::kBlock...); only blocks that were erased or carry a flag
+//     page records, (block, page) ascending: block u32, page u16, has-data
+//       u8 (0 or 1), 0 u8, program count u32, then the page's bytes in bus
+//       order when has-data is 1; only pages that hold data or were programmed
+//   trailer, 4 bytes: CRC-32 (reflected 0xEDB88320, initial and final value
+//     all ones) of every byte before it
+//
+// A file is loaded at the start of a job and saved at its end, atomically:
+// the new state goes to a temporary file in the same directory, is synced,
+// and is renamed over the old one, so a job that dies leaves the previous
+// state. The file is untrusted input: every field is checked before it is
+// used, and a file that is refused is never overwritten by this store.
+#ifndef SIM_NAND_SOCKETSTORE_H
+#define SIM_NAND_SOCKETSTORE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "NandChip.h"
+
+namespace sim {
+
+// A state file that cannot be read, refused, or a save that failed.
+// what() is "<path>: <reason>".
+class StateFileError : public std::runtime_error {
+public:
+    StateFileError(const std::string& path, const std::string& reason);
+    std::string path;
+    std::string reason;
+};
+
+// How a socket's part is made: its behaviour (busy polls, strict mode,
+// faults) always comes from here; its geometry must match the file; its
+// identity and factory bad blocks are used only for a fresh device.
+struct SocketSetup {
+    NandChipConfig chip;                   // chip.socket is set by Open
+    std::vector<BadBlockMark> factory_bad; // written into a fresh device
+};
+
+// CRC-32 as the trailer uses it; pass the previous result to continue.
+uint32_t StateCrc32(const uint8_t* data, size_t len, uint32_t crc = 0);
+
+// "socket<N>.nandstate".
+std::string StateFileName(unsigned socket);
+
+// Writes the part's state to `path` as it stands (not atomic; SocketStore
+// does the atomic save). Throws StateFileError.
+void WriteSocketState(const NandChip& chip, const std::string& path);
+
+// Reads a state file into a new part built from cfg (whose geometry and
+// socket number the file must match; its identity is replaced by the
+// file's). Throws StateFileError naming the file and what is wrong.
+std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChipConfig& cfg);
+
+// A fresh device: an erased part from setup, with its factory bad blocks.
+std::unique_ptr<NandChip> CreateFreshSocket(unsigned socket, const SocketSetup& setup);
+
+class SocketStore {
+public:
+    // Creates the directory when it does not exist. Throws StateFileError.
+    explicit SocketStore(const std::string& dir);
+
+    const std::string& Dir() const { return m_dir; }
+    // Throws std::invalid_argument for a socket outside 1..4.
+    std::string PathOf(unsigned socket) const;
+    bool Exists(unsigned socket) const;
+
+    // The socket's part for a job: loaded from its file, or a fresh device
+    // when there is none (nothing is written until Save). A file that cannot
+    // be used throws StateFileError and is remembered as refused.
+    std::unique_ptr<NandChip> Open(unsigned socket, const SocketSetup& setup);
+    // True when the last Open of the socket created a fresh device.
+    bool Created(unsigned socket) const;
+
+    // Saves the part's state as the socket's file, atomically. Refused (with
+    // StateFileError, and the file left alone) when the socket's file was
+    // refused by Open, or exists but was not opened by this store, or when
+    // the part belongs to another socket.
+    void Save(unsigned socket, const NandChip& chip);
+
+    // Called at each stage of a save: "write" (header written, body not
+    // yet), "sync" (file complete, before fsync), "rename" (synced, before
+    // the rename). A hook that throws stands for a job that dies there: the
+    // exception passes through and the old file stays.
+    void SetSaveHook(std::function<void(const char* stage)> hook) { m_hook = std::move(hook); }
+
+private:
+    std::string m_dir;
+    std::map<unsigned, std::string> m_refused;   // socket -> why its file was refused
+    std::map<unsigned, bool> m_opened;           // socket -> created fresh
+    std::function<void(const char*)> m_hook;
+};
+
+// Writes blocks first_block..last_block of the part as raw pages of
+// PageBytes() each, block by block and page by page, in the image's own form
+// (bus word k = bytes 2k high and 2k + 1 low; erased pages all 0xFF), so an
+// image programmed without bad-block handling dumps back identical. Throws
+// std::invalid_argument for a range outside the device or reversed, and
+// std::runtime_error when the stream fails.
+void DumpSocket(const NandChip& chip, uint32_t first_block, uint32_t last_block, std::ostream& out);
+
+}  // namespace sim
+
+#endif
