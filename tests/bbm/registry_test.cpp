@@ -1,0 +1,244 @@
+// The scheme registry: registration order, the listing, construction by the
+// ID of "Bad block handling type", and the refusals with their texts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "BBSchemeRegistry.h"
+#include "BadBlockMgr.h"
+#include "SchemeHarness.h"
+#include "dbgcon.h"
+#include "skip/BBMgr_None.h"
+#include "skip/BBMgr_Qualcomm.h"
+#include "skip/BBMgr_Skip.h"
+#include "skip/BBMgr_Skip_BBMark.h"
+
+using testsupport::CatchHostFault;
+using testsupport::HostFault;
+using testsupport::SchemeHarness;
+
+namespace {
+
+struct SelectCase {
+    const char* what;
+    uint32_t id;
+    const char* display_name;
+    const std::type_info* type;
+};
+
+const SelectCase kSelect[] = {
+    {"id 0 builds None", 0, "None", &typeid(BBMgr_None)},
+    {"id 1 builds the skip", 1, "Skip Bad Blocks", &typeid(BBMgr_Skip)},
+    {"id 0xB5 builds a skip object under its own name", 0xB5, "Skip with Atmel BBM Largepage", &typeid(BBMgr_Skip)},
+    {"id 0x116 builds a skip object under its own name", 0x116, "Skip With 3 ByteECC", &typeid(BBMgr_Skip)},
+    {"id 6 builds the Qualcomm base", 6, "Qualcomm MSM6100 style", &typeid(BBMgr_Qualcomm)},
+    {"id 60 builds the special-mark skip", 60, "Skip with Specail Bad Block Mark", &typeid(BBMgr_Skip_BBMark)},
+};
+
+TEST(Registry, SelectsTheSchemeByTheIdOfTheFeature)
+{
+    for (const SelectCase& c : kSelect) {
+        SCOPED_TRACE(c.what);
+        SchemeHarness h;
+        uint32_t blocks = h.PoolBlocks();
+        BadBlockMgr* s = h.Construct(c.id);
+        ASSERT_NE(s, nullptr);
+        EXPECT_TRUE(typeid(*s) == *c.type) << typeid(*s).name();
+        EXPECT_EQ(h.Host().evtlog, std::vector<std::string>{std::string("Bad blocking scheme = ") + c.display_name});
+        EXPECT_EQ(h.Host().lookups.front(), "Bad block handling type");
+        // The object lives in the pool and goes back to it.
+        EXPECT_EQ(h.PoolBlocks(), blocks + 1);
+        h.Destroy();
+        EXPECT_EQ(h.PoolBlocks(), blocks);
+    }
+}
+
+TEST(Registry, RefusesAMissingOrUnknownId)
+{
+    struct Case {
+        const char* what;
+        bool set;
+        uint32_t id;
+        const char* text;
+    } cases[] = {
+        {"no setting", false, 0, "Missing parameter: Bad block handling type"},
+        {"unknown id, four digits", true, 0x1234, "Unsupported Bad block handling type ID=0x1234"},
+        {"unknown id, one digit padded to two", true, 7, "Unsupported Bad block handling type ID=0x 7"},
+        {"a scheme without its layout is not registered", true, 0x1C, "Unsupported Bad block handling type ID=0x1C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SchemeHarness h;
+        uint32_t blocks = h.PoolBlocks();
+        if (c.set)
+            h.Host().Set("Bad block handling type", c.id);
+        BadBlockMgr::BB_SCHEME_PARAMS p = h.Params();
+        HostFault f = CatchHostFault([&] { BadBlockMgr::Construct(&p, nullptr); });
+        EXPECT_EQ(f.code, 553u);
+        EXPECT_EQ(f.text, c.text);
+        EXPECT_TRUE(h.Host().evtlog.empty());
+        EXPECT_EQ(h.PoolBlocks(), blocks);
+    }
+}
+
+TEST(Registry, ReadsTheIdFromTheFeatureTheAlgorithmNames)
+{
+    SchemeHarness h;
+    h.Host().Set("Bad block handling type", 0);
+    h.Host().Set("Scheme of the second die", 1);
+    BadBlockMgr::BB_SCHEME_PARAMS p = h.Params();
+    BadBlockMgr* s = BadBlockMgr::Construct(&p, "Scheme of the second die");
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(typeid(*s) == typeid(BBMgr_Skip));
+    s->DeleteObj();
+    HostFault f = CatchHostFault([&] { BadBlockMgr::Construct(&p, "No such feature"); });
+    EXPECT_EQ(f.text, "Missing parameter: No such feature");
+}
+
+TEST(Registry, AConstructorThatFailsGivesItsPoolBlockBack)
+{
+    SchemeHarness h;   // 1024-word pages
+    h.Host().Set("Bad Block Marker Offset", 1);
+    uint32_t blocks = h.PoolBlocks();
+    dbgcon::Clear();
+    HostFault f = CatchHostFault([&] { h.Construct(0); });
+    EXPECT_EQ(f.code, 553u);
+    EXPECT_EQ(f.text, "Invalid setting for \"BB Marker Offset\"");
+    EXPECT_EQ(h.PoolBlocks(), blocks);
+    EXPECT_EQ(dbgcon::Contents(), "BadBlockMgr: dtor\n");
+}
+
+TEST(Registry, ListsTheSchemesInIndexOrder)
+{
+    SchemeHarness h;
+    struct Row {
+        uint32_t id;
+        const char* name;
+        const char* file;
+    } rows[] = {
+        {0, "None", "..\\BBMgr_None.cpp"},
+        {1, "Skip Bad Blocks", "..\\BBMgr_Skip.cpp"},
+        {60, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark.cpp"},
+        {6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm.cpp"},
+        {181, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage.cpp"},
+        {278, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC.cpp"},
+    };
+    const int n = static_cast<int>(sizeof(rows) / sizeof(rows[0]));
+    // Running the registration again gives the same registry.
+    EXPECT_EQ(BBSchemeRegistryInit(), n);
+    ASSERT_EQ(BBSchemeCount(), n);
+    for (int i = 0; i < n; i++) {
+        BBSchemeInfo info;
+        ASSERT_TRUE(BBSchemeInfoGet(i, &info)) << i;
+        EXPECT_EQ(info.id, rows[i].id) << i;
+        EXPECT_STREQ(info.name, rows[i].name) << i;
+        EXPECT_STREQ(info.file, rows[i].file) << i;
+    }
+    BBSchemeInfo info;
+    EXPECT_FALSE(BBSchemeInfoGet(n, &info));
+    EXPECT_FALSE(BBSchemeInfoGet(-1, &info));
+}
+
+// A stand-in scheme file for registry tests: answers every question.
+bool QueryTestScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer)
+{
+    return BadBlockMgr::AnswerQuery(q, answer, "Test scheme with a long display name", 0x4321, "..\\Test.cpp",
+                                    nullptr);
+}
+// One that cannot tell its file name.
+bool QueryMute(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer)
+{
+    if (q == BadBlockMgr::BB_QUERY_FILENAME)
+        return false;
+    return BadBlockMgr::AnswerQuery(q, answer, "Mute", 0x77, "", nullptr);
+}
+
+TEST(Registry, PrintsEveryEntryEvenPastTheTextBuffer)
+{
+    SchemeHarness h;
+    int built = BBSchemeCount();
+    BadBlockMgr::AddBBScheme(QueryMute);
+    for (int i = 0; i < 40; i++)
+        BadBlockMgr::AddBBScheme(QueryTestScheme);
+    dbgcon::Clear();
+    EXPECT_EQ(BadBlockMgr::GetAllBBSchemes(), built + 41);
+    std::string con = dbgcon::Contents();
+    std::string none = "    None                          \tID=0x 0  FileName=..\\BBMgr_None.cpp   \n";
+    std::string test = "    Test scheme with a long display name\tID=0x4321  FileName=..\\Test.cpp         \n";
+    std::string expected = "Registered Bad Blocking schemes are:\n" + none;
+    EXPECT_EQ(con.substr(0, expected.size()), expected);
+    size_t count = 0;
+    for (size_t at = con.find(test); at != std::string::npos; at = con.find(test, at + 1))
+        count++;
+    EXPECT_EQ(count, 40u);
+    EXPECT_NE(con.find("Error querying BadBlocking Scheme\n"), std::string::npos);
+    EXPECT_EQ(con.substr(con.size() - test.size()), test);
+}
+
+TEST(Registry, AnEmptyEntryIsAnAssertion)
+{
+    SchemeHarness h;
+    BadBlockMgr::AddBBScheme(nullptr);
+    HostFault f = CatchHostFault([] { BadBlockMgr::GetAllBBSchemes(); });
+    EXPECT_EQ(f.code, 32u);
+    EXPECT_EQ(f.text, "assert failed: fpQuery!=NULL");
+    // Construction walks past it.
+    h.Host().Set("Bad block handling type", 0x1234);
+    BadBlockMgr::BB_SCHEME_PARAMS p = h.Params();
+    f = CatchHostFault([&] { BadBlockMgr::Construct(&p, nullptr); });
+    EXPECT_EQ(f.text, "Unsupported Bad block handling type ID=0x1234");
+}
+
+TEST(Registry, HoldsAtMost256Schemes)
+{
+    SchemeHarness h;
+    while (iNumBBQEntries < 256)
+        ASSERT_EQ(BadBlockMgr::AddBBScheme(QueryTestScheme), iNumBBQEntries);
+    dbgcon::Clear();
+    EXPECT_EQ(BadBlockMgr::AddBBScheme(QueryTestScheme), -1);
+    EXPECT_EQ(iNumBBQEntries, 256);
+    EXPECT_EQ(dbgcon::Contents(), "BadBlockMgr::AddBBScheme Over range while iNumBBQEntries = #256\n");
+}
+
+TEST(Registry, ServesSchemesThatBuildOtherSchemes)
+{
+    SchemeHarness h;
+    BadBlockMgr::BBQueryFunc q = QueryTestScheme;
+    ASSERT_TRUE(BadBlockMgr::GetBBSchemeCallBack(60, &q));
+    const char* name = nullptr;
+    ASSERT_TRUE(BadBlockMgr::BBSchemeGetName(q, &name));
+    EXPECT_STREQ(name, "Skip with Specail Bad Block Mark");
+    BadBlockMgr::BB_SCHEME_PARAMS p = h.Params();
+    BadBlockMgr* made = nullptr;
+    ASSERT_TRUE(BadBlockMgr::BBSchemeContruct(q, &p, &made));
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(typeid(*made) == typeid(BBMgr_Skip_BBMark));
+    made->DeleteObj();
+
+    // No such ID: false and no query function.
+    EXPECT_FALSE(BadBlockMgr::GetBBSchemeCallBack(0x1234, &q));
+    EXPECT_EQ(q, nullptr);
+    // An entry without a constructor builds nothing and leaves the answer.
+    BadBlockMgr* untouched = reinterpret_cast<BadBlockMgr*>(&p);
+    EXPECT_FALSE(BadBlockMgr::BBSchemeContruct(QueryTestScheme, &p, &untouched));
+    EXPECT_EQ(untouched, reinterpret_cast<BadBlockMgr*>(&p));
+    // An entry without a constructor cannot be chosen either.
+    BadBlockMgr::AddBBScheme(QueryTestScheme);
+    h.Host().Set("Bad block handling type", 0x4321);
+    HostFault f = CatchHostFault([&] { BadBlockMgr::Construct(&p, nullptr); });
+    EXPECT_EQ(f.text, "Error constructing BadBlocking Scheme");
+    EXPECT_EQ(h.Host().evtlog.back(), "Bad blocking scheme = Test scheme with a long display name");
+}
+
+TEST(Registry, QueryFunctionsAnswerOnlyTheFourQuestions)
+{
+    void* answer = reinterpret_cast<void*>(0x1);
+    EXPECT_FALSE(QueryTestScheme(static_cast<BadBlockMgr::BB_SUPPORT_QUERY_E>(4), &answer));
+    EXPECT_EQ(answer, reinterpret_cast<void*>(0x1));
+    ASSERT_TRUE(QueryTestScheme(BadBlockMgr::BB_QUERY_ID, &answer));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(answer), 0x4321u);
+}
+
+}  // namespace
