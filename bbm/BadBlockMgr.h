@@ -1,0 +1,321 @@
+// The bad-block scheme: the abstract base of every bad-block management
+// scheme, with the registry that builds one by its unique ID.
+//
+// The NAND algorithm owns exactly one scheme object, built at job set-up by
+// Construct() from the special feature "Bad block handling type", and talks
+// to it only through the virtual operations below. A scheme decides, per
+// socket, which device block receives which image block, how many blocks are
+// programmed and read, which words of a page are written and what data goes
+// into each page; it is told about bad blocks and may refuse a socket. A
+// scheme never calls the NAND algorithm.
+//
+// Order in which the algorithm drives a scheme:
+//   set-up:     Construct, GetBadBlockMarkOffset, Initialize, NewImageDataNotify,
+//               BB_QueryStyle, BBMDisturbBlankCheck, GetNumBlocksPreProg,
+//               NumBlocksProgGet
+//   power-up:   BB_InitialHandleBBMark, the page-check or table protocol,
+//               BB_GetBadBlockInfo, HasSpecialBBmark/GetSpecialBBmark during
+//               the mark scan, GetBlocksToMarkBad, NewDevicesNotify,
+//               ReportBadBlock per bad block (ascending), ReportBackBadBlock,
+//               PostBadBlockInfo, BadBlocksReadNotify
+//   program:    FillBadBlocksWithZeros, GetNumBlocksPreProg/GetPreProgBlock,
+//               then per image block NumBlocksProgGet (bound),
+//               BlockNumTranslate, QueryExpOnChipECCState and per page
+//               NumWordsProgPerPageGet, PageDataGet
+//   verify:     as program, with ErrorBitsAllowedPerSector and
+//               TotallyErrorBitsAllowedInBlock
+//   read:       NumBlocksReadGet, NumWordsReadPerPageGet, PageDataGetRead,
+//               NewImageDataNotify
+//   power-down: CleanUpGetBlocksToMarkBad; teardown: DeleteObj
+//
+// Socket index s (0..3) is bit s of every socket mask; texts and host socket
+// calls use the host's number SocketNumChange(s + 1) = 4 - s.
+//
+// Scheme objects live in LM_Phapi's aligned buffer pool. Pool memory is not
+// cleared, so every constructor sets each of its pointer members.
+#ifndef BBM_BADBLOCKMGR_H
+#define BBM_BADBLOCKMGR_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "FlashAlg64.h"
+#include "ProgAPI.h"
+
+// What BB_QueryStyle answers: who finds the bad blocks at power-up.
+enum BBMARK_STYLE_E {
+    BBMARK_DEFAULT = 0,     // the algorithm reads the marks, through the scheme's mark map if any
+    BBMARK_PAGECHECK = 1,   // the scheme names pages, expected values and masks
+    BBMARK_TABLE = 2        // the scheme names table pages and analyses what was read
+};
+
+class BadBlockMgr {
+public:
+    // The values the NAND algorithm hands to the chosen scheme's Construct.
+    struct BB_SCHEME_PARAMS {
+        uint32_t dev_blocks;        // blocks of the device
+        uint32_t img_blocks;        // blocks of the image
+        uint32_t pages_per_blk;
+        uint32_t blk_bad_max;       // most bad blocks allowed per socket
+        uint32_t main_words;        // main-area words per page
+        uint32_t spare_words;       // spare-area words per page
+        FlashProgAPI* api_p;        // the host interface
+        uint32_t data_width;        // bus width in bits, 8 or 16
+        uint32_t die_avail_start;   // per-die size check, bytes
+        uint32_t die_img_start;
+        uint32_t die_avail_end;
+        uint32_t die_img_end;
+        uint32_t dev_avail_size;    // whole available size, bytes; 0: single-die check
+    };
+
+    // One entry of a socket's bad-block list.
+    struct BadBlkTable {
+        uint32_t block;        // the bad block
+        uint32_t repl_block;   // its replacement; remapping schemes only
+    };
+
+    // How PageDataGet filled its four data pointers.
+    enum DATA_MODE_E {
+        DATA_MODE_COMMON = 0,       // pointer 0 serves every socket
+        DATA_MODE_PER_SOCKET = 1    // pointer s serves socket s; NULL leaves it out
+    };
+
+    // The questions a scheme file's query function answers.
+    enum BB_SUPPORT_QUERY_E {
+        BB_QUERY_NAME = 0,
+        BB_QUERY_ID = 1,
+        BB_QUERY_FILENAME = 2,
+        BB_QUERY_CTOR = 3
+    };
+
+    // Tag of the pool form of operator new; the value is not looked at.
+    enum ALIGNED_BUF_E { ALIGNED_BUF = 1 };
+
+    typedef bool (*BBQueryFunc)(BB_SUPPORT_QUERY_E, void**);
+    typedef BadBlockMgr* (*BBSchemeCtor)(BB_SCHEME_PARAMS*);
+
+    // Every scheme constructor takes these fourteen values and passes them
+    // on unchanged. The constructor stores and derives; it calls no host
+    // operation and allocates nothing.
+    BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
+                uint32_t main_words, uint32_t spare_words, FlashProgAPI* api_p, uint8_t data_width,
+                uint32_t die_avail_start, uint32_t die_img_start, uint32_t die_avail_end,
+                uint32_t die_img_end, uint32_t dev_avail_size, uint32_t bb_mark_offset);
+
+    // ---- Virtual operations, in the order of the class's table ----------
+
+    // Reads the required-good-block area, logs the spare-area setting and
+    // makes the per-socket lists. Every override calls it, as a rule first.
+    // May be called again on the same object; the lists are then reused.
+    virtual void Initialize();
+    // dev_block[s] receives the device block of img_block on socket s. The
+    // algorithm presets all four to img_block and asks only for image blocks
+    // below NumBlocksProgGet (NumBlocksReadGet when reading). A block that
+    // cannot be placed ends the operation with 40.
+    virtual void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) = 0;
+    // Image blocks that program, erase and blank check visit.
+    virtual uint32_t NumBlocksProgGet() = 0;
+    // Blocks that read and read-verify visit.
+    virtual uint32_t NumBlocksReadGet() = 0;
+    // Words written for the page; above m_main_words the spare is included.
+    virtual uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t page);
+    virtual uint32_t NumWordsReadPerPageGet(uint32_t block, uint32_t page);
+    // The data of a page of image block `block`. COMMON: data[0] holds the
+    // page, words as they go on the bus, for every socket (NULL: the page is
+    // written nowhere). PER_SOCKET: data[s] holds socket s's page or is NULL
+    // to leave socket s out. The engine consumes the page before it asks for
+    // the next one.
+    virtual void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
+                             ImagePageInfo& win);
+    // The buffer a read operation fills for the page.
+    virtual void PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& win);
+    // Called once per bad block, in ascending block order, after
+    // NewDevicesNotify; `mask` has bit s set when the block is bad on socket
+    // s. A nonzero result stops the job set-up.
+    virtual int ReportBadBlock(uint16_t mask, uint32_t block);
+    virtual int ReportBackBadBlock(uint8_t* info);
+    // A new set of devices: the lists are emptied before their bad blocks
+    // are reported.
+    virtual void NewDevicesNotify();
+    // All bad blocks are reported: check each socket, refuse those that
+    // cannot take the image. Return true to stop the job.
+    virtual bool BadBlocksReadNotify();
+    virtual void NewImageDataNotify();
+    // Nonzero: its low 8 bits replace the algorithm's bad-block mark offset.
+    virtual uint32_t GetBadBlockMarkOffset();
+    // One event-log line set per socket listing its bad blocks.
+    virtual void PostBadBlockInfo();
+    // New bad blocks to mark after power-up: counts[4], lists[4], one mark
+    // page and the pages per block to write. 2: nothing to mark.
+    virtual int GetBlocksToMarkBad(int* counts, uint32_t** lists, uint8_t* mark_buf, int* page_count);
+    virtual void CleanUpGetBlocksToMarkBad(int* counts, uint32_t** lists);
+    virtual int FillBadBlocksWithZeros();
+    virtual int EraseBadBlockBeforeFillWithZeros();
+    // Nonzero when GetSpecialBBmark gives a mark map (SpecialBBmarkMap.h).
+    virtual int HasSpecialBBmark();
+    virtual uint16_t* GetSpecialBBmark();
+    virtual int GetNumBlocksPreProg();
+    // The image block at `index` of the pre-program list, dev_block[4] its
+    // device blocks; -1: none.
+    virtual int GetPreProgBlock(uint32_t index, uint32_t* dev_block);
+    // Image block n from `start` on lands on the good block with n - start
+    // good blocks before it since start; blocks below start map to
+    // themselves. A result past the device on an active socket: 40.
+    virtual void BlockNumTranslate_Skip(uint32_t img_block, uint32_t* dev_block, uint32_t start);
+    // Copies count bytes (0: a page) from src to dst (NULL: in place),
+    // reversing the bytes inside each unit of `bits` (0: the bus width).
+    // dst is src or does not overlap it.
+    virtual void BBMgr_SwapEndian(uint8_t* src, uint32_t count, uint8_t* dst, uint8_t bits);
+    virtual int BBMDisturbBlankCheck();
+    // Copies a table of big-endian 16-bit words into the device's form:
+    // 16 bits, 2 * words bytes unchanged; 8 bits, the low byte of each word.
+    virtual void BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t words, uint8_t bits);
+    virtual int BB_QueryStyle();
+    virtual int BB_InitialHandleBBMark();
+    virtual int BB_MarkQueryPage(int index, int block, int& page, uint16_t* expect, uint16_t* mask);
+    // High byte: sockets decided; low byte: sockets found bad.
+    virtual int BB_MarkAnalyzePageResult(int index, int block, uint16_t* data);
+    virtual int BB_MarkGetNumPages(int block);
+    virtual int BB_TableQueryPage(int index, int& block, int& page);
+    virtual int BB_TableAnalyzeResult(int index, uint16_t** data);
+    virtual int BB_TableGetNumPages();
+    // True when the scheme filled the bad-block info array itself.
+    virtual int BB_GetBadBlockInfo(uint8_t* info);
+    virtual int GetPIValue(uint32_t* value, uint32_t index);
+    // Nonzero: the block is written with the device's on-chip ECC.
+    virtual int QueryExpOnChipECCState(int block);
+    virtual int NeedBBMStyleErase();
+    // -1: no limit from the scheme.
+    virtual int ErrorBitsAllowedPerSector(int block);
+    virtual int TotallyErrorBitsAllowedInBlock(int block);
+    virtual ~BadBlockMgr();
+
+    // ---- Shared helpers -------------------------------------------------
+
+    // Reads a required special feature; a missing one ends with 553
+    // "Missing parameter: %s", raised at the caller's line and file.
+    bool SFValueGetPrivate(const char* name, uint32_t* value, uint16_t line, const char* file);
+    // Posts a text to the event log; one longer than 85 characters goes out
+    // in lines ending after the last comma within their first 84 characters.
+    // buf_len is the size of the buffer that holds the text.
+    void MgrLogMsg(const char* text, int buf_len);
+    // The image size (host info text 18) when it fits in max_bytes, else 41.
+    uint32_t UserDataSizeCheck(uint32_t max_bytes);
+    // The socket's listed bad blocks in m_BBTableTmp; returns their count.
+    uint32_t GetBadBlockTable(uint32_t socket, uint32_t** table);
+    // Host socket number from socket index + 1: 5 - n.
+    static uint32_t SocketNumChange(uint32_t n) { return 5 - n; }
+
+    // ---- Construction and destruction in the pool -----------------------
+
+    // noexcept: when the pool has no block (no host registered yet), the new
+    // expression yields NULL instead of constructing.
+    static void* operator new(size_t size, ALIGNED_BUF_E tag) noexcept;
+    // Gives the block back when the constructor does not complete.
+    static void operator delete(void* p, ALIGNED_BUF_E tag);
+    static void operator delete(void* p);
+    // Runs the destructor, then gives the block back to the pool.
+    void DeleteObj();
+
+    // ---- Registry -------------------------------------------------------
+
+    // Appends a scheme file's query function; -1 when the registry is full.
+    static int AddBBScheme(BBQueryFunc query);
+    // Prints the registry to the debug console; returns its entry count.
+    static int GetAllBBSchemes();
+    // Builds the scheme whose ID the special feature `feature` (NULL: "Bad
+    // block handling type") names, and logs "Bad blocking scheme = " with its
+    // display name. Every failure ends with 553.
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p, const char* feature);
+    // Services for a scheme that builds other registered schemes inside.
+    static bool GetBBSchemeCallBack(int id, BBQueryFunc* query);
+    static bool BBSchemeGetName(BBQueryFunc query, const char** name);
+    static bool BBSchemeContruct(BBQueryFunc query, BB_SCHEME_PARAMS* p, BadBlockMgr** made);
+    // The answer of a scheme file's query function from its registration
+    // statics (BB_SCHEME_REGISTRATION below).
+    static bool AnswerQuery(BB_SUPPORT_QUERY_E q, void** answer, const char* name, uint32_t id,
+                            const char* file, BBSchemeCtor ctor);
+
+    // Names of special features shared by several schemes.
+    static const char* m_spec_func_RBA_start;
+    static const char* m_spec_func_RBA_size;
+    static const char* m_spec_func_UBA_start;
+    static const char* m_spec_func_BB_type;
+    static const char* m_spec_func_spare_area_type;
+    static const char* m_spec_func_needed_good_blk_start;
+    static const char* m_spec_func_needed_good_blk_size;
+
+protected:
+    // The skip translation of every socket. check_all: a result past the
+    // device fails with 40 on any socket; otherwise only on an active one.
+    void SkipTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start, bool check_all);
+    // Ends the operation with `code` and `text` (NULL: none) through the host.
+    void Fail(uint32_t code, uint16_t line, const char* file, const char* text);
+
+    uint32_t m_dev_blocks;
+    uint32_t m_img_blocks;
+    uint32_t m_die_avail_start;
+    uint32_t m_die_img_start;
+    uint32_t m_dev_avail_size;
+    uint32_t m_die_avail_end;
+    uint32_t m_die_img_end;
+    uint32_t m_pages_per_blk;
+    uint32_t m_main_words;
+    uint32_t m_main_words_copy;
+    uint32_t m_spare_words;
+    uint32_t m_page_words;
+    uint32_t m_mainarea_sz_bytes;
+    uint32_t m_spare_sz_bytes;
+    uint32_t m_page_bytes_copy;
+    uint32_t m_page_sz_bytes;
+    uint32_t m_dev_word_size;     // bytes per bus word, 1 or 2
+    uint32_t m_data_width;        // 8 or 16
+    uint32_t m_spare_enabled;     // 1 from Initialize on
+    uint32_t m_blk_bad_max;
+    uint32_t m_needed_good_blk_start;
+    uint32_t m_needed_good_blk_size;   // 0: no required-good area
+    bool m_initialized;
+    FlashProgAPI* m_api_p;
+    BadBlkTable* m_BBList[4];     // per socket, m_blk_bad_max + 1 entries
+    uint32_t* m_BBTableTmp;       // m_blk_bad_max + 1 block numbers
+    uint32_t m_BBListed[4];       // entries held in m_BBList[s]
+    uint32_t m_BBFound[4];        // bad blocks reported, also those not held
+    uint32_t m_bb_mark_offset;
+    uint32_t m_post_count;        // PostBadBlockInfo calls since Initialize
+    // Entries each list can hold: m_blk_bad_max + 1, but never more than one
+    // per device block plus one, so that an absurd maximum cannot ask for an
+    // absurd list.
+    uint32_t m_list_entries;
+};
+
+// ---- Registration of a scheme file ----------------------------------------
+//
+// A scheme source file defines its registration statics
+//   static const char* _BBSchemeName = "...";         display name
+//   static const char* _BBFileName = "..\\BBMgr_X.cpp";
+//   static uint32_t _BBUniqueID = ...;
+//   static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_X::Construct;
+// followed by BB_SCHEME_REGISTRATION(token). That gives the file its
+// query function QueryBBScheme and its registration BBSchemeRegister_<token>,
+// which the registry's index (BBSchemeRegistry.cpp) calls in index order;
+// the result of the file's AddBBScheme call stays in _BBDummy.
+#define BB_SCHEME_REGISTRATION(token)                                                              \
+    static int _BBDummy;                                                                           \
+    static bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer)                    \
+    {                                                                                              \
+        return BadBlockMgr::AnswerQuery(q, answer, _BBSchemeName, _BBUniqueID, _BBFileName,        \
+                                        _fpBBSchemeCtr);                                           \
+    }                                                                                              \
+    int BBSchemeRegister_##token();                                                                \
+    int BBSchemeRegister_##token()                                                                 \
+    {                                                                                              \
+        _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);                                        \
+        return _BBDummy;                                                                           \
+    }
+
+// The registry's globals: query functions in registration order.
+enum { BBQ_MAX_ENTRIES = 256 };
+extern BadBlockMgr::BBQueryFunc BBQ_Ptrs[BBQ_MAX_ENTRIES];
+extern int iNumBBQEntries;
+
+#endif
