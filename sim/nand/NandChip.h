@@ -100,7 +100,7 @@ struct NandChipConfig {
 // `pages` of `block`. kSpareStart stands for the first spare byte, i.e.
 // spare word 0 on x16.
 struct BadBlockMark {
-    static const uint32_t kSpareStart = 0xFFFFFFFFu;
+    static constexpr uint32_t kSpareStart = 0xFFFFFFFFu;
     uint32_t block = 0;
     std::vector<uint32_t> pages{0, 1};
     uint32_t byte_offset = kSpareStart;
@@ -213,12 +213,12 @@ public:
     // Throws std::out_of_range when the mark does not fit the device.
     void ApplyFactoryMark(const BadBlockMark& mark);
 
-    static const uint32_t kBlockFactoryBad = 0x01;   // created with a bad-block mark
-    static const uint32_t kBlockMarkErased = 0x02;   // a factory bad block erased since
-    static const uint32_t kBlockGrownBad = 0x04;     // a goes_bad fault fired
-    static const uint32_t kBlockFailed = 0x08;       // a program or erase failed on it
-    static const uint32_t kBlockDoubleProgram = 0x10;
-    static const uint32_t kBlockFlagsKnown = 0x1F;
+    static constexpr uint32_t kBlockFactoryBad = 0x01;   // created with a bad-block mark
+    static constexpr uint32_t kBlockMarkErased = 0x02;   // a factory bad block erased since
+    static constexpr uint32_t kBlockGrownBad = 0x04;     // a goes_bad fault fired
+    static constexpr uint32_t kBlockFailed = 0x08;       // a program or erase failed on it
+    static constexpr uint32_t kBlockDoubleProgram = 0x10;
+    static constexpr uint32_t kBlockFlagsKnown = 0x1F;
 
     // --- What happened ---
     const NandCounters& Counters() const { return m_counters; }

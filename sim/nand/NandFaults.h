@@ -24,7 +24,7 @@
 namespace sim {
 
 struct NandFaults {
-    static const uint32_t kAnyPage = 0xFFFFFFFFu;
+    static constexpr uint32_t kAnyPage = 0xFFFFFFFFu;
 
     // Where flipped bits may land within a page.
     enum class Area { Page, Main, Spare };
