@@ -1,26 +1,83 @@
 #include "Programmer.h"
 
 #include "BoardMap.h"
+#include "FpgaBoard.h"
+#include "SocketStore.h"
 #include "StubHardware.h"
 
 namespace sim {
 
-Programmer::Programmer(const ProgrammerConfig& cfg, std::unique_ptr<SimHardware> hw, BusDevice* hw_bus_device)
-    : m_ctl(cfg.board_type, cfg.fpga_ws), m_scoped(&m_bus)
+namespace {
+
+FpgaConfig FpgaOf(FpgaChoice c)
 {
-    m_ctl.Attach(m_bus);
-    if (!hw) {
-        auto stub = std::make_unique<StubHardware>(cfg.fpga_version);
-        stub->Attach(m_bus);
-        m_hw = std::move(stub);
-    } else {
-        m_hw = std::move(hw);
-        if (hw_bus_device)
-            m_bus.Map(kFpgaBase, kFpgaSize, hw_bus_device, "FPGA");
+    switch (c) {
+    case FpgaChoice::Standard: return FpgaConfig::Standard();
+    case FpgaChoice::Tsop16: return FpgaConfig::Tsop16();
+    case FpgaChoice::Accelerated: return FpgaConfig::Accelerated();
+    default: return FpgaConfig::NandZB();
     }
-    m_host = std::make_unique<SimHost>(cfg.host, *m_hw);
 }
 
-Programmer::~Programmer() = default;
+}  // namespace
+
+Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg), m_scoped(&m_bus)
+{
+    if (cfg.fpga == FpgaChoice::Stub) {
+        m_ctl = std::make_unique<ControllerMap>(cfg.board_type, cfg.fpga_ws);
+        m_ctl->Attach(m_bus);
+        m_stub = std::make_unique<StubHardware>(cfg.stub_fpga_version);
+        m_stub->Attach(m_bus);
+        m_hw = m_stub.get();
+    } else {
+        m_board = std::make_unique<FpgaBoard>(FpgaOf(cfg.fpga), cfg.board_type, cfg.fpga_ws);
+        m_board->Attach(m_bus);
+        m_hw = m_board.get();
+        if (!cfg.state_dir.empty())
+            m_store = std::make_unique<SocketStore>(cfg.state_dir);
+        for (unsigned n = 1; n <= 4; n++) {
+            const SocketConfig& sc = cfg.sockets[n - 1];
+            SocketSetup setup;
+            setup.chip.socket = n;
+            setup.chip.strict = cfg.strict_chips;
+            setup.chip.faults = sc.faults;
+            setup.chip.id.extra = sc.extra_id;
+            for (uint32_t b : sc.factory_bad)
+                setup.factory_bad.push_back(BadBlockMark::SpareWord(b));
+            m_chips[n - 1] = m_store ? m_store->Open(n, setup) : CreateFreshSocket(n, setup);
+            m_chips[n - 1]->SetFaults(sc.faults);
+            m_board->SetSocket(4 - n, m_chips[n - 1].get());
+        }
+    }
+    m_host = std::make_unique<SimHost>(cfg.host, *m_hw);
+    if (m_board) {
+        m_stream = std::make_unique<ImageStreamSource>(m_host->Image());
+        m_board->SetStreamSource(m_stream.get());
+    }
+}
+
+Programmer::~Programmer()
+{
+    if (m_board)
+        m_board->Detach(m_bus);
+}
+
+ControllerMap& Programmer::Controller() { return m_board ? m_board->Controller() : *m_ctl; }
+
+NandChip* Programmer::Chip(unsigned host_socket)
+{
+    if (host_socket < 1 || host_socket > 4)
+        return nullptr;
+    return m_chips[host_socket - 1].get();
+}
+
+void Programmer::SaveState()
+{
+    if (!m_store)
+        return;
+    for (unsigned n = 1; n <= 4; n++)
+        if (m_chips[n - 1])
+            m_store->Save(n, *m_chips[n - 1]);
+}
 
 }  // namespace sim

@@ -1,44 +1,81 @@
-// One simulated programmer: the register bus, the controller's memory map,
-// the board with its FPGA and sockets, and the host. While it exists its
-// bus is the one the algorithm reaches.
+// One simulated programmer: the register bus, the board (controller memory
+// map, FPGA NAND engine, timer), four NAND parts in their sockets, and the
+// host. While it exists its bus is the one the algorithm reaches.
+//
+// The sockets' parts live in memory for the job, or in socket state files
+// of a state directory that survive between jobs (SaveState at the end).
 #ifndef SIM_HOST_PROGRAMMER_H
 #define SIM_HOST_PROGRAMMER_H
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "ControllerMap.h"
+#include "NandChip.h"
 #include "SimBus.h"
 #include "SimHardware.h"
 #include "SimHost.h"
 
 namespace sim {
 
+class FpgaBoard;
+class ImageStreamSource;
+class SocketStore;
+class StubHardware;
+
+// The FPGA of the board. Stub: a plain register file with no sockets, for
+// tests of the host and the hardware-access layer alone.
+enum class FpgaChoice { Stub, Standard, Tsop16, Accelerated, NandZB };
+
+// What the job says of one host socket's part.
+struct SocketConfig {
+    std::vector<uint32_t> factory_bad;   // marked when the part is created
+    NandFaults faults;
+    std::vector<uint8_t> extra_id;       // ID bytes after the device ID
+};
+
 struct ProgrammerConfig {
     HostConfig host;
     int board_type = 1;          // 1: FPGA on chip select 3, 2: chip select 0, 0: undeterminable
     unsigned fpga_ws = 8;        // the board's own FPGA wait states
-    uint32_t fpga_version = 0x0200F112u;   // revision << 24 | version
+    FpgaChoice fpga = FpgaChoice::NandZB;
+    uint32_t stub_fpga_version = 0x0200F112u;   // Stub only: revision << 24 | version
+    SocketConfig sockets[4];     // by host socket number - 1
+    std::string state_dir;       // empty: the parts live in memory for this job
+    bool strict_chips = false;   // a protocol violation on a part stops the test
 };
 
 class Programmer {
 public:
-    // hw: the board; NULL builds a plain register-file board.
-    explicit Programmer(const ProgrammerConfig& cfg, std::unique_ptr<SimHardware> hw = nullptr,
-                        BusDevice* hw_bus_device = nullptr);
+    // Throws StateFileError when a socket state file cannot be used.
+    explicit Programmer(const ProgrammerConfig& cfg);
     ~Programmer();
     Programmer(const Programmer&) = delete;
     Programmer& operator=(const Programmer&) = delete;
 
     SimBus& Bus() { return m_bus; }
-    ControllerMap& Controller() { return m_ctl; }
+    ControllerMap& Controller();
     SimHardware& Hardware() { return *m_hw; }
     SimHost& Host() { return *m_host; }
+    FpgaBoard* Board() { return m_board.get(); }
+    // The part in host socket 1..4; NULL on a stub board.
+    NandChip* Chip(unsigned host_socket);
+    // Writes the parts back to their state files (nothing without a state
+    // directory). Throws StateFileError.
+    void SaveState();
 
 private:
+    ProgrammerConfig m_cfg;
     SimBus m_bus;
-    ControllerMap m_ctl;
-    std::unique_ptr<SimHardware> m_hw;
+    std::unique_ptr<ControllerMap> m_ctl;
+    std::unique_ptr<StubHardware> m_stub;
+    std::unique_ptr<FpgaBoard> m_board;
+    SimHardware* m_hw = nullptr;
+    std::unique_ptr<SocketStore> m_store;
+    std::unique_ptr<NandChip> m_chips[4];   // by host socket number - 1
     std::unique_ptr<SimHost> m_host;
+    std::unique_ptr<ImageStreamSource> m_stream;
     ScopedBus m_scoped;
 };
 

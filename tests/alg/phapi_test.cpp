@@ -18,6 +18,7 @@ protected:
     static sim::ProgrammerConfig Config(int board_type)
     {
         sim::ProgrammerConfig c;
+        c.fpga = sim::FpgaChoice::Stub;
         c.board_type = board_type;
         c.fpga_ws = 6;
         return c;
@@ -203,6 +204,7 @@ TEST_F(PhapiTest, FailureRecordsAndSocketMasks)
 TEST_F(PhapiTest, DebugMessagesGoToTheEventLogWhenTheHostAsksForThem)
 {
     sim::ProgrammerConfig cfg;
+    cfg.fpga = sim::FpgaChoice::Stub;
     cfg.host.features["Debug Messages in Eventlog"] = 1;
     sim::Programmer p2(cfg);
     LM_Phapi::LMRegisterAPI(&p2.Host());

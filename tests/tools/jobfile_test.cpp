@@ -32,6 +32,36 @@ TEST(JobFile, DefaultsAndFeatures)
     EXPECT_EQ(DefaultOperations(JobType::Program), (std::vector<std::string>{"erase", "blank", "program", "verify"}));
 }
 
+TEST(JobFile, SocketTablesGiveFactoryBadBlocksAndFaults)
+{
+    JobSpec s = ParseJob(
+        "job = \"erase\"\n"
+        "fpga = \"accelerated\"\n"
+        "image_source = \"stream\"\n"
+        "window_blocks = 8\n"
+        "[socket.2]\n"
+        "factory_bad = [7, 100]\n"
+        "program_fail = [{ block = 300, page = 5 }]\n"
+        "erase_fail = [{ block = 20 }]\n"
+        "bitflips = [{ block = 40, page = 3, bits = 3 }]\n"
+        "stuck_busy = false\n",
+        "j.toml");
+    EXPECT_EQ(s.fpga, FpgaClass::Accelerated);
+    EXPECT_TRUE(s.stream);
+    EXPECT_EQ(s.window_blocks, 8u);
+    const SocketSpec& k = s.socket[1];
+    EXPECT_EQ(k.factory_bad, (std::vector<uint32_t>{7, 100}));
+    ASSERT_EQ(k.faults.program_fail.size(), 1u);
+    EXPECT_EQ(k.faults.program_fail[0].block, 300u);
+    EXPECT_EQ(k.faults.program_fail[0].page, 5u);
+    ASSERT_EQ(k.faults.erase_fail.size(), 1u);
+    EXPECT_EQ(k.faults.erase_fail[0].block, 20u);
+    ASSERT_EQ(k.faults.bit_flips.size(), 1u);
+    EXPECT_EQ(k.faults.bit_flips[0].count, 3u);
+    EXPECT_FALSE(k.faults.stuck_busy.enabled);
+    EXPECT_TRUE(s.socket[0].factory_bad.empty());
+}
+
 TEST(JobFile, ImageIsRelativeToTheJobFile)
 {
     std::string dir = ::testing::TempDir();
@@ -65,6 +95,18 @@ TEST(JobFile, MistakesNameTheFileTheLineAndTheKey)
         {"program without image", "job = \"program\"\n", 1, "image", "need an image"},
         {"other device", "device = \"OTHER\"\n", 1, "device", "unknown device"},
         {"not TOML", "job = \n", 1, "", ""},
+        {"unknown FPGA class", "fpga = \"fast\"\n", 1, "fpga", "unknown FPGA class 'fast'"},
+        {"image source", "image_source = \"pipe\"\n", 1, "image_source", "\"window\" or \"stream\""},
+        {"window of no blocks", "window_blocks = 0\n", 1, "window_blocks", "1..4096"},
+        {"socket table 5", "[socket.5]\nfactory_bad = [1]\n", 1, "socket.5", "does not exist"},
+        {"factory bad past the device", "[socket.2]\nfactory_bad = [4096]\n", 2, "socket.2.factory_bad",
+         "past the device"},
+        {"unknown fault", "[socket.1]\nmelt = true\n", 2, "socket.1.melt", "unknown key"},
+        {"fault without block", "[socket.1]\nerase_fail = [{ after = 2 }]\n", 2, "socket.1.erase_fail.block",
+         "missing"},
+        {"page past the block", "[socket.1]\nprogram_fail = [{ block = 3, page = 64 }]\n", 2,
+         "socket.1.program_fail.page", "0..63"},
+        {"stuck busy not a flag", "[socket.3]\nstuck_busy = 1\n", 2, "socket.3.stuck_busy", "true or false"},
     };
     for (const BadJob& c : cases) {
         try {

@@ -19,6 +19,17 @@ JobFileError::JobFileError(const std::string& f, unsigned l, const std::string& 
 {
 }
 
+const char* FpgaClassName(FpgaClass c)
+{
+    switch (c) {
+    case FpgaClass::Standard: return "standard";
+    case FpgaClass::Tsop16: return "tsop";
+    case FpgaClass::Accelerated: return "accelerated";
+    case FpgaClass::ZipBurst: return "zb";
+    }
+    return "?";
+}
+
 const char* JobTypeName(JobType t)
 {
     switch (t) {
@@ -84,9 +95,119 @@ private:
         return static_cast<uint32_t>(v);
     }
 
+    void ParseSocket(const toml::table& t, const std::string& where, SocketSpec* out) const;
+    uint32_t Field(const toml::table& t, const char* name, const std::string& where, bool required,
+                   uint32_t dflt) const
+    {
+        const toml::node* n = t.get(name);
+        if (!n) {
+            if (required)
+                Fail(t, where + "." + name, "missing");
+            return dflt;
+        }
+        return U32(*n, where + "." + name);
+    }
+    void OnlyKeys(const toml::table& t, const std::string& where, const std::set<std::string>& keys) const
+    {
+        for (const auto& kv : t) {
+            std::string k(kv.first.str());
+            if (!keys.count(k))
+                Fail(kv.second, where + "." + k, "unknown key");
+        }
+    }
+    const toml::array& Array(const toml::node& n, const std::string& key) const
+    {
+        if (!n.is_array())
+            Fail(n, key, "must be an array");
+        return *n.as_array();
+    }
+
     const toml::table& m_root;
     std::string m_path;
 };
+
+void Parser::ParseSocket(const toml::table& t, const std::string& where, SocketSpec* out) const
+{
+    OnlyKeys(t, where, {"factory_bad", "program_fail", "erase_fail", "bitflips", "stuck_busy", "wrong_id",
+                        "goes_bad", "seed"});
+    const uint32_t blocks = 4096;
+    auto block_of = [&](const toml::table& e, const std::string& k) {
+        uint32_t b = Field(e, "block", k, true, 0);
+        if (b >= blocks)
+            Fail(e, k + ".block", "block " + std::to_string(b) + " is past the device (0..4095)");
+        return b;
+    };
+    for (const auto& kv : t) {
+        std::string k(kv.first.str());
+        std::string key = where + "." + k;
+        const toml::node& n = kv.second;
+        if (k == "factory_bad") {
+            for (const toml::node& e : Array(n, key)) {
+                uint32_t b = U32(e, key);
+                if (b >= blocks)
+                    Fail(e, key, "block " + std::to_string(b) + " is past the device (0..4095)");
+                out->factory_bad.push_back(b);
+            }
+        } else if (k == "stuck_busy") {
+            if (!n.is_boolean())
+                Fail(n, key, "must be true or false");
+            out->faults.stuck_busy.enabled = n.as_boolean()->get();
+        } else if (k == "seed") {
+            out->faults.seed = U32(n, key);
+        } else if (k == "wrong_id") {
+            if (!n.is_table())
+                Fail(n, key, "must be a table { maker = ..., device = ... }");
+            const toml::table& e = *n.as_table();
+            OnlyKeys(e, key, {"maker", "device"});
+            if (e.get("maker"))
+                out->faults.wrong_id.maker = static_cast<int>(Field(e, "maker", key, false, 0) & 0xFF);
+            if (e.get("device"))
+                out->faults.wrong_id.device = static_cast<int>(Field(e, "device", key, false, 0) & 0xFF);
+        } else {
+            for (const toml::node& en : Array(n, key)) {
+                if (!en.is_table())
+                    Fail(en, key, "entries must be tables { block = ... }");
+                const toml::table& e = *en.as_table();
+                if (k == "program_fail") {
+                    OnlyKeys(e, key, {"block", "page", "after"});
+                    sim::NandFaults::ProgramFail f;
+                    f.block = block_of(e, key);
+                    f.page = Field(e, "page", key, false, sim::NandFaults::kAnyPage);
+                    if (f.page != sim::NandFaults::kAnyPage && f.page >= 64)
+                        Fail(e, key + ".page", "must lie in 0..63");
+                    f.after = Field(e, "after", key, false, 0);
+                    out->faults.program_fail.push_back(f);
+                } else if (k == "erase_fail") {
+                    OnlyKeys(e, key, {"block", "after"});
+                    sim::NandFaults::EraseFail f;
+                    f.block = block_of(e, key);
+                    f.after = Field(e, "after", key, false, 0);
+                    out->faults.erase_fail.push_back(f);
+                } else if (k == "bitflips") {
+                    OnlyKeys(e, key, {"block", "page", "bits"});
+                    sim::NandFaults::BitFlips f;
+                    f.block = block_of(e, key);
+                    f.page = Field(e, "page", key, false, sim::NandFaults::kAnyPage);
+                    if (f.page != sim::NandFaults::kAnyPage && f.page >= 64)
+                        Fail(e, key + ".page", "must lie in 0..63");
+                    f.count = Field(e, "bits", key, false, 1);
+                    if (f.count < 1 || f.count > 64)
+                        Fail(e, key + ".bits", "must lie in 1..64");
+                    out->faults.bit_flips.push_back(f);
+                } else if (k == "goes_bad") {
+                    OnlyKeys(e, key, {"block", "after_erases", "on_read"});
+                    sim::NandFaults::GoesBad f;
+                    f.block = block_of(e, key);
+                    f.after_erases = Field(e, "after_erases", key, false, 0);
+                    f.on_read = Field(e, "on_read", key, false, 0);
+                    if (f.after_erases == 0 && f.on_read == 0)
+                        Fail(e, key, "needs after_erases or on_read");
+                    out->faults.goes_bad.push_back(f);
+                }
+            }
+        }
+    }
+}
 
 std::string Folder(const std::string& path)
 {
@@ -98,8 +219,9 @@ JobSpec Parser::Parse()
 {
     JobSpec spec;
     spec.path = m_path;
-    static const std::set<std::string> known = {"device", "job", "operations", "image", "state",
-                                                "sockets", "on_fail", "features"};
+    static const std::set<std::string> known = {"device", "job", "operations", "image", "state", "sockets",
+                                                "on_fail", "features", "fpga", "image_source",
+                                                "window_blocks", "output", "socket"};
     for (const auto& kv : m_root) {
         std::string key(kv.first.str());
         if (!known.count(key))
@@ -173,6 +295,48 @@ JobSpec Parser::Parse()
                 spec.stop_on_fail = true;
             else
                 Fail(n, key, "must be \"continue\" or \"stop\"");
+        } else if (key == "fpga") {
+            std::string f = String(n, key);
+            if (f == "standard")
+                spec.fpga = FpgaClass::Standard;
+            else if (f == "tsop")
+                spec.fpga = FpgaClass::Tsop16;
+            else if (f == "accelerated")
+                spec.fpga = FpgaClass::Accelerated;
+            else if (f == "zb")
+                spec.fpga = FpgaClass::ZipBurst;
+            else
+                Fail(n, key, "unknown FPGA class '" + f + "' (standard, tsop, accelerated or zb)");
+        } else if (key == "image_source") {
+            std::string src = String(n, key);
+            if (src == "window")
+                spec.stream = false;
+            else if (src == "stream")
+                spec.stream = true;
+            else
+                Fail(n, key, "must be \"window\" or \"stream\"");
+        } else if (key == "window_blocks") {
+            uint32_t w = U32(n, key);
+            if (w < 1 || w > 4096)
+                Fail(n, key, "must lie in 1..4096");
+            spec.window_blocks = w;
+        } else if (key == "output") {
+            std::string o = String(n, key);
+            if (o.empty())
+                Fail(n, key, "must name the file that receives the image read back");
+            spec.output = (o[0] == '/') ? o : Folder(m_path) + o;
+        } else if (key == "socket") {
+            if (!n.is_table())
+                Fail(n, key, "must be tables [socket.1] to [socket.4]");
+            for (const auto& st : *n.as_table()) {
+                std::string num(st.first.str());
+                std::string where = "socket." + num;
+                if (num.size() != 1 || num[0] < '1' || num[0] > '4')
+                    Fail(st.second, where, "socket " + num + " does not exist (sockets are 1..4)");
+                if (!st.second.is_table())
+                    Fail(st.second, where, "must be a table");
+                ParseSocket(*st.second.as_table(), where, &spec.socket[num[0] - '1']);
+            }
         } else if (key == "features") {
             if (!n.is_table())
                 Fail(n, key, "must be a table of special features");

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "NandFaults.h"
+
 namespace nandprog {
 
 class JobFileError : public std::runtime_error {
@@ -25,6 +27,16 @@ public:
 
 enum class JobType { Program, Verify, Blank, Erase, Read };
 
+// The FPGA class of the simulated programmer.
+enum class FpgaClass { Standard, Tsop16, Accelerated, ZipBurst };
+
+// What the job says of one host socket: the factory bad blocks of a fresh
+// part and the faults to inject.
+struct SocketSpec {
+    std::vector<uint32_t> factory_bad;
+    sim::NandFaults faults;
+};
+
 struct JobSpec {
     std::string path;                  // the job file
     std::string device;                // empty: the one device built in
@@ -36,7 +48,14 @@ struct JobSpec {
     bool stop_on_fail = false;
     std::map<std::string, uint32_t> features;
     std::map<std::string, std::string> text_features;
+    FpgaClass fpga = FpgaClass::ZipBurst;
+    bool stream = false;               // image_source = "stream": windows come from the image stream
+    uint32_t window_blocks = 64;       // blocks per image window the host hands over
+    std::string output;                // read jobs: the image read back; resolved like image
+    SocketSpec socket[4];              // by host socket number - 1
 };
+
+const char* FpgaClassName(FpgaClass c);
 
 const char* JobTypeName(JobType t);
 int JobTypeHostCode(JobType t);          // what the host reports with JobTypeGet

@@ -1,16 +1,21 @@
 // Runs a job on the simulated programmer: loads the algorithm module, makes
-// the handshake, calls the job's operations and reports what happened.
+// the handshake, calls the job's operations with the image in windows, and
+// reports what happened on each socket.
 #ifndef TOOLS_NANDPROG_JOBRUNNER_H
 #define TOOLS_NANDPROG_JOBRUNNER_H
 
+#include <stdint.h>
+
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "JobFile.h"
 
 namespace nandprog {
 
-// Exit statuses of the tool.
+// Exit statuses of the tool besides the job result codes (1, 2, 3, 6, 10,
+// 11, 12) of a failing operation.
 enum {
     EXIT_OK = 0,
     EXIT_USAGE = 64,
@@ -21,11 +26,69 @@ enum {
 struct RunOptions {
     bool debug_to_stderr = false;   // echo the debug console to stderr
     std::string debug_file;         // and/or append it to this file
+    std::string json_file;          // write the report as JSON here
+    std::string map_file;           // draw the block map of every socket as SVG here
+    bool progress = false;          // a progress line on stderr (a terminal)
 };
 
-// Runs the job; prints the event log and results to out, errors to err.
-// Returns the tool's exit status.
+// One failure the algorithm reported for a socket.
+struct SocketFailure {
+    uint32_t op;          // DEV_OP_E
+    std::string what;     // its name
+    uint64_t address;     // block << 12 | page
+    uint32_t info;
+};
+
+// What a block of a socket holds after the job, for the map.
+enum class CellKind { Untouched, FactoryBad, ImageBlock, SchemePage, Reserve, GrownBad };
+
+struct MapCell {
+    CellKind kind = CellKind::Untouched;
+    int32_t image_block = -1;   // for ImageBlock
+};
+
+struct SocketReport {
+    unsigned number = 0;              // host socket 1..4
+    bool took_part = false;
+    std::string state;                // "active", "failed", "off"
+    std::vector<uint32_t> bad_blocks; // as the power-up scan found them
+    std::vector<SocketFailure> failures;
+    std::vector<MapCell> map;         // one cell per device block, filled for --map
+};
+
+struct OperationReport {
+    std::string name;
+    int result = 0;                   // OP_RESULT_E
+};
+
+struct JobReport {
+    std::string job;                  // job type
+    std::string scheme;               // "Bad blocking scheme = ..." text, when logged
+    int exit_status = EXIT_OK;
+    bool fatal = false;
+    uint32_t fatal_code = 0;
+    std::string fatal_text;           // "error <code>: <text> [...]"
+    std::vector<OperationReport> operations;
+    std::vector<std::string> event_log;
+    std::vector<std::string> warnings;
+    SocketReport sockets[4];          // by host socket number - 1
+};
+
+// Runs the job; prints progress to err when asked. Never throws for a job
+// error: a bad state file or image is reported in the result.
+JobReport ExecuteJob(const JobSpec& spec, const RunOptions& opt, std::ostream& err);
+
+void PrintReport(const JobReport& r, std::ostream& out);
+void WriteJsonReport(const JobReport& r, std::ostream& out);
+void WriteSvgMap(const JobReport& r, std::ostream& out);
+
+// Runs the job and writes what the options ask for; returns the exit status.
 int RunJob(const JobSpec& spec, const RunOptions& opt, std::ostream& out, std::ostream& err);
+
+// The name of a DEV_OP_E code in reports.
+const char* DevOpName(uint32_t op);
+// The job result code that stands for a socket failure of this operation.
+int JobResultOf(uint32_t op);
 
 }  // namespace nandprog
 

@@ -1,4 +1,6 @@
 // nandprog: the simulated gang NAND programmer on the command line.
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 
@@ -26,6 +28,8 @@ int main(int argc, char** argv)
     run->add_option("job", job_path, "The job file (TOML)")->required();
     run->add_flag("--debug", opt.debug_to_stderr, "Echo the algorithm's debug console to stderr");
     run->add_option("--debug-log", opt.debug_file, "Append the algorithm's debug console to this file");
+    run->add_option("--json", opt.json_file, "Write the job's results as JSON to this file");
+    run->add_option("--map", opt.map_file, "Draw every socket's blocks as an SVG map in this file");
 
     std::string pattern = "stamp";
     uint32_t blocks = 40;
@@ -53,6 +57,7 @@ int main(int argc, char** argv)
             std::cerr << e.what() << "\n";
             return nandprog::EXIT_BAD_INPUT;
         }
+        opt.progress = isatty(STDERR_FILENO) != 0;
         return nandprog::RunJob(spec, opt, std::cout, std::cerr);
     }
     if (*make) {

@@ -1,0 +1,74 @@
+// A simulated programmer with the algorithm module loaded, driven the way
+// the host drives it: handshake, Initialize, then job operations.
+#ifndef TESTS_SUPPORT_JOBRIG_H
+#define TESTS_SUPPORT_JOBRIG_H
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FlashAlg64.h"
+#include "ModuleRunner.h"
+#include "Programmer.h"
+#include "dbgcon.h"
+#include "stdnand.h"
+
+class JobRig {
+public:
+    explicit JobRig(const sim::ProgrammerConfig& cfg) : prog(cfg)
+    {
+        dbgcon::Clear();
+        module.Load();
+        alg = module.Handshake(&prog.Host());
+        EXPECT_NE(alg, nullptr) << module.Error();
+    }
+    ~JobRig()
+    {
+        module.Destroy();
+        module.Unload();
+    }
+    JobRig(const JobRig&) = delete;
+    JobRig& operator=(const JobRig&) = delete;
+
+    FlashAlg* Flash() { return static_cast<FlashAlg*>(alg); }
+    AlgImagePaging* Paging() { return FlashAlg64::PagingOf(alg); }
+    StdNand* Nand() { return static_cast<StdNand*>(FlashAlg64::FromSv(alg)); }
+    sim::SimHost& Host() { return prog.Host(); }
+    sim::NandChip& Chip(unsigned host_socket) { return *prog.Chip(host_socket); }
+
+    // Runs f and returns the fatal error it raised (code 0: none).
+    template <class F>
+    sim::HostError Fatal(F f)
+    {
+        try {
+            f();
+        } catch (const sim::HostError& e) {
+            return e;
+        }
+        return sim::HostError(0, 0, "", "");
+    }
+
+    bool LogHas(const std::string& line)
+    {
+        for (const std::string& l : prog.Host().EventLog())
+            if (l == line)
+                return true;
+        return false;
+    }
+
+    sim::Programmer prog;
+    sim::ModuleRunner module{5000};
+    SvAlgorithm* alg = nullptr;
+};
+
+// A configuration with the given features on a Nand-ZB board.
+inline sim::ProgrammerConfig RigConfig(std::map<std::string, uint32_t> features = {})
+{
+    sim::ProgrammerConfig cfg;
+    cfg.host.features = std::move(features);
+    return cfg;
+}
+
+#endif
