@@ -249,6 +249,14 @@ protected:
     // The skip translation of every socket. check_all: a result past the
     // device fails with 40 on any socket; otherwise only on an active one.
     void SkipTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start, bool check_all);
+    // Blocks a whole-device skip programs: min(image blocks, device blocks -
+    // most bad blocks), unsigned, so that the image may use every block but
+    // the worst-case number of bad blocks.
+    uint32_t SkipBlocksProg() const
+    {
+        uint32_t usable = m_dev_blocks - m_blk_bad_max;
+        return m_img_blocks < usable ? m_img_blocks : usable;
+    }
     // Ends the operation with `code` and `text` (NULL: none) through the host.
     void Fail(uint32_t code, uint16_t line, const char* file, const char* text);
 

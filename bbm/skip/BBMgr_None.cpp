@@ -3,6 +3,7 @@
 // so a bad block receives its image block like any other.
 #include "BBMgr_None.h"
 
+#include "SpecialBBmarkMap.h"
 #include "dbgcon.h"
 
 static const char* const kFile = "BBMgr_None.cpp";
@@ -25,7 +26,7 @@ BBMgr_None::BBMgr_None(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_
                   die_avail_start, die_img_start, die_avail_end, die_img_end, dev_avail_size, bb_mark_offset)
 {
     uint32_t v = 0;
-    if (m_api_p == 0 || !m_api_p->SFValueGet("Bad Block Marker Offset", &v) || v != 1)
+    if (m_api_p == 0 || !m_api_p->SFValueGet(kSFBBMarkerOffset, &v) || v != 1)
         return;
     if (m_main_words == LARGE_PAGE_MAIN_WORDS)
         m_bb_mark_offset = LARGE_PAGE_MARK_OFFSET;

@@ -40,10 +40,6 @@ void BBMgr_Skip::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint
     SkipTranslate(img_block, dev_block, start, true);
 }
 
-uint32_t BBMgr_Skip::NumBlocksProgGet()
-{
-    uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_img_blocks < usable ? m_img_blocks : usable;
-}
+uint32_t BBMgr_Skip::NumBlocksProgGet() { return SkipBlocksProg(); }
 
 uint32_t BBMgr_Skip::NumBlocksReadGet() { return NumBlocksProgGet(); }

@@ -89,11 +89,7 @@ void BBMgr_Skip_BBMark::BlockNumTranslate(uint32_t img_block, uint32_t* dev_bloc
     SkipTranslate(img_block, dev_block, start, true);
 }
 
-uint32_t BBMgr_Skip_BBMark::NumBlocksProgGet()
-{
-    uint32_t usable = m_dev_blocks - m_blk_bad_max;
-    return m_img_blocks < usable ? m_img_blocks : usable;
-}
+uint32_t BBMgr_Skip_BBMark::NumBlocksProgGet() { return SkipBlocksProg(); }
 
 uint32_t BBMgr_Skip_BBMark::NumBlocksReadGet() { return NumBlocksProgGet(); }
 
