@@ -12,6 +12,7 @@
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
 #include "SchemeHarness.h"
+#include "skip/BBMgr_Skip.h"
 
 using testsupport::CatchHostFault;
 using testsupport::FailReport;
@@ -314,6 +315,58 @@ TEST(SharedBehaviour, PageDataComesFromTheImageWindow)
     uint8_t* read = nullptr;
     s->PageDataGetRead(3, 3, read, win);
     EXPECT_EQ(std::vector<uint8_t>(read, read + 2112), h.StampedPage(3, 3));
+}
+
+// A scheme that builds its own pages for programming but keeps the base's
+// read path: reads get the plain image page.
+class OwnPages : public BBMgr_Skip {
+public:
+    using BBMgr_Skip::BBMgr_Skip;
+    void PageDataGet(uint32_t, uint32_t, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo&) override
+    {
+        mode = DATA_MODE_PER_SOCKET;
+        for (int s = 0; s < 4; s++)
+            data[s] = built;
+    }
+    uint8_t built[4] = {1, 2, 3, 4};
+};
+
+TEST(SharedBehaviour, ReadsGetTheImagePageWhenOnlyPageDataGetIsOverridden)
+{
+    SchemeHarness h;
+    BadBlockMgr::BB_SCHEME_PARAMS p = h.Params();
+    OwnPages* s = new (BadBlockMgr::ALIGNED_BUF)
+        OwnPages(p.dev_blocks, p.img_blocks, p.pages_per_blk, p.blk_bad_max, p.main_words, p.spare_words, p.api_p,
+                 static_cast<uint8_t>(p.data_width), 0, 0, 0, 0, 0, 0);
+    s->Initialize();
+    ImagePageInfo win = h.Window(0, 2);
+    uint8_t* read = nullptr;
+    s->PageDataGetRead(1, 2, read, win);
+    EXPECT_EQ(std::vector<uint8_t>(read, read + 2112), h.StampedPage(1, 2));
+    s->DeleteObj();
+}
+
+TEST(SharedBehaviour, PageDataOfEveryPageForm)
+{
+    struct Case {
+        uint32_t main_words, spare_words, width, page_bytes;
+    } cases[] = {
+        {512, 16, 8, 528}, {2048, 64, 8, 2112}, {256, 8, 16, 528}, {1024, 32, 16, 2112}, {2048, 64, 16, 4224},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page_bytes);
+        SchemeGeometry g = SchemeGeometry::Page(c.main_words, c.spare_words, c.width);
+        g.dev_blocks = 1024;
+        g.img_blocks = 1000;
+        g.pages_per_blk = 32;
+        SchemeHarness h(g);
+        h.Build(kSkip);
+        ImagePageInfo win = h.Window(997, 3);
+        testsupport::SchemeHarness::PageData pd = h.Page(999, 31, win);
+        EXPECT_EQ(pd.data[0], win.beg_data_p + (2 * 32 + 31) * c.page_bytes);
+        EXPECT_EQ(std::vector<uint8_t>(pd.data[0], pd.data[0] + c.page_bytes), h.StampedPage(999, 31));
+        EXPECT_EQ(pd.data[0] + c.page_bytes - 1, win.end_data_p);
+    }
 }
 
 TEST(SharedBehaviour, PageDataOutsideTheImageOrWindowIsRefused)
