@@ -1,12 +1,18 @@
 // nandprog: the simulated gang NAND programmer on the command line.
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <fstream>
 #include <iostream>
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
+#include "BBSchemeRegistry.h"
 #include "DeviceDef.h"
+#include "SocketStore.h"
+#include "lm_static_init.h"
 #include "JobFile.h"
 #include "ImageMaker.h"
 #include "JobRunner.h"
@@ -42,6 +48,18 @@ int main(int argc, char** argv)
     make->add_option("--seed", seed, "Seed of the random pattern");
     make->add_option("-o,--output", image_out, "The image file to write")->required();
 
+    bool schemes_json = false;
+    CLI::App* schemes = app.add_subcommand("schemes", "List the bad-block schemes, in registry order: ID, a tab, the name");
+    schemes->add_flag("--json", schemes_json, "As JSON: ID, name and source file of each scheme");
+
+    std::string dump_state, dump_out, dump_blocks;
+    unsigned dump_socket = 0;
+    CLI::App* dump = app.add_subcommand("dump", "Write a socket's pages as raw 2112-byte pages, block by block");
+    dump->add_option("--state", dump_state, "The job's socket state directory")->required();
+    dump->add_option("--socket", dump_socket, "Host socket number 1..4")->required()->check(CLI::Range(1, 4));
+    dump->add_option("-o,--output", dump_out, "The file to write")->required();
+    dump->add_option("--blocks", dump_blocks, "Blocks A-B (default: the whole device)");
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -59,6 +77,53 @@ int main(int argc, char** argv)
         }
         opt.progress = isatty(STDERR_FILENO) != 0;
         return nandprog::RunJob(spec, opt, std::cout, std::cerr);
+    }
+    if (*schemes) {
+        BBSchemeRegistryInit();
+        nlohmann::json list = nlohmann::json::array();
+        for (int i = 0; i < BBSchemeCount(); i++) {
+            BBSchemeInfo info;
+            if (!BBSchemeInfoGet(i, &info))
+                continue;
+            if (schemes_json)
+                list.push_back({{"id", info.id}, {"name", info.name}, {"file", info.file}});
+            else
+                std::cout << info.id << "\t" << info.name << "\n";
+        }
+        if (schemes_json)
+            std::cout << list.dump(2) << "\n";
+        return nandprog::EXIT_OK;
+    }
+    if (*dump) {
+        uint32_t first = 0, last = 4095;
+        if (!dump_blocks.empty()) {
+            unsigned a = 0, b = 0;
+            char extra = 0;
+            if (std::sscanf(dump_blocks.c_str(), "%u-%u%c", &a, &b, &extra) != 2 || a > b || b > 4095) {
+                std::cerr << "--blocks: '" << dump_blocks << "' is not a range A-B of blocks 0..4095\n";
+                return nandprog::EXIT_USAGE;
+            }
+            first = a;
+            last = b;
+        }
+        std::string path = dump_state + "/" + sim::StateFileName(dump_socket);
+        try {
+            sim::NandChipConfig cfg;
+            cfg.socket = dump_socket;
+            std::unique_ptr<sim::NandChip> chip = sim::ReadSocketState(path, cfg);
+            std::ofstream out(dump_out, std::ios::binary | std::ios::trunc);
+            if (!out) {
+                std::cerr << dump_out << ": cannot write the dump\n";
+                return nandprog::EXIT_BAD_INPUT;
+            }
+            sim::DumpSocket(*chip, first, last, out);
+            std::cout << "wrote " << dump_out << ": socket " << dump_socket << ", blocks " << first << "-" << last
+                      << "\n";
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "\n";
+            return nandprog::EXIT_BAD_INPUT;
+        }
+        return nandprog::EXIT_OK;
     }
     if (*make) {
         std::vector<uint8_t> img = pattern == "stamp" ? nandprog::MakeStampImage(blocks)
