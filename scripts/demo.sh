@@ -5,4 +5,6 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh host
 cmake -S . -B build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/host -j"$(nproc)" --target nandprog
-build/host/tools/nandprog/nandprog run examples/demo.toml
+cd examples
+[ -f image.bin ] || ../build/host/tools/nandprog/nandprog make-image --pattern stamp --blocks 40 -o image.bin
+../build/host/tools/nandprog/nandprog run demo.toml --map demo.svg --json demo.json
