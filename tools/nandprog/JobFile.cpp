@@ -217,8 +217,8 @@ std::string Folder(const std::string& path)
 
 JobSpec Parser::Parse()
 {
-    JobSpec spec;
-    spec.path = m_path;
+    JobSpec request;
+    request.path = m_path;
     static const std::set<std::string> known = {"device", "job", "operations", "image", "state", "sockets",
                                                 "on_fail", "features", "fpga", "image_source",
                                                 "window_blocks", "output", "socket"};
@@ -233,21 +233,21 @@ JobSpec Parser::Parse()
         std::string key(kv.first.str());
         const toml::node& n = kv.second;
         if (key == "device") {
-            spec.device = String(n, key);
-            if (spec.device != DeviceName())
+            request.device = String(n, key);
+            if (request.device != DeviceName())
                 Fail(n, key, "unknown device (this build programs " + std::string(DeviceName()) + ")");
         } else if (key == "job") {
             std::string j = String(n, key);
             if (j == "program")
-                spec.job = JobType::Program;
+                request.job = JobType::Program;
             else if (j == "verify")
-                spec.job = JobType::Verify;
+                request.job = JobType::Verify;
             else if (j == "blank")
-                spec.job = JobType::Blank;
+                request.job = JobType::Blank;
             else if (j == "erase")
-                spec.job = JobType::Erase;
+                request.job = JobType::Erase;
             else if (j == "read")
-                spec.job = JobType::Read;
+                request.job = JobType::Read;
             else
                 Fail(n, key, "unknown job type '" + j + "' (program, verify, blank, erase or read)");
         } else if (key == "operations") {
@@ -258,24 +258,24 @@ JobSpec Parser::Parse()
                 std::string op = String(e, key);
                 if (!ops.count(op))
                     Fail(e, key, "unknown operation '" + op + "' (id, erase, blank, program, verify or read)");
-                spec.operations.push_back(op);
+                request.operations.push_back(op);
             }
             have_ops = true;
         } else if (key == "image") {
             std::string img = String(n, key);
             if (img.empty())
                 Fail(n, key, "must name the image file");
-            spec.image = (img[0] == '/') ? img : Folder(m_path) + img;
+            request.image = (img[0] == '/') ? img : Folder(m_path) + img;
             image_node = &n;
         } else if (key == "state") {
             std::string st = String(n, key);
             if (st.empty())
                 Fail(n, key, "must name the socket state directory");
-            spec.state = (st[0] == '/') ? st : Folder(m_path) + st;
+            request.state = (st[0] == '/') ? st : Folder(m_path) + st;
         } else if (key == "sockets") {
             if (!n.is_array())
                 Fail(n, key, "must be an array of socket numbers 1..4");
-            spec.sockets.clear();
+            request.sockets.clear();
             std::set<unsigned> seen;
             for (const toml::node& e : *n.as_array()) {
                 if (!e.is_integer())
@@ -285,46 +285,46 @@ JobSpec Parser::Parse()
                     Fail(e, key, "socket " + std::to_string(s) + " does not exist (sockets are 1..4)");
                 if (!seen.insert(static_cast<unsigned>(s)).second)
                     Fail(e, key, "socket " + std::to_string(s) + " is listed twice");
-                spec.sockets.push_back(static_cast<unsigned>(s));
+                request.sockets.push_back(static_cast<unsigned>(s));
             }
         } else if (key == "on_fail") {
             std::string p = String(n, key);
             if (p == "continue")
-                spec.stop_on_fail = false;
+                request.stop_on_fail = false;
             else if (p == "stop")
-                spec.stop_on_fail = true;
+                request.stop_on_fail = true;
             else
                 Fail(n, key, "must be \"continue\" or \"stop\"");
         } else if (key == "fpga") {
             std::string f = String(n, key);
             if (f == "standard")
-                spec.fpga = FpgaClass::Standard;
+                request.fpga = FpgaClass::Standard;
             else if (f == "tsop")
-                spec.fpga = FpgaClass::Tsop16;
+                request.fpga = FpgaClass::Tsop16;
             else if (f == "accelerated")
-                spec.fpga = FpgaClass::Accelerated;
+                request.fpga = FpgaClass::Accelerated;
             else if (f == "zb")
-                spec.fpga = FpgaClass::ZipBurst;
+                request.fpga = FpgaClass::ZipBurst;
             else
                 Fail(n, key, "unknown FPGA class '" + f + "' (standard, tsop, accelerated or zb)");
         } else if (key == "image_source") {
             std::string src = String(n, key);
             if (src == "window")
-                spec.stream = false;
+                request.stream = false;
             else if (src == "stream")
-                spec.stream = true;
+                request.stream = true;
             else
                 Fail(n, key, "must be \"window\" or \"stream\"");
         } else if (key == "window_blocks") {
             uint32_t w = U32(n, key);
             if (w < 1 || w > 4096)
                 Fail(n, key, "must lie in 1..4096");
-            spec.window_blocks = w;
+            request.window_blocks = w;
         } else if (key == "output") {
             std::string o = String(n, key);
             if (o.empty())
                 Fail(n, key, "must name the file that receives the image read back");
-            spec.output = (o[0] == '/') ? o : Folder(m_path) + o;
+            request.output = (o[0] == '/') ? o : Folder(m_path) + o;
         } else if (key == "socket") {
             if (!n.is_table())
                 Fail(n, key, "must be tables [socket.1] to [socket.4]");
@@ -335,7 +335,7 @@ JobSpec Parser::Parse()
                     Fail(st.second, where, "socket " + num + " does not exist (sockets are 1..4)");
                 if (!st.second.is_table())
                     Fail(st.second, where, "must be a table");
-                ParseSocket(*st.second.as_table(), where, &spec.socket[num[0] - '1']);
+                ParseSocket(*st.second.as_table(), where, &request.socket[num[0] - '1']);
             }
         } else if (key == "features") {
             if (!n.is_table())
@@ -343,27 +343,27 @@ JobSpec Parser::Parse()
             for (const auto& f : *n.as_table()) {
                 std::string name(f.first.str());
                 if (f.second.is_string())
-                    spec.text_features[name] = f.second.as_string()->get();
+                    request.text_features[name] = f.second.as_string()->get();
                 else
-                    spec.features[name] = U32(f.second, name);
+                    request.features[name] = U32(f.second, name);
             }
         }
     }
     if (!have_ops)
-        spec.operations = DefaultOperations(spec.job);
-    if (!spec.image.empty()) {
-        std::ifstream probe(spec.image, std::ios::binary);
+        request.operations = DefaultOperations(request.job);
+    if (!request.image.empty()) {
+        std::ifstream probe(request.image, std::ios::binary);
         if (!probe)
-            Fail(*image_node, "image", "image file '" + spec.image + "' cannot be read");
+            Fail(*image_node, "image", "image file '" + request.image + "' cannot be read");
     } else {
         bool needs_image = false;
-        for (const std::string& op : spec.operations)
+        for (const std::string& op : request.operations)
             if (op == "program" || op == "verify")
                 needs_image = true;
         if (needs_image)
             throw JobFileError(m_path, 1, "image", "missing: the operations program and verify need an image");
     }
-    return spec;
+    return request;
 }
 
 }  // namespace

@@ -59,20 +59,20 @@ sim::FpgaChoice FpgaOf(FpgaClass c)
     return sim::FpgaChoice::NandZB;
 }
 
-sim::ProgrammerConfig ConfigOf(const JobSpec& spec)
+sim::ProgrammerConfig ConfigOf(const JobSpec& request)
 {
     sim::ProgrammerConfig cfg;
-    cfg.host.features = spec.features;
-    cfg.host.text_features = spec.text_features;
-    cfg.host.sockets = spec.sockets;
-    cfg.host.on_fail = spec.stop_on_fail ? sim::FailPolicy::Stop : sim::FailPolicy::Continue;
-    cfg.host.job_type = JobTypeHostCode(spec.job);
-    cfg.host.host_op = spec.job == JobType::Verify ? HOST_OP_VERIFY : HOST_OP_PROGRAM;
-    cfg.fpga = FpgaOf(spec.fpga);
-    cfg.state_dir = spec.state;
+    cfg.host.features = request.features;
+    cfg.host.text_features = request.text_features;
+    cfg.host.sockets = request.sockets;
+    cfg.host.on_fail = request.stop_on_fail ? sim::FailPolicy::Stop : sim::FailPolicy::Continue;
+    cfg.host.job_type = JobTypeHostCode(request.job);
+    cfg.host.host_op = request.job == JobType::Verify ? HOST_OP_VERIFY : HOST_OP_PROGRAM;
+    cfg.fpga = FpgaOf(request.fpga);
+    cfg.state_dir = request.state;
     for (int s = 0; s < 4; s++) {
-        cfg.sockets[s].factory_bad = spec.socket[s].factory_bad;
-        cfg.sockets[s].faults = spec.socket[s].faults;
+        cfg.sockets[s].factory_bad = request.socket[s].factory_bad;
+        cfg.sockets[s].faults = request.socket[s].faults;
     }
     return cfg;
 }
@@ -181,21 +181,21 @@ void FillMap(JobReport& r, StdNand* nand, sim::Programmer& prog, const uint8_t* 
 
 }  // namespace
 
-JobReport ExecuteJob(const JobSpec& spec, const RunOptions& opt, std::ostream& err)
+JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream& err)
 {
     JobReport r;
-    r.job = JobTypeName(spec.job);
+    r.job = JobTypeName(request.job);
     for (int i = 0; i < 4; i++) {
         r.sockets[i].number = static_cast<unsigned>(i + 1);
         r.sockets[i].took_part =
-            std::find(spec.sockets.begin(), spec.sockets.end(), static_cast<unsigned>(i + 1)) != spec.sockets.end();
+            std::find(request.sockets.begin(), request.sockets.end(), static_cast<unsigned>(i + 1)) != request.sockets.end();
     }
     EchoGuard echo(opt);
     Progress progress(opt.progress, err);
 
     std::unique_ptr<sim::Programmer> owned;
     try {
-        owned = std::make_unique<sim::Programmer>(ConfigOf(spec));
+        owned = std::make_unique<sim::Programmer>(ConfigOf(request));
     } catch (const std::exception& e) {
         r.fatal = true;
         r.exit_status = EXIT_BAD_INPUT;
@@ -204,12 +204,12 @@ JobReport ExecuteJob(const JobSpec& spec, const RunOptions& opt, std::ostream& e
     }
     sim::Programmer& prog = *owned;
     sim::SimHost& host = prog.Host();
-    if (!spec.image.empty()) {
+    if (!request.image.empty()) {
         std::string why;
-        if (!host.Image().Load(spec.image, &why)) {
+        if (!host.Image().Load(request.image, &why)) {
             r.fatal = true;
             r.exit_status = EXIT_BAD_INPUT;
-            r.fatal_text = spec.path + ": \"image\": " + why;
+            r.fatal_text = request.path + ": \"image\": " + why;
             return r;
         }
     }
@@ -229,17 +229,17 @@ JobReport ExecuteJob(const JobSpec& spec, const RunOptions& opt, std::ostream& e
     StdNand* nand = static_cast<StdNand*>(FlashAlg64::FromSv(alg));
     std::vector<uint8_t> bad_info;
 
-    unsigned active = static_cast<unsigned>(spec.sockets.size());
+    unsigned active = static_cast<unsigned>(request.sockets.size());
     std::string step;
     std::vector<uint8_t> buf;
     std::vector<uint8_t> readback;
     auto windows = [&](const std::string& name, uint32_t blocks, bool reading,
                        const std::function<int(ImagePageInfo&)>& op) {
-        uint32_t wb = spec.window_blocks;
+        uint32_t wb = request.window_blocks;
         for (uint32_t b = 0; b < blocks; b += wb) {
             progress.Show(name, b, blocks, active);
             ImagePageInfo w = host.Image().Window(b, std::min(wb, blocks - b), buf);
-            if (spec.stream && !reading) {
+            if (request.stream && !reading) {
                 w.src_type = IMG_SRC_STREAM;
                 w.seek_pos = IMG_SEEK_USE_OFFSET;
             }
@@ -267,8 +267,8 @@ JobReport ExecuteJob(const JobSpec& spec, const RunOptions& opt, std::ostream& e
         if (nand->PrimaryBadBlockInfo())
             bad_info.assign(nand->PrimaryBadBlockInfo(), nand->PrimaryBadBlockInfo() + nand->DevBlocks());
         uint32_t image_blocks = host.Image().FileBlocks();
-        for (size_t i = 0; res == OP_RESULT_OK && i < spec.operations.size(); i++) {
-            const std::string& op = spec.operations[i];
+        for (size_t i = 0; res == OP_RESULT_OK && i < request.operations.size(); i++) {
+            const std::string& op = request.operations[i];
             if (op == "id") {
                 step = "IDCheck";
                 res = flash->IDCheck() == 1 ? OP_RESULT_OK : OP_RESULT_ADDR_FAIL;
@@ -341,11 +341,11 @@ JobReport ExecuteJob(const JobSpec& spec, const RunOptions& opt, std::ostream& e
         } catch (const std::exception& e) {
             r.warnings.push_back(std::string("socket state not saved: ") + e.what());
         }
-        if (spec.job == JobType::Read && !spec.output.empty() && !readback.empty()) {
-            std::ofstream out(spec.output, std::ios::binary | std::ios::trunc);
+        if (request.job == JobType::Read && !request.output.empty() && !readback.empty()) {
+            std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
             if (!out || !out.write(reinterpret_cast<const char*>(readback.data()),
                                    static_cast<std::streamsize>(readback.size())))
-                r.warnings.push_back(spec.output + ": cannot write the image read back");
+                r.warnings.push_back(request.output + ": cannot write the image read back");
         }
     }
 
@@ -474,9 +474,9 @@ void WriteSvgMap(const JobReport& r, std::ostream& out)
     out << "</svg>\n";
 }
 
-int RunJob(const JobSpec& spec, const RunOptions& opt, std::ostream& out, std::ostream& err)
+int RunJob(const JobSpec& request, const RunOptions& opt, std::ostream& out, std::ostream& err)
 {
-    JobReport r = ExecuteJob(spec, opt, err);
+    JobReport r = ExecuteJob(request, opt, err);
     PrintReport(r, out);
     if (r.fatal)
         err << r.fatal_text << "\n";

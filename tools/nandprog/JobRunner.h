@@ -76,14 +76,14 @@ struct JobReport {
 
 // Runs the job; prints progress to err when asked. Never throws for a job
 // error: a bad state file or image is reported in the result.
-JobReport ExecuteJob(const JobSpec& spec, const RunOptions& opt, std::ostream& err);
+JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream& err);
 
 void PrintReport(const JobReport& r, std::ostream& out);
 void WriteJsonReport(const JobReport& r, std::ostream& out);
 void WriteSvgMap(const JobReport& r, std::ostream& out);
 
 // Runs the job and writes what the options ask for; returns the exit status.
-int RunJob(const JobSpec& spec, const RunOptions& opt, std::ostream& out, std::ostream& err);
+int RunJob(const JobSpec& request, const RunOptions& opt, std::ostream& out, std::ostream& err);
 
 // The name of a DEV_OP_E code in reports.
 const char* DevOpName(uint32_t op);

@@ -68,15 +68,15 @@ int main(int argc, char** argv)
     }
 
     if (*run) {
-        nandprog::JobSpec spec;
+        nandprog::JobSpec request;
         try {
-            spec = nandprog::LoadJobFile(job_path);
+            request = nandprog::LoadJobFile(job_path);
         } catch (const nandprog::JobFileError& e) {
             std::cerr << e.what() << "\n";
             return nandprog::EXIT_BAD_INPUT;
         }
         opt.progress = isatty(STDERR_FILENO) != 0;
-        return nandprog::RunJob(spec, opt, std::cout, std::cerr);
+        return nandprog::RunJob(request, opt, std::cout, std::cerr);
     }
     if (*schemes) {
         BBSchemeRegistryInit();
