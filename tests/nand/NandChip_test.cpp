@@ -168,6 +168,8 @@ struct ProtocolCase {
     uint32_t violations;
 };
 
+void PrintTo(const ProtocolCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<ProtocolCase> ProtocolCases()
 {
     std::vector<ProtocolCase> v;
@@ -336,6 +338,8 @@ struct StrictCase {
     const char* expected;
     const char* received;
 };
+
+void PrintTo(const StrictCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<StrictCase> StrictCases()
 {

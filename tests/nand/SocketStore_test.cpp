@@ -303,6 +303,8 @@ struct Corruption {
     const char* says;
 };
 
+void PrintTo(const Corruption& c, std::ostream* os) { *os << c.name; }
+
 std::vector<Corruption> Corruptions()
 {
     return {
