@@ -167,15 +167,27 @@ public:
     NandChip& operator=(const NandChip&) = delete;
 
     // --- NandPort: the pins ---
+    // Switching on or off loses the page register, the status and any busy
+    // time (the array stays); the part comes up ready, idle and passing.
     void SetPower(bool on) override;
+    // Chip enable going high between cycles leaves a sequence intact; a cycle
+    // delivered while it is high is a violation (the caller gates strobes to
+    // deselected sockets, as the part would ignore them).
     void SetChipEnable(bool asserted) override;
+    // While asserted, programs and erases are refused with FAIL and the
+    // status shows 0x80 clear.
     void SetWriteProtect(bool asserted) override;
+    // Only the low byte of a command or address cycle is latched.
     void CommandCycle(uint16_t cmd) override;
     void AddressCycle(uint16_t addr) override;
     void DataInCycle(uint16_t data) override;
+    // A violation or an idle bus reads 0xFFFF.
     uint16_t DataOutCycle() override;
+    // The same as `words` single cycles; a page transfer costs one copy.
+    // Words past the end of the page are a violation (in: dropped; out: 0xFF).
     void DataInBlock(const uint8_t* bytes, uint32_t words) override;
     void DataOutBlock(uint8_t* bytes, uint32_t words) override;
+    // False while switched off or busy; a call while busy is one poll.
     bool Ready() override;
 
     // --- Configuration ---
