@@ -1148,6 +1148,9 @@ void FpgaNand::StreamPosition(uint64_t pos)
     m_zb_ctrl |= ZB_CTRL_WRAP;
     StreamLoad(((m_zb_ctrl & ZB_CTRL_PAGES_MASK) >> ZB_CTRL_PAGES_SHIFT) + 1);
     m_zb_ctrl = (m_zb_ctrl & ~ZB_CTRL_WRAP) | wrap;
+    // The host positions its stream before the algorithm looks: the engine
+    // is idle again by then.
+    m_zb_busy_reads = 0;
 }
 
 }  // namespace sim
