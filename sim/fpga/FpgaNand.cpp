@@ -472,14 +472,11 @@ bool FpgaNand::OverlapsInUse(RamId id, uint32_t off, uint32_t len) const
     }
     if (id != m_op.ram || m_op.len == 0)
         return false;
-    // The operation's range may wrap at the end of its RAM.
+    // The operation's range may wrap at the end of its RAM: look at the
+    // access relative to the operation's start.
     uint32_t size = id == kRamZb || id == kRamStream ? ZB_PAGE_RAM_SIZE : FPGA_BRAM_BYTES;
-    for (uint32_t i = 0; i < len; i++) {
-        uint32_t rel = (off + i + size - m_op.off) % size;
-        if (rel < m_op.len)
-            return true;
-    }
-    return false;
+    uint32_t rel = (off % size + size - m_op.off % size) % size;
+    return rel < m_op.len || rel + len > size;
 }
 
 void FpgaNand::RamWrite(const RamRef& r, unsigned width, uint32_t v)
@@ -812,22 +809,28 @@ bool FpgaNand::ComparePage(NandPort* chip, const RamRef& r, uint32_t bytes, unsi
     chip->DataOutBlock(m_scratch.data(), bytes / bpu);
     m_counters.sm_block_transfers++;
     m_counters.sm_bytes_from_chips += bytes;
+    // The page in at most two runs (the RAM's range may wrap); equal runs
+    // need no look at the single words.
+    const uint16_t full = bpu == 2 ? 0xFFFF : 0x00FF;
     bool mism = false;
     unsigned n = 0;
-    for (uint32_t i = 0; i < bytes; i += bpu) {
-        uint32_t a = (r.off + i) % r.size;
-        uint16_t exp, got;
-        if (bpu == 2) {
-            exp = static_cast<uint16_t>((r.base[a] << 8) | r.base[(a + 1) % r.size]);
-            got = static_cast<uint16_t>((m_scratch[i] << 8) | m_scratch[i + 1]);
-        } else {
-            exp = r.base[a];
-            got = m_scratch[i];
-        }
-        uint16_t d = static_cast<uint16_t>((exp ^ got) & mask);
-        if (d) {
-            mism = true;
-            n += BitCount(d);
+    uint32_t first = r.off + bytes > r.size ? r.size - r.off : bytes;
+    const struct {
+        const uint8_t* exp;
+        const uint8_t* got;
+        uint32_t len;
+    } runs[2] = {{r.base + r.off, m_scratch.data(), first}, {r.base, m_scratch.data() + first, bytes - first}};
+    for (const auto& run : runs) {
+        if (run.len == 0 || (mask == full && std::memcmp(run.exp, run.got, run.len) == 0))
+            continue;
+        for (uint32_t i = 0; i < run.len; i += bpu) {
+            uint16_t exp = bpu == 2 ? static_cast<uint16_t>((run.exp[i] << 8) | run.exp[i + 1]) : run.exp[i];
+            uint16_t got = bpu == 2 ? static_cast<uint16_t>((run.got[i] << 8) | run.got[i + 1]) : run.got[i];
+            uint16_t d = static_cast<uint16_t>((exp ^ got) & mask);
+            if (d) {
+                mism = true;
+                n += BitCount(d);
+            }
         }
     }
     *bits = n;
