@@ -55,7 +55,8 @@ BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t page
       m_BBTableTmp(0),
       m_bb_mark_offset(bb_mark_offset),
       m_post_count(0),
-      m_list_entries(0)
+      m_list_entries(0),
+      m_unplaced_mask(0)
 {
     for (int s = 0; s < MAX_SOCKET_NUM; s++) {
         m_BBList[s] = 0;
@@ -190,7 +191,7 @@ void BadBlockMgr::NewDevicesNotify()
         memset(m_BBList[s], 0, sizeof(BadBlkTable) * m_list_entries);
         m_BBListed[s] = 0;
         m_BBFound[s] = 0;
-    }
+    }    m_unplaced_mask = 0;
 }
 
 bool BadBlockMgr::BadBlocksReadNotify()
@@ -371,32 +372,44 @@ void BadBlockMgr::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data,
 // ---------------------------------------------------------------------------
 // Translation
 
+uint64_t BadBlockMgr::SkipPlace(uint32_t s, uint64_t img_block, uint32_t start) const
+{
+    // 64 bits: an image block near 2^32 must not wrap back into the list.
+    uint64_t dev = img_block;
+    uint64_t lo = start;
+    const BadBlkTable* list = s < MAX_SOCKET_NUM ? m_BBList[s] : 0;
+    uint32_t listed = list ? m_BBListed[s] : 0;
+    if (listed > m_list_entries)
+        listed = m_list_entries;
+    for (;;) {
+        uint32_t count = 0;
+        for (uint32_t i = 0; i < listed; i++) {
+            uint64_t b = list[i].block;
+            if (b >= lo && b <= dev)
+                count++;
+        }
+        if (count == 0)
+            break;
+        lo = dev + 1;
+        dev += count;
+    }
+    return dev;
+}
+
 void BadBlockMgr::SkipTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start, bool check_all)
 {
     uint16_t active = 0;
     bool active_read = false;
     for (int s = 0; s < MAX_SOCKET_NUM; s++) {
-        // 64 bits: an image block near 2^32 must not wrap back into the list.
-        uint64_t dev = img_block;
-        uint64_t lo = start;
-        const BadBlkTable* list = m_BBList[s];
-        uint32_t listed = list ? m_BBListed[s] : 0;
-        for (;;) {
-            uint32_t count = 0;
-            for (uint32_t i = 0; i < listed; i++) {
-                uint64_t b = list[i].block;
-                if (b >= lo && b <= dev)
-                    count++;
-            }
-            if (count == 0)
-                break;
-            lo = dev + 1;
-            dev += count;
-        }
+        uint64_t dev = SkipPlace(static_cast<uint32_t>(s), img_block, start);
         dev_block[s] = dev > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(dev);
         if (dev < m_dev_blocks)
             continue;
         if (!check_all) {
+            // A socket refused because its good blocks cannot hold the
+            // image takes no further part, whatever the host did with it.
+            if (m_unplaced_mask & (1u << s))
+                continue;
             if (!active_read) {
                 active = ActiveDUTMaskGet();
                 active_read = true;
@@ -407,6 +420,30 @@ void BadBlockMgr::SkipTranslate(uint32_t img_block, uint32_t* dev_block, uint32_
         Fail(EXC_RANGE, __LINE__, kFile, 0);
         return;
     }
+}
+
+bool BadBlockMgr::SocketRefuse(uint32_t s, const char* text)
+{
+    if (text)
+        m_api_p->EvtLogPost(text);
+    return !m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, 0, 1);
+}
+
+bool BadBlockMgr::RefuseUnplaceable(uint32_t img_block, uint32_t start, uint32_t limit)
+{
+    bool stop = false;
+    m_unplaced_mask = 0;
+    uint16_t active = ActiveDUTMaskGet();
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
+        if ((active & (1u << s)) == 0 || SkipPlace(s, img_block, start) < limit)
+            continue;
+        m_unplaced_mask = static_cast<uint8_t>(m_unplaced_mask | (1u << s));
+        char text[80];
+        snprintf(text, sizeof(text), "Not enough good blocks for the image on Skt%u", SocketNumChange(s + 1));
+        if (SocketRefuse(s, text))
+            stop = true;
+    }
+    return stop;
 }
 
 void BadBlockMgr::BlockNumTranslate_Skip(uint32_t img_block, uint32_t* dev_block, uint32_t start)

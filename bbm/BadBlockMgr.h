@@ -259,6 +259,19 @@ protected:
     }
     // Ends the operation with `code` and `text` (NULL: none) through the host.
     void Fail(uint32_t code, uint16_t line, const char* file, const char* text);
+    // The device block of img_block on socket s by the skip from `start`,
+    // unbounded: the caller compares it with the device's end.
+    uint64_t SkipPlace(uint32_t s, uint64_t img_block, uint32_t start) const;
+    // The "fail this socket" step: posts `text` (NULL: no line), reports
+    // socket s with operation code 6 and answers true when the host asks to
+    // stop the job.
+    bool SocketRefuse(uint32_t s, const char* text);
+    // Refuses every active socket on which img_block, skipped from `start`,
+    // would land at or past `limit`: its good blocks cannot hold the image
+    // although its bad blocks are within the maximum. Such sockets are left
+    // out of SkipTranslate's range check from then on, so that they do not
+    // end the job for the others. True when the host asks to stop.
+    bool RefuseUnplaceable(uint32_t img_block, uint32_t start, uint32_t limit);
 
     uint32_t m_dev_blocks;
     uint32_t m_img_blocks;
@@ -294,6 +307,8 @@ protected:
     // per device block plus one, so that an absurd maximum cannot ask for an
     // absurd list.
     uint32_t m_list_entries;
+    // Sockets RefuseUnplaceable refused at the last bad-block check.
+    uint8_t m_unplaced_mask;
 };
 
 // ---- Registration of a scheme file ----------------------------------------

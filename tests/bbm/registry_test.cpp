@@ -122,7 +122,11 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {1, "Skip Bad Blocks", "..\\BBMgr_Skip.cpp"},
         {60, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark.cpp"},
         {6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm.cpp"},
+        {140, "BBM_ReadBack", "..\\BBMgr_ReadBack.cpp"},
         {181, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage.cpp"},
+        {238, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516.cpp"},
+        {242, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC.cpp"},
+        {247, "Skip BBT", "..\\BBMgr_Skip_BBT.cpp"},
         {278, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC.cpp"},
     };
     const int n = static_cast<int>(sizeof(rows) / sizeof(rows[0]));

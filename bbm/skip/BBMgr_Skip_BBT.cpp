@@ -1,0 +1,99 @@
+// "Skip BBT": image block 0 (device block 0 of each socket) holds the map of
+// the N = device blocks - most bad blocks image blocks, per socket:
+//   page p < L      main area: entries p*H .. p*H + H - 1
+//   page L          main area: entries L*H .. N - b - 1 from byte 0, then 0xFF
+//   pages after L   0xFF
+//   every spare area 0xFF
+// each entry u16 big-endian, the device block of that image block on the
+// socket; H = main bytes / 2, L = N / H, b = the socket's listed bad blocks.
+// Every other image block skips bad blocks from device block 0. Image
+// blocks from "Special partition end block" on are not programmed.
+#include "BBMgr_Skip_BBT.h"
+
+#include "dbgcon.h"
+
+static const char* _BBSchemeName = "Skip BBT";
+static const char* _BBFileName = "..\\BBMgr_Skip_BBT.cpp";
+static uint32_t _BBUniqueID = 247;
+static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_BBT::Construct;
+BB_SCHEME_REGISTRATION(BBMgr_Skip_BBT)
+
+// Room the page buffers keep past the page.
+enum { MAP_PAGE_SLACK = 100 };
+
+BBMgr_Skip_BBT::BBMgr_Skip_BBT(BB_SCHEME_CTOR_PARAMS)
+    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_special_end(0), m_map_entries(0)
+{
+}
+
+// Its own line is the skip's, which BBMgr_Skip's destructor prints.
+BBMgr_Skip_BBT::~BBMgr_Skip_BBT()
+{
+    m_block_map.Release(m_api_p);
+    m_map_page.Release(m_api_p);
+}
+
+BadBlockMgr* BBMgr_Skip_BBT::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_BBT, p); }
+
+void BBMgr_Skip_BBT::Initialize()
+{
+    BadBlockMgr::Initialize();
+    m_map_entries = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
+    uint32_t v = 0;
+    m_special_end = static_cast<uint16_t>(m_dev_blocks);
+    if (m_api_p->SFValueGet("Special partition end block", &v))
+        m_special_end = static_cast<uint16_t>(v);
+    for (uint32_t b = m_special_end; b < m_dev_blocks; b++)
+        m_api_p->BlockSelectSet(1, b, false);
+    m_api_p->BlockSelectSet(1, 0, true);
+    m_api_p->BlockSelectCommit();
+    m_block_map.Take(m_api_p, m_map_entries + 1);
+    m_map_page.Take(m_api_p, SocketPages::FROM_HOST, m_page_sz_bytes + MAP_PAGE_SLACK, 0xFF);
+}
+
+void BBMgr_Skip_BBT::mapblock()
+{
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
+        m_block_map.Clear(s);
+        for (uint32_t i = 0; i < m_map_entries; i++) {
+            uint64_t dev = SkipPlace(s, i, 0);
+            m_block_map.Set(s, i, dev < m_dev_blocks ? static_cast<uint16_t>(dev) : 0xFFFFu);
+        }
+    }
+}
+
+bool BBMgr_Skip_BBT::BadBlocksReadNotify()
+{
+    bool stop = BadBlockMgr::BadBlocksReadNotify();
+    mapblock();
+    return stop;
+}
+
+void BBMgr_Skip_BBT::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
+                                 ImagePageInfo& win)
+{
+    BadBlockMgr::PageDataGet(block, page, mode, data, win);
+    if (block != 0 || !m_map_page.Exists())
+        return;
+    uint32_t per_page = m_mainarea_sz_bytes / 2;
+    if (per_page == 0)
+        return;
+    uint32_t full_pages = m_map_entries / per_page;
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
+        TablePage out(m_map_page.Page(s), m_page_sz_bytes);
+        out.Fill(0xFF);
+        uint32_t first = page * per_page;
+        uint32_t count = 0;
+        if (page < full_pages) {
+            count = per_page;
+        } else if (page == full_pages) {
+            // The last b entries of the range are left out; a socket that
+            // lists more bad blocks than the page's entries leaves it empty.
+            uint32_t rest = m_map_entries - first;
+            count = m_BBListed[s] < rest ? rest - m_BBListed[s] : 0;
+        }
+        for (uint32_t i = 0; i < count; i++)
+            out.PutBe16(2 * i, static_cast<uint16_t>(m_block_map.Get(s, first + i)));
+    }
+    m_map_page.Hand(mode, data);
+}

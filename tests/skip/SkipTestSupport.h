@@ -1,0 +1,44 @@
+// Small helpers the skip-scheme tests share: the harness's answers in the
+// forms the tests compare.
+#ifndef TESTS_SKIP_SKIPTESTSUPPORT_H
+#define TESTS_SKIP_SKIPTESTSUPPORT_H
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "SchemeHarness.h"
+
+namespace skiptest {
+
+typedef std::array<uint32_t, 4> Dev;
+
+inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
+{
+    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
+}
+
+// The bytes a page pointer holds, `n` of them.
+inline std::vector<uint8_t> Bytes(const uint8_t* p, size_t n) { return std::vector<uint8_t>(p, p + n); }
+
+// A page of `n` bytes of `fill` with `head` written from byte `at`.
+inline std::vector<uint8_t> PageOf(size_t n, uint8_t fill, size_t at = 0, const std::vector<uint8_t>& head = {})
+{
+    std::vector<uint8_t> p(n, fill);
+    for (size_t i = 0; i < head.size() && at + i < n; i++)
+        p[at + i] = head[i];
+    return p;
+}
+
+// The window's page of image block b, page p (the stamped image).
+inline const uint8_t* WindowPage(const ImagePageInfo& w, const testsupport::SchemeGeometry& g, uint32_t b, uint32_t p)
+{
+    uint64_t off = (static_cast<uint64_t>(b) * g.pages_per_blk + p) * g.PageBytes();
+    uint64_t base = (static_cast<uint64_t>(w.img_offset_hi) << 32) | w.img_offset_lo;
+    return w.beg_data_p + (off - base);
+}
+
+}  // namespace skiptest
+
+#endif
