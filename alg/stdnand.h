@@ -20,6 +20,7 @@ struct NAND_API_PARMS;
 
 // An OTP area description; this device has none.
 struct NAND_OTP_Info;
+struct NAND_OTP_Entry;
 
 // One die: its device ID, chip-enable pin and block range.
 struct NandDieInfo {
@@ -221,6 +222,183 @@ protected:
     uint8_t m_chip_ecc_state;
     bool m_skt_off_by_engine[4];
     bool m_host_word_order;
+
+    // =====================================================================
+    // Job operations: erase, blank check, program, verify, read and
+    // Zip-Burst streaming.
+    //
+    // Every operation picks its engine the same way (JobEngine): the CPU
+    // drives every cycle when the device record forces it (flag word 3 bit
+    // 2) or the FPGA has no state machine; otherwise a streamed window
+    // (src_type 4) on a Zip-Burst FPGA that may stream goes through the
+    // stream engine (program and verify only); everything else runs on the
+    // FPGA state machine. Results are collected one page late: the status
+    // of page n is read while page n + 1 is prepared, and a failure is
+    // reported against the page it belongs to.
+    // =====================================================================
+public:
+    int Erase() override;
+    int BlankCheck() override;
+    OP_RESULT_E Program(ImagePageInfo& win) override;
+    OP_RESULT_E Verify(ImagePageInfo& win) override;
+    OP_RESULT_E Read(ImagePageInfo& win) override;
+    using FlashAlg64::EraseBlock;
+    using FlashAlg64::Program;
+    using FlashAlg64::Verify;
+    using FlashAlg64::Read;
+
+    // --- Erase and blank check ---
+    OP_RESULT_E EraseFullDevice();
+    OP_RESULT_E EraseUsingBBM();
+    // Erases image block b on every enabled socket: die_blocks are the
+    // blocks within the die, dev_blocks the device blocks. 0 or
+    // OP_RESULT_ERASE_FAIL (the host asked to stop, or a reset failed).
+    virtual OP_RESULT_E EraseBlock(uint32_t b, const uint32_t die_blocks[4], const uint32_t dev_blocks[4]);
+    OP_RESULT_E BlankCheck_Std();
+    OP_RESULT_E BlankCheck_SM();
+    virtual OP_RESULT_E BlankCheckOTP();
+    // Finds the pages of image block b whose image data is all 0xFF, for
+    // "Skip Free Pages" and "Skip Last Free Space". Always 1.
+    int CheckBlockFreePages(ImagePageInfo& win, uint32_t b);
+
+    // --- Program ---
+    OP_RESULT_E Program_Std(ImagePageInfo& win);
+    OP_RESULT_E Program_SM(ImagePageInfo& win);
+    virtual OP_RESULT_E ProgramBlock_Std(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
+    virtual OP_RESULT_E ProgramBlock_SM(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
+    // Collects the status of the page programmed last, the way it was
+    // programmed; b, dev_blocks and p name the page being prepared. 0 or
+    // OP_RESULT_PROG_FAIL (the host asked to stop).
+    virtual OP_RESULT_E GetProgResult(uint32_t b, const uint32_t dev_blocks[4], uint32_t p);
+    // The final status check of a program pass: the page programmed last.
+    virtual OP_RESULT_E ProgStatusCheck();
+    virtual OP_RESULT_E PreProgVeriBlocks();
+    virtual OP_RESULT_E ProgramOTP(ImagePageInfo& win);
+    // Sockets that take part in a page, from how PageDataGet filled its
+    // pointers: 0xFF all active sockets, 0 none, else the active sockets
+    // that have data.
+    uint8_t CheckDutlife(int mode, uint8_t* const data[4]);
+    bool SkipPageAsFree(uint32_t b, uint32_t p);
+    int CheckPageFree(const uint8_t* data, uint32_t b, uint32_t p, uint32_t words);
+    // One page's data cycles, per socket through the lanes (NULL: the
+    // socket takes no part).
+    void PageProgramSet(uint8_t* const data[4], uint32_t words);
+    uint8_t QueryExpOnChipECCState(uint32_t b);
+    static uint32_t GetNum512bPages(uint32_t bytes) { return (bytes + 511) / 512; }
+
+    // --- Verify and read ---
+    OP_RESULT_E Verify_Std(ImagePageInfo& win);
+    OP_RESULT_E Verify_SM(ImagePageInfo& win);
+    virtual OP_RESULT_E VerifyBlock_Std(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
+    virtual OP_RESULT_E VerifyBlock_SM(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
+    OP_RESULT_E PageVerifyGang(uint32_t b, uint32_t p, const uint8_t* data, uint32_t words);
+    OP_RESULT_E PageVerifySet(uint32_t b, uint32_t p, uint8_t* const data[4], uint32_t words);
+    // Applies the page allowance and the block budgets to a compare result.
+    // counts given: the sockets' differing bits of a CPU-driven compare;
+    // NULL: the state machine's SM_BITERR_REG. Returns the sockets that
+    // fail.
+    uint8_t ProcessVerifyBitFail(uint32_t b, uint32_t p, uint8_t mask, const uint32_t* counts);
+    // The state machine's five address words of a page: word k is address
+    // cycle k, its byte s the value socket s receives.
+    void GenerateDevAddr(const uint32_t dev_blocks[4], uint32_t page, uint32_t words[5]);
+    virtual OP_RESULT_E VerifyOTP(ImagePageInfo& win);
+    virtual OP_RESULT_E ReadOTP(ImagePageInfo& win);
+
+    // --- Zip-Burst streaming ---
+    OP_RESULT_E PV_ZB(ImagePageInfo& win, AlgorithmTypes::DEV_OP_E op);
+    int ZB_Seek(uint64_t position, uint32_t& fill, uint32_t& required, uint32_t& stream_addr, uint32_t& units);
+    int CreatePseudoImagePageInfo(ImagePageInfo& w, uint32_t b, uint32_t p);
+    void DestroyPseudoImagePageInfo(ImagePageInfo& w);
+    void GetDutsValue(uint16_t values[4]);
+
+    // The page allowance in use and the block budget left of socket s
+    // (all ones: no limit); for tests.
+    uint32_t PageErrAllowed() const { return m_page_err_allowed; }
+    uint32_t BlockErrLeft(unsigned s) const { return s < 4 ? m_blk_err_left[s] : 0; }
+    bool ProgramDone() const { return m_program_done; }
+    bool ReadDone() const { return m_read_done; }
+
+protected:
+    enum JobEngine { ENGINE_CPU, ENGINE_SM, ENGINE_ZB };
+    // How a page whose status is still to be read was programmed.
+    enum ProgPending { PROG_NONE, PROG_BY_CPU, PROG_BY_SM };
+
+    JobEngine EngineFor(const ImagePageInfo* win);
+    bool CpuEngineForced() const;
+    uint32_t VerifyBound();
+    static uint32_t WindowEnd(const ImagePageInfo& win, uint32_t bound);
+    // The page read of a compare or a read: command, address, busy wait and
+    // the return to data output. False: an address or busy failure that the
+    // host answered with "stop".
+    bool ReadPageCycles(uint32_t b, const uint32_t dev_blocks[4], uint32_t p);
+    // 0x70 and the status polls of a program or erase: the sockets whose
+    // status is not ready and passed after `polls` polls.
+    uint16_t StatusPoll(int32_t polls, uint32_t spin);
+    void SetPageAllowance(uint32_t b);
+    // Switches off, for one page, the active sockets outside `sockets`.
+    void PageSocketsOff(uint8_t sockets);
+    void PageSocketsOn();
+    void NoteProgrammed(ProgPending how, uint32_t b, uint32_t p);
+    // The words of a page the scheme asked for, refused with 40 when they do
+    // not fit a page.
+    uint32_t CheckedWords(uint32_t words);
+    void RestoreDataCompareMask();
+    void IdleGangRead();
+    void DisturbWindow(ImagePageInfo& w, uint8_t* buf);
+    bool DisturbSockets(ImagePageInfo& w, uint32_t b, bool* skip);
+    void FreePagesClear(uint32_t b);
+    void PageMarkCheck(uint32_t b, uint32_t p, uint32_t words, uint8_t* const data[4], int mode);
+    void OtpAddressCycles(const NAND_OTP_Entry& e, uint32_t row_block);
+    // True when the entry's sector lies in the window and is selected;
+    // *offset is then its first byte in the window.
+    bool OtpEntryInWindow(const NAND_OTP_Entry& e, const ImagePageInfo& win, uint32_t* offset);
+    // The stream bookkeeping of one page of a streamed window.
+    struct ZbStream {
+        uint32_t fill;        // stream bytes loaded, from the start position
+        uint32_t required;    // bytes the state machine needs loaded
+        uint32_t addr;        // stream RAM byte address of the next page
+        uint32_t units;       // 512-byte units loaded by this window
+        uint32_t base;        // required level and address of the window's first page
+    };
+    void ZbLoadTo(ZbStream& st, uint32_t required);
+    // Accounts for page n of the window (page p of its block) before it is
+    // used: the stream holds it, and the next page of the same block too.
+    void ZbAccountPage(ZbStream& st, uint32_t n, uint32_t p);
+    // True when data is the window's own bytes of page p of image block b.
+    bool ZbIsWindowPage(const ImagePageInfo& win, uint32_t b, uint32_t p, const uint8_t* data);
+    uint16_t LastFreeBgnPage(uint32_t b) const;
+    void SetLastFreeBgnPage(uint32_t b, uint16_t page);
+
+    bool m_program_done = false;
+    uint32_t m_page_err_allowed = 0;
+    uint8_t m_prog_pending = PROG_NONE;
+    uint32_t m_prog_pending_block = 0;
+    uint32_t m_prog_pending_page = 0;
+    bool m_have_last_prog = false;
+    uint32_t m_last_prog_block = 0;
+    uint32_t m_last_prog_page = 0;
+};
+
+// ---------------------------------------------------------------------------
+// OTP area description: the sectors of the image that live in the part's
+// one-time-programmable pages. A device definition with an OTP area passes
+// one; this device has none.
+struct NAND_OTP_Entry {
+    uint32_t sector;             // image block whose bytes go to the OTP page
+    uint32_t otp_block;          // block and page of the OTP page
+    uint32_t page;
+    uint32_t column;
+    uint32_t bytes;              // bytes of the sector
+    uint8_t entry_cmd_count;     // commands that enter the OTP area (at most 4)
+    uint8_t entry_cmds[4];
+    uint8_t confirm_cmd;         // after the data, when flags bit 1 is set
+    uint8_t read_confirm_cmd;    // after a read address, when flags bit 0 is set
+    uint8_t flags;
+};
+
+struct NAND_OTP_Info {
+    uint32_t count;
+    const NAND_OTP_Entry* entries;
 };
 
 #endif

@@ -263,18 +263,3 @@ int StdNand::PowerDown()
         m_nand_api_p->ZB_Reset();
     return OP_RESULT_OK;
 }
-
-// Blocks deselected by the previous job's pre-programming take part again.
-void StdNand::PreProgVeriBlocksFlagRestore()
-{
-    if (m_preprog_deselected == 0)
-        return;
-    for (uint32_t i = 0; i < m_preprog_count; i++) {
-        if (m_preprog_deselected[i]) {
-            uint32_t block = 0;
-            if (m_bb_mgr_p->GetPreProgBlock(i, &block) >= 0)
-                m_flash_api_p->BlockSelectSet(1, block, true);
-            m_preprog_deselected[i] = 0;
-        }
-    }
-}
