@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "SimStream.h"
+
 namespace sim {
 
 HostError::HostError(uint32_t c, uint32_t l, std::string f, std::string t)
@@ -278,10 +280,13 @@ void SimHost::DevicePoweredSet(bool on)
 
 int SimHost::JobTypeGet() { return m_cfg.job_type; }
 
-bool SimHost::ZBStreamCtrl(uint32_t, uint64_t*, uint64_t*, uint64_t*)
+bool SimHost::ZBStreamCtrl(uint32_t command, uint64_t* kind, uint64_t* position, uint64_t* aux)
 {
-    // No image stream in this job.
-    return false;
+    uint64_t asked = position ? *position : 0;
+    bool ok = StreamControl(m_hw, m_image, command, kind, position, aux);
+    TraceLine("zb stream %u position %llu -> %d", command,
+              static_cast<unsigned long long>(command == ZB_STREAM_QUERY && position ? *position : asked), ok ? 1 : 0);
+    return ok;
 }
 
 }  // namespace sim
