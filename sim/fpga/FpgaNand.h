@@ -23,6 +23,12 @@
 //    the page buffer or address set of an operation in use, a start while
 //    one is in use, and CPU cycles on the NAND bus meanwhile are model
 //    errors.
+//    A program sends 0x80, the address set's cycles, the page and 0x10,
+//    waits for ready and reads the status (0x70); a failed status or no
+//    ready in time sets the socket's time-out bit. A compare sends 0x00, the
+//    address cycles and, with the two-byte read mode bit, 0x30, waits for
+//    ready and reads the page back; the two compare starts (first and
+//    second form) run the same sequence on the parts this board carries.
 //  - The stream engine loads 512-byte units from the host's image stream
 //    (a StreamSource) into the stream RAM at its load address.
 //

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "FpgaBoard.h"
 #include "LM_Phapi.h"
 #include "NANDAPI.h"
@@ -75,6 +77,8 @@ public:
         }
         scoped.reset();
         LM_Phapi::ResetGlobals();
+        // The driver reaches only addresses the board serves.
+        EXPECT_TRUE(bus.Faults().empty()) << bus.Faults()[0];
     }
 
     static RigOptions Opts(const sim::FpgaConfig& f)

@@ -397,6 +397,22 @@ TEST_P(Cycles, CommandAddressAndDataReachOnlyEnabledSockets)
     EXPECT_TRUE(rig->Fpga().Errors().empty());
 }
 
+// Per-socket data: each socket's word in its lane, the strobe at 0xFFFF,
+// one write of the gang port.
+TEST_P(Cycles, LaneCycleGivesEverySocketItsOwnData)
+{
+    for (unsigned s = 0; s < 4; s++)
+        BusWrite16(api()->LaneRegAddr(s), static_cast<uint16_t>(0xA000 + s));
+    BusWrite16(api()->StrobeRegAddr(), STROBE_LANES);
+    BusWrite16(api()->GangSktAddr(), 0x1234);
+    BusWrite16(api()->StrobeRegAddr(), 0);
+    BusWrite16(api()->GangSktAddr(), 0x1234);
+    EXPECT_EQ(Of(0), (std::vector<std::string>{"DA000", "D1234"}));
+    EXPECT_EQ(Of(2), (std::vector<std::string>{"DA002", "D1234"}));
+    EXPECT_EQ(Of(3), (std::vector<std::string>{"DA003", "D1234"}));
+    EXPECT_TRUE(Of(1).empty());
+}
+
 TEST_P(Cycles, NothingReachesASocketWithCeHigh)
 {
     api()->PinSet(FpgaRig::PIN(8), PIN_LEVEL_HIGH);
