@@ -1,0 +1,17 @@
+// "Skip bad blocks MLC2": the MLC skip with pages 4 to 9, 126 and 127 of
+// image block 0 kept back. "Skip bad blocks MLC4" and "Skip bad blocks MLC5"
+// register this class under their own names.
+#ifndef BBM_SKIP_BBMGR_SKIP_MLC2_H
+#define BBM_SKIP_BBMGR_SKIP_MLC2_H
+
+#include "skip/BBMgr_Skip_MLC.h"
+
+class BBMgr_Skip_MLC2 : public BBMgr_Skip_MLC {
+public:
+    BBMgr_Skip_MLC2(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_Skip_MLC2() override;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+};
+
+#endif
