@@ -201,3 +201,36 @@ TEST(IDCheck, ExtraIdThatDiffersOnOneSocket)
 }
 
 }  // namespace
+
+namespace {
+
+// A device block at or past the end of the device is refused before any
+// address cycle, on the sockets that take part; the others do not matter.
+TEST(Addressing, BlockPastTheDeviceIsRefusedOnActiveSocketsOnly)
+{
+    JobRig rig(FourSockets());
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    uint64_t cmds = rig.Chip(1).Counters().commands;
+    const uint32_t past[4] = {5, 5, 5, 4096};   // index 3: host socket 1
+    sim::HostError e = rig.Fatal([&] { rig.Nand()->BlkAddSet(0x00, false, 5, past, 0, 10, false); });
+    EXPECT_EQ(e.code, 40u);
+    EXPECT_EQ(rig.Chip(1).Counters().commands, cmds);
+    rig.Host().SocketStateSet(4, 1);   // host socket 1 takes no further part
+    EXPECT_EQ(rig.Fatal([&] { rig.Nand()->BlkAddSet(0x00, false, 5, past, 0, 10, false); }).code, 0u);
+    rig.Host().SocketStateSet(1, 1);
+    rig.alg->PowerDown();
+}
+
+// A mark map without an end entry is read no further than one entry per
+// spare value.
+TEST(MarkMap, MapWithoutEndEntryIsNotWalkedPastItsEnd)
+{
+    JobRig rig(FourSockets());
+    rig.alg->Initialize();
+    std::vector<uint16_t> map(33, 0);   // 32 spare words and one more, no end code
+    map[0] = 2;
+    EXPECT_EQ(rig.Fatal([&] { rig.Nand()->SpecialBBmarkCompare(map.data()); }).code, 0u);
+}
+
+}  // namespace

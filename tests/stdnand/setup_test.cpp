@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "JobRig.h"
+#include "DeviceDef.h"
 #include "LM_Phapi.h"
 
 namespace {
@@ -94,6 +95,27 @@ TEST(Initialize, DisablingZipBurstIsLoggedAndAnswered)
     rig.alg->Initialize();
     EXPECT_TRUE(rig.LogHas("Disable ZB as special feature disabled it\n"));
     EXPECT_FALSE(rig.Paging()->IsSupported(AlgorithmTypes::ALG_SUPPORT_ZIP_BURST, nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// A constructor check that fails before any host is known: the object is
+// destroyed and its pool block given back; nothing is handed out.
+TEST(CreateObj, AdapterCheckBeforeTheHandshakeBuildsNothing)
+{
+    LM_Phapi::ResetGlobals();
+    dbgcon::Clear();
+    DEVPARMS parms = *DeviceDevParms();
+    parms.adapter_code = 117;   // needs the spare-enable pin 169
+    StdNand* alg = StdNand::CreateObj(&parms, DeviceDevPins(), DeviceDevSectors(), DeviceNandParams(), 0, 0, 0, 0,
+                                      0, false);
+    EXPECT_EQ(alg, nullptr);
+    EXPECT_EQ(pPSCurPtrNum, 0u);
+    EXPECT_NE(dbgcon::Contents().find(": m_pinSE must be A9 on adapter K117\n"), std::string::npos);
+    EXPECT_NE(dbgcon::Contents().find("StdNand dtor\n"), std::string::npos);
+    LM_Phapi::ResetGlobals();
 }
 
 }  // namespace
