@@ -9,7 +9,7 @@
 
 static const char* const kFile = "LM_Phapi.cpp";
 
-uint8_t PsHeapBuff[PS_HEAP_SIZE];
+alignas(8) uint8_t PsHeapBuff[PS_HEAP_SIZE];
 uint8_t* pPsElements[PS_MAX_ELEMENTS];
 uint32_t pPSCurPtrNum;
 
@@ -359,7 +359,7 @@ void* LM_Phapi::AlignedBufGet(unsigned size)
 {
     if (pPSCurPtrNum == 0) {
         uintptr_t a = reinterpret_cast<uintptr_t>(PsHeapBuff);
-        pPsElements[0] = PsHeapBuff + ((4 - (a & 3)) & 3);
+        pPsElements[0] = PsHeapBuff + ((PS_ALIGN - (a % PS_ALIGN)) % PS_ALIGN);
     }
     if (pPSCurPtrNum + 1 >= PS_MAX_ELEMENTS) {
         ExceptionThrow(EXC_POOL_FULL, __LINE__, kFile, "too many elements allocated");
@@ -369,7 +369,7 @@ void* LM_Phapi::AlignedBufGet(unsigned size)
         size = 1;
     uint8_t* start = pPsElements[pPSCurPtrNum];
     size_t used = static_cast<size_t>(start - PsHeapBuff);
-    size_t rounded = (static_cast<size_t>(size) + 3u) & ~static_cast<size_t>(3);
+    size_t rounded = (static_cast<size_t>(size) + PS_ALIGN - 1) / PS_ALIGN * PS_ALIGN;
     if (size > PS_HEAP_SIZE || used + rounded > PS_HEAP_SIZE) {
         char text[64];
         snprintf(text, sizeof(text), "unable to alloc %d bytes", static_cast<int>(size));

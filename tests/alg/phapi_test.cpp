@@ -30,14 +30,17 @@ protected:
 TEST_F(PhapiTest, PoolHandsOutAlignedBlocksUpToItsLimits)
 {
     Register();
+    // Blocks are aligned to PS_ALIGN: 4 bytes on the 32-bit controller,
+    // pointer-sized on a 64-bit host, so that every object placed there is
+    // aligned.
     uint8_t* first = static_cast<uint8_t*>(theLM_Phapi.AlignedBufGet(0));
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % 4, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % PS_ALIGN, 0u);
     EXPECT_GE(first, PsHeapBuff);
-    EXPECT_LT(first, PsHeapBuff + 4);
-    // A size of 0 takes 4 bytes; sizes round up to 4.
+    EXPECT_LT(first, PsHeapBuff + PS_ALIGN);
+    // A size of 0 takes one unit; sizes round up to whole units.
     uint8_t* second = static_cast<uint8_t*>(theLM_Phapi.AlignedBufGet(5));
-    EXPECT_EQ(second, first + 4);
-    EXPECT_EQ(theLM_Phapi.AlignedBufGet(1), second + 8);
+    EXPECT_EQ(second, first + PS_ALIGN);
+    EXPECT_EQ(theLM_Phapi.AlignedBufGet(1), second + (5 + PS_ALIGN - 1) / PS_ALIGN * PS_ALIGN);
     for (int i = 3; i < 13; i++)
         ASSERT_NE(theLM_Phapi.AlignedBufGet(4), nullptr);
     try {
@@ -58,6 +61,7 @@ TEST_F(PhapiTest, PoolRefusesARequestPastItsEnd)
 {
     Register();
     ASSERT_NE(theLM_Phapi.AlignedBufGet(14000), nullptr);
+    // 14336 - 14000 = 336 bytes are left: 400 passes the end, 336 would fit.
     for (unsigned size : {400u, 20000u, 0xFFFFFFFFu}) {
         try {
             theLM_Phapi.AlignedBufGet(size);
