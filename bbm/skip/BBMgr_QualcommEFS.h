@@ -1,0 +1,53 @@
+// "Qualcomm MSM6100 EFS style": a code area skipped from device block 0 and
+// an EFS image skipped from the device FS start, placed once per set of
+// devices into a block map per socket. "Qualcomm MSM6280 EFS style" and
+// "Qualcomm MSM EFS Skip" derive from it and change the refusal test and
+// the placement of the gap between the code and the EFS image.
+#ifndef BBM_SKIP_BBMGR_QUALCOMMEFS_H
+#define BBM_SKIP_BBMGR_QUALCOMMEFS_H
+
+#include <stddef.h>
+
+#include "SchemeCtor.h"
+#include "SocketPages.h"
+#include "skip/BBMgr_Qualcomm.h"
+
+class BBMgr_QualcommEFS : public BBMgr_Qualcomm {
+public:
+    BBMgr_QualcommEFS(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_QualcommEFS() override;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+    // Reads and checks the three settings, takes the maps, takes the gap out
+    // of programming and commits that selection.
+    void Initialize() override;
+    // The socket's map; an image block placed nowhere gives 0xFFFFFFFF.
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    // The base checks; then each socket's padding test; then the maps.
+    bool BadBlocksReadNotify() override;
+
+    void MapBlocks();
+
+protected:
+    // The scheme's padding test of socket s: true with `text` filled when
+    // the socket is refused.
+    virtual bool PaddingRefused(uint32_t s, char* text, size_t size);
+    // Places the gap's image blocks of socket s, d and pos carried on from
+    // the code area (this scheme places them nowhere).
+    virtual void MapGap(uint32_t s, uint32_t& d, uint32_t& pos);
+    // Socket s's listed bad blocks at or below the device FS start.
+    uint32_t BadUpToFsStart(uint32_t s) const;
+    uint32_t Listed(uint32_t s) const { return m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries; }
+
+    uint32_t m_efs_img_start;
+    uint32_t m_efs_dev_start;
+    uint32_t m_padding_blocks;
+    uint32_t m_code_size;
+    const char* m_sf_dev_start_name;
+    const char* m_sf_img_start_name;
+    const char* m_sf_code_size_name;
+    SocketBlockMap m_block_map;
+};
+
+#endif

@@ -1,0 +1,34 @@
+// "Skip_Inventec": the whole-device skip on large-page devices whose blocks
+// 0 to 9 must be good; a bad block there refuses the socket when it is
+// reported. "Skip with Required Good Blocks" derives from it with the area
+// taken from the settings.
+#ifndef BBM_SKIP_BBMGR_SKIP_INVENTEC_H
+#define BBM_SKIP_BBMGR_SKIP_INVENTEC_H
+
+#include "SchemeCtor.h"
+#include "skip/BBMgr_Skip.h"
+
+class BBMgr_Skip_Inventec : public BBMgr_Skip {
+public:
+    BBMgr_Skip_Inventec(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_Skip_Inventec() override;
+
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+
+    void Initialize() override;
+    // A block in the area refuses each socket in the mask at once and is not
+    // listed; any other is listed (found counts are not kept). Nonzero when
+    // the host asks to stop.
+    int ReportBadBlock(uint16_t mask, uint32_t block) override;
+
+protected:
+    // Sets the area after the shared page check.
+    virtual void AreaSet();
+    // The class name the report-time message carries.
+    virtual const char* Name() const { return "BBMgr_Skip_Inventec"; }
+
+    uint32_t m_area_start;
+    uint32_t m_area_blocks;
+};
+
+#endif
