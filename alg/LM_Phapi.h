@@ -53,10 +53,11 @@ const uint16_t NAND_MODE_LEGACY = 0x0010;
 const uint16_t NAND_MODE_ADDR_SHIFT = 0x0002;
 const uint16_t NAND_MODE_ADDR_SHIFT32 = 0x0400;
 
-// Buffer pool. Blocks start on a boundary that holds any of the objects
-// placed there: 4 bytes on the 32-bit controller, pointer-sized elsewhere.
+// Buffer pool. Blocks start on an 8-byte boundary, which holds any of the
+// objects placed there (their 64-bit members on the 32-bit controller, their
+// pointers on a 64-bit host).
 enum { PS_HEAP_SIZE = 14336, PS_MAX_ELEMENTS = 14 };
-const unsigned PS_ALIGN = sizeof(void*) > 4 ? sizeof(void*) : 4;
+const unsigned PS_ALIGN = 8;
 
 struct SocketFailRecord {
     AlgorithmTypes::DEV_OP_E op;   // DEV_OP_NONE: no failure

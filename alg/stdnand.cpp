@@ -14,6 +14,9 @@
 
 static const char* const kFile = "stdnand.cpp";
 
+static_assert(alignof(StdNand) <= PS_ALIGN, "the pool's blocks must hold the algorithm object");
+static_assert(alignof(NANDHardwareAPI) <= PS_ALIGN, "the pool's blocks must hold the NAND driver");
+
 // Zip-Burst may be used in this module until something switches it off.
 static bool s_zb_disabled = false;
 

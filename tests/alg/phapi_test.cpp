@@ -30,9 +30,8 @@ protected:
 TEST_F(PhapiTest, PoolHandsOutAlignedBlocksUpToItsLimits)
 {
     Register();
-    // Blocks are aligned to PS_ALIGN: 4 bytes on the 32-bit controller,
-    // pointer-sized on a 64-bit host, so that every object placed there is
-    // aligned.
+    // Blocks are aligned to PS_ALIGN, 8 bytes, so that every object placed
+    // there is aligned.
     uint8_t* first = static_cast<uint8_t*>(theLM_Phapi.AlignedBufGet(0));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % PS_ALIGN, 0u);
     EXPECT_GE(first, PsHeapBuff);
