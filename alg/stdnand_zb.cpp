@@ -242,13 +242,13 @@ OP_RESULT_E StdNand::PV_ZB(ImagePageInfo& win, AlgorithmTypes::DEV_OP_E op)
             continue;
         }
         const uint8_t ecc = QueryExpOnChipECCState(b);
-        if (!program) {
+        // Compares, and programs with interleaved verify, forgive bit errors
+        // within the page allowance and the block budget.
+        if (!program || m_verify_after_prog) {
             SetPageAllowance(b);
             uint32_t budget = static_cast<uint32_t>(m_bb_mgr_p->TotallyErrorBitsAllowedInBlock(static_cast<int>(b)));
             for (int s = 0; s < 4; s++)
                 m_blk_err_left[s] = budget;
-        } else if (m_verify_after_prog) {
-            SetPageAllowance(b);
         }
         const uint32_t cmp_words = (!program && ecc) ? m_MainWords : m_PageWords;
         uint32_t sb[4] = {b, b, b, b}, db[4], dies[4];
