@@ -95,8 +95,6 @@ StdNand::StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* s
       m_hw_ecc(false),
       m_safety_id_check_off(false),
       m_extra_id_count(0),
-      m_scratch_a(0),
-      m_scratch_b(0),
       m_job_flags(0),
       m_duts_off_mask(0),
       m_zb_last_pos(~static_cast<uint64_t>(0)),
@@ -154,8 +152,6 @@ void StdNand::CtorInit()
     // No adapter of this build needs the legacy pin mode.
     m_legacy_adapter = false;
 
-    m_scratch_a = new uint32_t[4];
-    m_scratch_b = new uint32_t[4];
     for (int i = 0; i < 4; i++)
         m_scratch_a[i] = m_scratch_b[i] = 0;
     m_PageWords = m_MainWords + m_SpareWords;
@@ -521,8 +517,6 @@ StdNand::~StdNand()
                 api->MemFree(b);
     }
     delete[] m_initial_bb_info;
-    delete[] m_scratch_a;
-    delete[] m_scratch_b;
 }
 
 bool StdNand::IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E query, void** extra)

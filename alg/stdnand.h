@@ -203,8 +203,10 @@ protected:
     bool m_safety_id_check_off;
     uint32_t m_extra_id_count;
     uint16_t m_extra_ids[NAND_MAX_EXTRA_IDS];
-    uint32_t* m_scratch_a;
-    uint32_t* m_scratch_b;
+    // Two four-entry scratch tables, inside the object: it lives in the
+    // module's pool, which goes away with the module.
+    uint32_t m_scratch_a[4];
+    uint32_t m_scratch_b[4];
     uint16_t m_bbmark_16bit_smallpage[33];
 
     // Per power cycle.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -22,7 +23,7 @@ struct BufHdr {
     uint32_t magic;
     PROCESS sender;
     OSBUFSIZE size;
-    uint32_t pad;
+    PROCESS owner;   // the process that holds the buffer; its end frees it
 };
 const uint32_t kBufMagic = 0x5349474Eu;   // "SIGN"
 const size_t kHdr = 16;                    // keeps the user area 16-byte aligned
@@ -52,6 +53,7 @@ struct Proc {
 
 std::mutex g_mu;
 std::condition_variable g_cv;
+std::set<BufHdr*> g_live;   // every allocated buffer, for the owners' ends
 std::map<PROCESS, std::shared_ptr<Proc>> g_procs;
 PROCESS g_next_id = 0x10001;
 uint32_t g_last_error = 0;
@@ -73,13 +75,25 @@ bool Admits(const SIGSELECT* sel, SIGSELECT no)
     return false;
 }
 
-void FreeQueued(Proc& p)
+void Release(BufHdr* h)
 {
-    for (SIGNAL* s : p.queue) {
-        HdrOf(s)->magic = 0;
-        ::operator delete(reinterpret_cast<char*>(s) - kHdr);
-    }
+    g_live.erase(h);
+    h->magic = 0;
+    ::operator delete(reinterpret_cast<char*>(h));
+}
+
+// Frees the signals a process held when it ended: its queue and the
+// buffers it had received or allocated and not passed on.
+void FreeOwned(Proc& p)
+{
+    for (SIGNAL* s : p.queue)
+        Release(HdrOf(s));
     p.queue.clear();
+    for (auto it = g_live.begin(); it != g_live.end();) {
+        BufHdr* h = *it++;
+        if (h->owner == p.id)
+            Release(h);
+    }
 }
 
 void ThreadMain(std::shared_ptr<Proc> p)
@@ -104,7 +118,7 @@ void ThreadMain(std::shared_ptr<Proc> p)
     }
     std::lock_guard<std::mutex> lk(g_mu);
     p->ended = true;
-    FreeQueued(*p);
+    FreeOwned(*p);
     g_cv.notify_all();
 }
 
@@ -131,6 +145,11 @@ SIGNAL* alloc(OSBUFSIZE size, SIGSELECT signo)
     h->magic = kBufMagic;
     h->sender = t_current;
     h->size = size;
+    h->owner = t_current;
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        g_live.insert(h);
+    }
     SIGNAL* s = reinterpret_cast<SIGNAL*>(raw + kHdr);
     s->sig_no = signo;
     return s;
@@ -141,14 +160,15 @@ void free_buf(SIGNAL** sig)
     if (sig == nullptr || *sig == nullptr)
         return;
     BufHdr* h = HdrOf(*sig);
-    if (h->magic != kBufMagic) {
+    std::unique_lock<std::mutex> lk(g_mu);
+    if (!g_live.count(h) || h->magic != kBufMagic) {
+        lk.unlock();
         dbgprintf("free_buf: not a signal buffer\n");
         error(0x104);
         *sig = nullptr;
         return;
     }
-    h->magic = 0;
-    ::operator delete(reinterpret_cast<char*>(h));
+    Release(h);
     *sig = nullptr;
 }
 
@@ -163,10 +183,10 @@ void send(SIGNAL** sig, PROCESS to)
     auto p = Find(to);
     if (!p || p->ended || p->killed) {
         // A signal to a process that does not exist is lost, as on the target.
-        HdrOf(s)->magic = 0;
-        ::operator delete(reinterpret_cast<char*>(s) - kHdr);
+        Release(HdrOf(s));
         return;
     }
+    HdrOf(s)->owner = to;
     p->queue.push_back(s);
     g_cv.notify_all();
 }
@@ -341,7 +361,7 @@ void detach_current_thread()
     std::lock_guard<std::mutex> lk(g_mu);
     auto p = Find(t_current);
     if (p) {
-        FreeQueued(*p);
+        FreeOwned(*p);
         g_procs.erase(p->id);
     }
     t_current = NIL_PROCESS;
@@ -369,7 +389,7 @@ bool wait_block_ended(PROCESS bid, OSTIME ms)
                 t.join();
                 lk.lock();
             }
-            FreeQueued(p);
+            FreeOwned(p);
             it = g_procs.erase(it);
         } else {
             ++it;
