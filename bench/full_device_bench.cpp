@@ -171,6 +171,7 @@ BENCHMARK(BM_FullDeviceJob)
     ->Args({1, 4096})
     ->Args({2, 256})
     ->Iterations(1)
+    ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 

@@ -152,7 +152,7 @@ std::string NandChip::RowName(const CommandRow* r) const
 // ---------------------------------------------------------------------------
 // Construction and configuration
 
-NandChip::NandChip(const NandChipConfig& cfg) : m_cfg(cfg)
+NandChip::NandChip(const NandChipConfig& cfg) : m_cfg(cfg), m_arena(cfg.geometry.PageBytes())
 {
     std::string bad = m_cfg.geometry.Check();
     if (!bad.empty())
@@ -722,7 +722,7 @@ void NandChip::DoPageRead()
     }
     const Page* p = FindPage(block, page);
     if (p && p->data)
-        memcpy(m_reg.data(), p->data.get(), m_page_bytes);
+        memcpy(m_reg.data(), p->data, m_page_bytes);
     else
         memset(m_reg.data(), 0xFF, m_page_bytes);
     FlipBits(block, page);
@@ -952,13 +952,13 @@ void NandChip::ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, u
         // Erased cells AND the data is the data; all ones needs no storage.
         if (AllOnes(src, bytes))
             return;
-        p.data.reset(new uint8_t[m_page_bytes]);
-        memcpy(p.data.get(), src, bytes);
-        memset(p.data.get() + bytes, 0xFF, m_page_bytes - bytes);
+        p.data = m_arena.Alloc();
+        memcpy(p.data, src, bytes);
+        memset(p.data + bytes, 0xFF, m_page_bytes - bytes);
         m_pages_stored++;
         return;
     }
-    uint8_t* d = p.data.get();
+    uint8_t* d = p.data;
     for (uint32_t i = 0; i < bytes; i++)
         d[i] &= src[i];
 }
@@ -968,8 +968,10 @@ void NandChip::EraseArray(uint32_t block)
     Block& b = m_blocks[block];
     if (b.pages) {
         for (uint32_t i = 0; i < m_cfg.geometry.pages_per_block; i++) {
-            if (b.pages[i].data)
+            if (b.pages[i].data) {
+                m_arena.Free(b.pages[i].data);
                 m_pages_stored--;
+            }
         }
         b.pages.reset();
     }
@@ -1007,7 +1009,7 @@ void NandChip::PeekPage(uint32_t block, uint32_t page, uint8_t* out) const
     CheckBlockPage(block, page, "PeekPage");
     const Page* p = FindPage(block, page);
     if (p && p->data)
-        memcpy(out, p->data.get(), m_page_bytes);
+        memcpy(out, p->data, m_page_bytes);
     else
         memset(out, 0xFF, m_page_bytes);
 }
@@ -1016,7 +1018,7 @@ const uint8_t* NandChip::PageData(uint32_t block, uint32_t page) const
 {
     CheckBlockPage(block, page, "PageData");
     const Page* p = FindPage(block, page);
-    return p ? p->data.get() : nullptr;
+    return p ? p->data : nullptr;
 }
 
 uint32_t NandChip::PageProgramCount(uint32_t block, uint32_t page) const
@@ -1060,16 +1062,17 @@ void NandChip::RestorePage(uint32_t block, uint32_t page, const uint8_t* data, u
     p.programs = programs;
     if (data == nullptr || AllOnes(data, m_page_bytes)) {
         if (p.data) {
-            p.data.reset();
+            m_arena.Free(p.data);
+            p.data = nullptr;
             m_pages_stored--;
         }
         return;
     }
     if (!p.data) {
-        p.data.reset(new uint8_t[m_page_bytes]);
+        p.data = m_arena.Alloc();
         m_pages_stored++;
     }
-    memcpy(p.data.get(), data, m_page_bytes);
+    memcpy(p.data, data, m_page_bytes);
 }
 
 // ---------------------------------------------------------------------------

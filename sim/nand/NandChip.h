@@ -52,6 +52,7 @@
 
 #include "NandFaults.h"
 #include "NandPort.h"
+#include "PageArena.h"
 
 namespace sim {
 
@@ -287,7 +288,7 @@ private:
     static bool IsConfirm(uint8_t cmd);
 
     struct Page {
-        std::unique_ptr<uint8_t[]> data;   // NULL: all ones
+        uint8_t* data = nullptr;           // from m_arena; NULL: all ones
         uint32_t programs = 0;
     };
     struct Block {
@@ -338,6 +339,7 @@ private:
     NandChipConfig m_cfg;
     uint32_t m_page_bytes;
     uint32_t m_bpw;               // bytes per bus word
+    PageArena m_arena;            // before m_blocks: the pages outlive nothing that points at them
     std::vector<Block> m_blocks;
     uint64_t m_pages_stored = 0;
 
