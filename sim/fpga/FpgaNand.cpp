@@ -839,6 +839,16 @@ bool FpgaNand::ComparePage(NandPort* chip, const RamRef& r, uint32_t bytes, unsi
 
 void FpgaNand::CheckStreamLoaded(uint32_t off, uint32_t len)
 {
+    // The range wraps at most once: look at the (up to) two runs whole.
+    off %= ZB_PAGE_RAM_SIZE;
+    if (len > ZB_PAGE_RAM_SIZE)
+        len = ZB_PAGE_RAM_SIZE;
+    uint32_t first = len < ZB_PAGE_RAM_SIZE - off ? len : ZB_PAGE_RAM_SIZE - off;
+    const uint8_t* loaded = m_stream_loaded.data();
+    bool all = std::memchr(loaded + off, 0, first) == nullptr &&
+               (first == len || std::memchr(loaded, 0, len - first) == nullptr);
+    if (all)
+        return;
     for (uint32_t i = 0; i < len; i++) {
         uint32_t a = (off + i) % ZB_PAGE_RAM_SIZE;
         if (!m_stream_loaded[a]) {
