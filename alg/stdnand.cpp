@@ -196,15 +196,24 @@ void StdNand::IdleSpin(int n)
     }
 }
 
-static void EvtLogf(FlashProgAPI* api, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-static void EvtLogf(FlashProgAPI* api, const char* fmt, ...)
+void StdNand::PostF(const char* fmt, ...)
 {
     char text[256];
     va_list ap;
     va_start(ap, fmt);
     vsnprintf(text, sizeof(text), fmt, ap);
     va_end(ap);
-    api->EvtLogPost(text);
+    m_flash_api_p->EvtLogPost(text);
+}
+
+void StdNand::SetUpStateMachine()
+{
+    if (!m_nand_api_p->SpeedUpInstalled())
+        return;
+    NAND_API_PARMS parms;
+    InitAPIParams(&parms);
+    m_nand_api_p->SetFPGADefaults();
+    m_nand_api_p->SM_InitNandParameters(&parms);
 }
 
 void StdNand::Initialize()
@@ -270,12 +279,7 @@ void StdNand::Initialize()
     m_uSdelayBusyPoll = n == 0 ? 0 : 50u * ((1u << n) - 1u);
     dbgprintf("m_uSdelayBusyPoll = #%d(uS)\n", static_cast<int>(m_uSdelayBusyPoll));
 
-    if (m_nand_api_p->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_nand_api_p->SetFPGADefaults();
-        m_nand_api_p->SM_InitNandParameters(&parms);
-    }
+    SetUpStateMachine();
     m_nand_api_p->InitPins(static_cast<PIN_NAME_E>(m_pinCE), static_cast<PIN_NAME_E>(m_pinWE), static_cast<PIN_NAME_E>(m_pinOE),
                             static_cast<PIN_NAME_E>(m_pinALE), static_cast<PIN_NAME_E>(m_pinCLE));
 
@@ -313,7 +317,7 @@ void StdNand::Initialize()
     if (api->SFValueGet("Check BB Marker In DataFile", &v) && v == 0)
         m_check_bb_marker = false;
     if (api->SFValueGet("Error bits allowed in one page", &v)) {
-        EvtLogf(api, "Error bits allowed in one page=%d", static_cast<int>(v));
+        PostF("Error bits allowed in one page=%d", static_cast<int>(v));
         if (v > 16)
             api->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "Error bits allowed in one page exceeds maximum of 16");
         m_err_bits_page = m_err_bits_page2 = v;
@@ -334,7 +338,7 @@ void StdNand::Initialize()
         dbgprintf("For intial bad blocks, Fill main area of the pages which exist BB mark to 0x00\n");
     }
     if (api->SFValueGet("Verify After Programming", &v)) {
-        EvtLogf(api, "%s=%d", "Verify After Programming", static_cast<int>(v));
+        PostF("%s=%d", "Verify After Programming", static_cast<int>(v));
         if (v > 1) {
             char text[96];
             snprintf(text, sizeof(text), "Unexpected setting for %s", "Verify After Programming");
@@ -343,7 +347,7 @@ void StdNand::Initialize()
         m_verify_after_prog = v == 1;
     }
     if (api->SFValueGet("Verify Level", &v)) {
-        EvtLogf(api, "%s=%d", "Verify Level", static_cast<int>(v));
+        PostF("%s=%d", "Verify Level", static_cast<int>(v));
         if (v == 10)
             m_verify_divisor = 10;
         else if (v == 25)

@@ -121,6 +121,17 @@ public:
     uint32_t DieCount() const { return m_die_count; }
 
 protected:
+    // m_portAddr: the gang data port, the gang compare port, the compare mask.
+    enum { PORT_GANG = 1, PORT_CMP = 6, PORT_MASK = 7 };
+
+    // One event-log line, formatted into a bounded buffer.
+    void PostF(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    // The state machine's parameters and defaults, on an FPGA that has one.
+    void SetUpStateMachine();
+    // The ID read of the current die: command 0x90 and the ID address cycle
+    // (preceded by one unread ID read on parts that need it); the maker ID
+    // goes to the compare port when set_compare.
+    void IdReadStart(bool set_compare);
     void CtorInit();
     void CommandCycle(uint8_t cmd);
     void IdAddressCycle();
@@ -351,6 +362,7 @@ protected:
     void FreePagesClear(uint32_t b);
     void PageMarkCheck(uint32_t b, uint32_t p, uint32_t words, uint8_t* const data[4], int mode);
     void OtpAddressCycles(const NAND_OTP_Entry& e, uint32_t row_block);
+    void OtpAccessStart(const NAND_OTP_Entry& e, uint32_t row_block, uint8_t cmd, bool read);
     // True when the entry's sector lies in the window and is selected;
     // *offset is then its first byte in the window.
     bool OtpEntryInWindow(const NAND_OTP_Entry& e, const ImagePageInfo& win, uint32_t* offset);

@@ -15,7 +15,6 @@
 
 static const char* const kFile = "stdnand_bbscan.cpp";
 
-enum { PORT_GANG = 1, PORT_CMP = 6, PORT_MASK = 7 };
 const uint16_t MAP_END = 15;
 const uint32_t MAP_MAX_ENTRIES = 256;
 
@@ -31,14 +30,7 @@ bool StdNand::SafetyIdCheck(uint32_t block, bool pulse_ce, bool* stop)
         return true;
     if (pulse_ce && (m_devparms.flags1 & 0x20000))
         CePulse();
-    if (m_devparms.flags3 & 0x2) {
-        CommandCycle(0x90);
-        IdAddressCycle();
-        BusWrite16(m_portAddr[PORT_CMP], m_devparms.maker_id);
-    }
-    CommandCycle(0x90);
-    IdAddressCycle();
-    BusWrite16(m_portAddr[PORT_CMP], m_devparms.maker_id);
+    IdReadStart(true);
     SetCompareMask(m_data_cmp_mask);
     uint16_t expected = m_devparms.maker_id;
     uint8_t f = Low4(CompareRead(expected));

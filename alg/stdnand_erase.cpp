@@ -16,7 +16,6 @@
 
 static const char* const kFile = "stdnand_erase.cpp";
 
-enum { PORT_GANG = 1, PORT_CMP = 6, PORT_MASK = 7 };
 
 static const uint16_t kErased16 = 0xFFFF;
 
@@ -352,12 +351,7 @@ OP_RESULT_E StdNand::BlankCheckOTP()
                 break;
             }
             CeLow();
-            for (uint32_t k = 0; k < e.entry_cmd_count && k < 4; k++)
-                CommandCycle(e.entry_cmds[k]);
-            CommandCycle(0x00);
-            OtpAddressCycles(e, db[0]);
-            if (e.flags & 0x1)
-                CommandCycle(e.read_confirm_cmd);
+            OtpAccessStart(e, db[0], 0x00, true);
             m_flash_api_p->DelayCoarse(5);
             SetCompareMask(m_data_cmp_mask);
             const uint32_t page_addr = DeviceAddrCompute(e.otp_block, e.page);

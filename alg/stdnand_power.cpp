@@ -11,7 +11,6 @@
 
 static const char* const kFile = "stdnand_power.cpp";
 
-enum { PORT_GANG = 1, PORT_CMP = 6 };
 
 int StdNand::PowerUp()
 {
@@ -41,12 +40,7 @@ void StdNand::SetUpPrePowerUp()
         m_blk_err_left[s] = 0xFFFFFFFFu;
     memset(m_PrimaryBadBlockInfo_p, 0, m_DevBlocks);
     memset(m_SecondaryBadBlockInfo_p, 0, m_DevBlocks);
-    if (m_nand_api_p->SpeedUpInstalled()) {
-        NAND_API_PARMS parms;
-        InitAPIParams(&parms);
-        m_nand_api_p->SetFPGADefaults();
-        m_nand_api_p->SM_InitNandParameters(&parms);
-    }
+    SetUpStateMachine();
     m_nand_api_p->InitPins(static_cast<PIN_NAME_E>(m_pinCE), static_cast<PIN_NAME_E>(m_pinWE), static_cast<PIN_NAME_E>(m_pinOE),
                             static_cast<PIN_NAME_E>(m_pinALE), static_cast<PIN_NAME_E>(m_pinCLE));
     if (api->PinValidChk(m_pinSE))
@@ -100,6 +94,19 @@ void StdNand::SetUpPostPowerUp()
     PreProgVeriBlocksFlagRestore();
 }
 
+void StdNand::IdReadStart(bool set_compare)
+{
+    if (m_devparms.flags3 & 0x2) {
+        CommandCycle(0x90);
+        IdAddressCycle();
+        BusWrite16(m_portAddr[PORT_CMP], m_devparms.maker_id);
+    }
+    CommandCycle(0x90);
+    IdAddressCycle();
+    if (set_compare)
+        BusWrite16(m_portAddr[PORT_CMP], m_devparms.maker_id);
+}
+
 bool StdNand::IDCheckLoop(int count)
 {
     FlashProgAPI* api = m_flash_api_p;
@@ -113,13 +120,7 @@ bool StdNand::IDCheckLoop(int count)
         SwitchToDie(d, 0);
         for (int j = 0; j < count; j++) {
             CeLow();
-            if (m_devparms.flags3 & 0x2) {
-                CommandCycle(0x90);
-                IdAddressCycle();
-                BusWrite16(m_portAddr[PORT_CMP], m_devparms.maker_id);
-            }
-            CommandCycle(0x90);
-            IdAddressCycle();
+            IdReadStart(false);
             m_nand_api_p->SetDataPins((j & 1) ? 0 : 0xFFFF, true);
             uint16_t expected = m_devparms.maker_id;
             uint8_t f = static_cast<uint8_t>(CompareRead(expected));
@@ -153,14 +154,7 @@ int StdNand::IDCheck()
     for (uint32_t d = 0; d < m_die_count && ok; d++) {
         SwitchToDie(d, 0);
         CeLow();
-        if (m_devparms.flags3 & 0x2) {
-            CommandCycle(0x90);
-            IdAddressCycle();
-            BusWrite16(m_portAddr[PORT_CMP], m_devparms.maker_id);
-        }
-        CommandCycle(0x90);
-        IdAddressCycle();
-        BusWrite16(m_portAddr[PORT_CMP], m_devparms.maker_id);
+        IdReadStart(true);
         SetCompareMask(m_data_cmp_mask);
         uint8_t f = static_cast<uint8_t>(CompareRead(m_devparms.maker_id));
         if (f != 0 && !MisCompare(AlgorithmTypes::DEV_OP_IDCHECK, f, 0, m_devparms.maker_id))

@@ -20,7 +20,6 @@
 
 static const char* const kFile = "stdnand_program.cpp";
 
-enum { PORT_GANG = 1, PORT_CMP = 6, PORT_MASK = 7 };
 
 // The status of a program or erase that passed: ready, not write-protected,
 // no failure. Only these three bits are compared.
@@ -659,6 +658,18 @@ void StdNand::OtpAddressCycles(const NAND_OTP_Entry& e, uint32_t row_block)
     }
 }
 
+// The entry commands of the OTP area, the access command and its address
+// cycles, and for a read the confirm command when the entry asks for it.
+void StdNand::OtpAccessStart(const NAND_OTP_Entry& e, uint32_t row_block, uint8_t cmd, bool read)
+{
+    for (uint32_t k = 0; k < e.entry_cmd_count && k < 4; k++)
+        CommandCycle(e.entry_cmds[k]);
+    CommandCycle(cmd);
+    OtpAddressCycles(e, row_block);
+    if (read && (e.flags & 0x1))
+        CommandCycle(e.read_confirm_cmd);
+}
+
 bool StdNand::OtpEntryInWindow(const NAND_OTP_Entry& e, const ImagePageInfo& win, uint32_t* offset)
 {
     uint64_t end = static_cast<uint64_t>(win.blk_start) + win.blk_count;
@@ -698,10 +709,7 @@ OP_RESULT_E StdNand::ProgramOTP(ImagePageInfo& win)
                 break;
             }
             CeLow();
-            for (uint32_t k = 0; k < e.entry_cmd_count && k < 4; k++)
-                CommandCycle(e.entry_cmds[k]);
-            CommandCycle(0x80);
-            OtpAddressCycles(e, db[0]);
+            OtpAccessStart(e, db[0], 0x80, false);
             CeLow();
             if (m_DataWidth == 8)
                 m_nand_api_p->DataWriteBuff8(data, e.bytes);

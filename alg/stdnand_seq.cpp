@@ -9,11 +9,6 @@
 
 static const char* const kFile = "stdnand_seq.cpp";
 
-enum {
-    PORT_GANG = 1,   // m_portAddr: gang data port
-    PORT_CMP = 6,    // gang compare port
-    PORT_MASK = 7    // compare-mask register
-};
 
 // --- Bus steps --------------------------------------------------------------
 

@@ -19,20 +19,9 @@
 
 static const char* const kFile = "stdnand_verify.cpp";
 
-enum { PORT_GANG = 1, PORT_CMP = 6, PORT_MASK = 7 };
 
 static const uint32_t kNoLimit = 0xFFFFFFFFu;
 
-static void PostF(FlashProgAPI* api, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-static void PostF(FlashProgAPI* api, const char* fmt, ...)
-{
-    char text[256];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(text, sizeof(text), fmt, ap);
-    va_end(ap);
-    api->EvtLogPost(text);
-}
 
 static uint32_t BitCount(uint32_t v)
 {
@@ -79,7 +68,6 @@ void StdNand::SetPageAllowance(uint32_t b)
 
 uint8_t StdNand::ProcessVerifyBitFail(uint32_t b, uint32_t p, uint8_t mask, const uint32_t* counts)
 {
-    FlashProgAPI* api = m_flash_api_p;
     uint8_t result;
     uint32_t reg = 0;
     if (counts) {
@@ -110,7 +98,7 @@ uint8_t StdNand::ProcessVerifyBitFail(uint32_t b, uint32_t p, uint8_t mask, cons
         const int skt = 4 - s;
         bool fail = unknown || f > m_page_err_allowed || (left != kNoLimit && f > left);
         if (fail) {
-            PostF(api, "Verify blk %d page %d - fail Skt%d (%d bit-errors)", static_cast<int>(b), static_cast<int>(p),
+            PostF("Verify blk %d page %d - fail Skt%d (%d bit-errors)", static_cast<int>(b), static_cast<int>(p),
                   skt, static_cast<int>(f));
             result = static_cast<uint8_t>(result | (1u << s));
         } else {
@@ -120,7 +108,7 @@ uint8_t StdNand::ProcessVerifyBitFail(uint32_t b, uint32_t p, uint8_t mask, cons
         }
         if (left != kNoLimit) {
             if (left < f) {
-                PostF(api,
+                PostF(
                       "Verify blk %d page %d - fail Skt%d (%d bit-errors, only %d bit-errors left allowed in this "
                       "block)",
                       static_cast<int>(b), static_cast<int>(p), skt, static_cast<int>(f), static_cast<int>(left));
@@ -135,7 +123,6 @@ uint8_t StdNand::ProcessVerifyBitFail(uint32_t b, uint32_t p, uint8_t mask, cons
 
 OP_RESULT_E StdNand::PageVerifyGang(uint32_t b, uint32_t p, const uint8_t* data, uint32_t words)
 {
-    FlashProgAPI* api = m_flash_api_p;
     NANDHardwareAPI* hw = m_nand_api_p;
     SetCompareMask(m_data_cmp_mask);
     const bool wide = m_DataWidth != 8;
@@ -158,7 +145,7 @@ OP_RESULT_E StdNand::PageVerifyGang(uint32_t b, uint32_t p, const uint8_t* data,
     if (m_page_err_allowed != 0) {
         for (int s = 0; s < 4; s++)
             if ((mask >> s) & 1)
-                PostF(api, "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", s,
+                PostF("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page=#%d\n", s,
                       static_cast<int>(res[s] >> 24), static_cast<int>(res[s] & 0xFFFFFF), static_cast<int>(b),
                       static_cast<int>(p));
     }
@@ -169,7 +156,6 @@ OP_RESULT_E StdNand::PageVerifyGang(uint32_t b, uint32_t p, const uint8_t* data,
 
 OP_RESULT_E StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t* const data[4], uint32_t words)
 {
-    FlashProgAPI* api = m_flash_api_p;
     NANDHardwareAPI* hw = m_nand_api_p;
     SetCompareMask(m_data_cmp_mask);
     const bool wide = m_DataWidth != 8;
@@ -214,7 +200,7 @@ OP_RESULT_E StdNand::PageVerifySet(uint32_t b, uint32_t p, uint8_t* const data[4
         if (!((mask >> s) & 1))
             continue;
         if (m_page_err_allowed != 0)
-            PostF(api, "Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", s,
+            PostF("Dut#%d found ErrorBits#%d till byte#%d (in one page), block=#%d, page =#%d\n", s,
                   static_cast<int>(counts[s]), static_cast<int>(over_at[s]), static_cast<int>(b), static_cast<int>(p));
         if (over_at[s] < first)
             first = over_at[s];
@@ -535,12 +521,7 @@ OP_RESULT_E StdNand::VerifyOTP(ImagePageInfo& win)
                 break;
             }
             CeLow();
-            for (uint32_t k = 0; k < e.entry_cmd_count && k < 4; k++)
-                CommandCycle(e.entry_cmds[k]);
-            CommandCycle(0x00);
-            OtpAddressCycles(e, db[0]);
-            if (e.flags & 0x1)
-                CommandCycle(e.read_confirm_cmd);
+            OtpAccessStart(e, db[0], 0x00, true);
             CeLow();
             m_flash_api_p->DelayCoarse(5);
             SetCompareMask(m_data_cmp_mask);
@@ -590,12 +571,7 @@ OP_RESULT_E StdNand::ReadOTP(ImagePageInfo& win)
                 m_flash_api_p->DelayFine(50000);
             first = false;
             CeLow();
-            for (uint32_t k = 0; k < e.entry_cmd_count && k < 4; k++)
-                CommandCycle(e.entry_cmds[k]);
-            CommandCycle(0x00);
-            OtpAddressCycles(e, db[0]);
-            if (e.flags & 0x1)
-                CommandCycle(e.read_confirm_cmd);
+            OtpAccessStart(e, db[0], 0x00, true);
             CeLow();
             m_flash_api_p->DelayCoarse(5);
             for (uint32_t j = 0; j < elems; j++) {
