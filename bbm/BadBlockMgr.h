@@ -151,7 +151,7 @@ public:
     virtual void CleanUpGetBlocksToMarkBad(int* counts, uint32_t** lists);
     virtual int FillBadBlocksWithZeros();
     virtual int EraseBadBlockBeforeFillWithZeros();
-    // Nonzero when GetSpecialBBmark gives a mark map (SpecialBBmarkMap.h).
+    // Nonzero when GetSpecialBBmark gives a mark map (BBmarkMap.h).
     virtual int HasSpecialBBmark();
     virtual uint16_t* GetSpecialBBmark();
     virtual int GetNumBlocksPreProg();

@@ -5,7 +5,7 @@
 // the zone good blocks of the zone before it. At most 22 bad blocks a zone.
 #include "BBMgr_1000_Logical_Block_Skip.h"
 
-#include "SpecialBBmarkMap.h"
+#include "BBmarkMap.h"
 #include "dbgcon.h"
 
 static const char* const kFile = "BBMgr_1000_Logical_Block_Skip.cpp";

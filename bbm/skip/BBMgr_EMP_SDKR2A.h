@@ -4,7 +4,7 @@
 #define BBM_SKIP_BBMGR_EMP_SDKR2A_H
 
 #include "SchemeCtor.h"
-#include "SpecialBBmarkMap.h"
+#include "BBmarkMap.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_EMP_SDKR2A : public BBMgr_Skip {

@@ -4,7 +4,7 @@
 #define BBM_SKIP_BBMGR_MAGELLAN_NAV_SKIP_H
 
 #include "SchemeCtor.h"
-#include "SpecialBBmarkMap.h"
+#include "BBmarkMap.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_Magellan_Nav_Skip : public BBMgr_Skip {

@@ -3,7 +3,7 @@
 // so a bad block receives its image block like any other.
 #include "BBMgr_None.h"
 
-#include "SpecialBBmarkMap.h"
+#include "BBmarkMap.h"
 #include "dbgcon.h"
 
 static const char* const kFile = "BBMgr_None.cpp";

@@ -5,7 +5,7 @@
 #define BBM_SKIP_BBMGR_READBACK_H
 
 #include "SchemeCtor.h"
-#include "SpecialBBmarkMap.h"
+#include "BBmarkMap.h"
 
 class BBMgr_ReadBack : public BadBlockMgr {
 public:

@@ -5,7 +5,7 @@
 #define BBM_SKIP_BBMGR_SKIP_BBMARK_H
 
 #include "BadBlockMgr.h"
-#include "SpecialBBmarkMap.h"
+#include "BBmarkMap.h"
 
 class BBMgr_Skip_BBMark : public BadBlockMgr {
 public:

@@ -9,7 +9,7 @@
 
 #include "FakeFlashProgAPI.h"
 #include "SchemeHarness.h"
-#include "SpecialBBmarkMap.h"
+#include "BBmarkMap.h"
 
 using testsupport::CatchHostFault;
 using testsupport::FakeFlashProgAPI;

@@ -1,4 +1,4 @@
-#include "SpecialBBmarkMap.h"
+#include "BBmarkMap.h"
 
 #include "AlgorithmTypes.h"
 

@@ -12,8 +12,8 @@
 //
 // A scheme that has a map answers HasSpecialBBmark with nonzero and hands
 // the codes out from GetSpecialBBmark; the map lives as long as the scheme.
-#ifndef BBM_SPECIALBBMARKMAP_H
-#define BBM_SPECIALBBMARKMAP_H
+#ifndef BBM_BBMARKMAP_H
+#define BBM_BBMARKMAP_H
 
 #include <stdint.h>
 
