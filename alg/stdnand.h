@@ -261,6 +261,8 @@ public:
     using FlashAlg64::Read;
 
     // --- Erase and blank check ---
+    enum { BLANK_BLOCK_CHECK = 0, BLANK_BLOCK_SKIP = 1, BLANK_BLOCK_ABORT = 2 };
+    int BlankBlockStart(uint32_t b, ImagePageInfo& w, bool disturb, bool* switched, uint32_t db[4], uint32_t dies[4]);
     OP_RESULT_E EraseFullDevice();
     OP_RESULT_E EraseUsingBBM();
     // Erases image block b on every enabled socket: die_blocks are the

@@ -182,6 +182,28 @@ bool StdNand::DisturbSockets(ImagePageInfo& w, uint32_t b, bool* skip)
     return true;
 }
 
+// What both blank-check engines do at the start of block b: the host's
+// selection (with the block offset), a user abort, the scheme's choice of
+// sockets when it chooses them, and the translation into die blocks.
+int StdNand::BlankBlockStart(uint32_t b, ImagePageInfo& w, bool disturb, bool* switched, uint32_t db[4],
+                             uint32_t dies[4])
+{
+    *switched = false;
+    if (!m_flash_api_p->BlockSelectGet(1, b + m_blk_select_offset))
+        return BLANK_BLOCK_SKIP;
+    if (m_flash_api_p->SysEvtChk() != 0)
+        return BLANK_BLOCK_ABORT;
+    if (disturb) {
+        bool skip = false;
+        *switched = DisturbSockets(w, b, &skip);
+        if (skip)
+            return BLANK_BLOCK_SKIP;
+    }
+    uint32_t sb[4] = {b, b, b, b};
+    BlockNumTranslate(b, sb, db, dies);
+    return BLANK_BLOCK_CHECK;
+}
+
 OP_RESULT_E StdNand::BlankCheck_Std()
 {
     FlashProgAPI* api = m_flash_api_p;
@@ -200,21 +222,15 @@ OP_RESULT_E StdNand::BlankCheck_Std()
     CeLow();
     OP_RESULT_E r = OP_RESULT_OK;
     for (uint32_t b = 0; b < bound && r == OP_RESULT_OK; b++) {
-        if (!api->BlockSelectGet(1, b + m_blk_select_offset))
+        bool switched = false;
+        uint32_t db[4], dies[4];
+        int start = BlankBlockStart(b, w, dbuf != 0, &switched, db, dies);
+        if (start == BLANK_BLOCK_SKIP)
             continue;
-        if (api->SysEvtChk() != 0) {
+        if (start == BLANK_BLOCK_ABORT) {
             r = OP_RESULT_ABORTED;
             break;
         }
-        bool switched = false;
-        if (dbuf) {
-            bool skip = false;
-            switched = DisturbSockets(w, b, &skip);
-            if (skip)
-                continue;
-        }
-        uint32_t sb[4] = {b, b, b, b}, db[4], dies[4];
-        BlockNumTranslate(b, sb, db, dies);
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
             if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
                 continue;
@@ -284,22 +300,16 @@ OP_RESULT_E StdNand::BlankCheck_SM()
     hw->SM_SetSwitchMask(2, 1);
     RestoreDataCompareMask();
     for (uint32_t b = 0; b < bound && r == OP_RESULT_OK; b++) {
-        // The same selection as the CPU-driven engine, block offset included.
-        if (!api->BlockSelectGet(1, b + m_blk_select_offset))
+        // The same start as the CPU-driven engine, block offset included.
+        bool switched = false;
+        uint32_t db[4], dies[4];
+        int start = BlankBlockStart(b, w, dbuf != 0, &switched, db, dies);
+        if (start == BLANK_BLOCK_SKIP)
             continue;
-        if (api->SysEvtChk() != 0) {
+        if (start == BLANK_BLOCK_ABORT) {
             r = OP_RESULT_ABORTED;
             break;
         }
-        bool switched = false;
-        if (dbuf) {
-            bool skip = false;
-            switched = DisturbSockets(w, b, &skip);
-            if (skip)
-                continue;
-        }
-        uint32_t sb[4] = {b, b, b, b}, db[4], dies[4];
-        BlockNumTranslate(b, sb, db, dies);
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
             if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
                 continue;
