@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "BBmarkMap.h"
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
 #include "NANDAPI.h"
@@ -15,8 +16,6 @@
 
 static const char* const kFile = "stdnand_bbscan.cpp";
 
-const uint16_t MAP_END = 15;
-const uint32_t MAP_MAX_ENTRIES = 256;
 
 int StdNand::s_bb_mark_pages = -1;
 
@@ -83,51 +82,58 @@ bool StdNand::IsBlockBad(uint32_t socket, uint32_t block)
     return (m_PrimaryBadBlockInfo_p[block] >> socket) & 1;
 }
 
+namespace {
+
+// The mark values of the page whose read is under way: one compare read of
+// the gang port per value, against the erased value (or the special flag)
+// on the compare port, under the mask of the entry's code.
+class BusMarkSource : public BBmarkValueSource {
+public:
+    BusMarkSource(bus_addr_t gang, bus_addr_t mask_reg, bool flag_mode, uint8_t active)
+        : m_gang(gang), m_mask_reg(mask_reg), m_flag_mode(flag_mode), m_active(active)
+    {
+    }
+    uint8_t NextMarked(uint16_t code) override
+    {
+        uint16_t compared = BBmarkComparedBits(code);
+        if (compared != 0)
+            BusWrite16(m_mask_reg, static_cast<uint16_t>(~compared));
+        uint8_t differ = static_cast<uint8_t>(BusRead16(m_gang) & 0xF);
+        // In flag mode a value equal to the flag is the mark, and only the
+        // sockets that take part can be marked.
+        if (m_flag_mode)
+            return static_cast<uint8_t>(~differ & 0xF & m_active);
+        return differ;
+    }
+
+private:
+    bus_addr_t m_gang;
+    bus_addr_t m_mask_reg;
+    bool m_flag_mode;
+    uint8_t m_active;
+};
+
+}  // namespace
+
 uint16_t StdNand::SpecialBBmarkCompare(const uint16_t* map)
 {
     FlashProgAPI* api = m_flash_api_p;
     uint16_t saved_mask = BusRead16(m_portAddr[PORT_MASK]);
     uint32_t v = 0;
     bool flag_mode = api->SFValueGet("Bad Block Flag Type", &v) && v != 0;
+    uint8_t active = 0;
     if (flag_mode) {
         uint32_t flag = 0;
         if (!api->SFValueGet("Special BB flag", &flag))
             api->ExceptionThrow(EXC_INTERNAL, __LINE__, kFile, "Cannot find Special BB mark");
         BusWrite16(m_portAddr[PORT_CMP], static_cast<uint16_t>(flag));
+        for (int s = 0; s < 4; s++)
+            if (api->SocketStateGet(static_cast<uint32_t>(4 - s)) == 1)
+                active = static_cast<uint8_t>(active | (1u << s));
     }
-    uint16_t result = 0;
-    bool started = false;
-    // A map without an end entry is never walked past its last possible
-    // entry: one per spare value.
-    uint32_t limit = m_SpareWords < MAP_MAX_ENTRIES ? m_SpareWords + 1 : MAP_MAX_ENTRIES;
-    for (uint32_t i = 0; i < limit && map[i] != MAP_END; i++) {
-        uint16_t code = map[i];
-        if (code >= 1 && code <= 6) {
-            uint16_t mask = code <= 2 ? 0 : (code <= 4 ? 0xFF00 : 0x00FF);
-            SetCompareMask(mask);
-        }
-        uint16_t ans = Low4(BusRead16(m_portAddr[PORT_GANG]));
-        uint16_t m = flag_mode ? static_cast<uint16_t>(~ans & 0xF) : ans;
-        if (code < 1 || code > 6)
-            continue;
-        if (!started) {
-            result = m;
-            started = true;
-        } else if (code & 1) {
-            result = static_cast<uint16_t>(result & m);
-        } else {
-            result = static_cast<uint16_t>(result | m);
-        }
-        if (flag_mode) {
-            uint16_t act = 0;
-            for (int s = 0; s < 4; s++)
-                if (api->SocketStateGet(static_cast<uint32_t>(4 - s)) == 1)
-                    act = static_cast<uint16_t>(act | (1u << s));
-            result = static_cast<uint16_t>(result & act);
-        }
-        if ((code & 1) && result == 0)
-            break;
-    }
+    // A map without an end entry is never read past one entry per spare value.
+    BusMarkSource source(m_portAddr[PORT_GANG], m_portAddr[PORT_MASK], flag_mode, active);
+    uint16_t result = SpecialBBmarkDecode(map, m_SpareWords, source);
     SetCompareMask(saved_mask);
     return result;
 }

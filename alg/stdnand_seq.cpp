@@ -1,6 +1,7 @@
 // StdNand: command, address and busy sequencing.
 #include <string.h>
 
+#include "BBmarkMap.h"
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
 #include "NANDAPI.h"
@@ -303,6 +304,32 @@ uint32_t StdNand::BlockNumTranslate(uint32_t img_block, uint32_t* scheme_blocks,
     return 1;
 }
 
+namespace {
+
+// The spare values of an image page, in order, for the scheme's mark map:
+// bit 0 set when the value is not erased in the bits the code compares.
+class ImageMarkSource : public BBmarkValueSource {
+public:
+    ImageMarkSource(const uint8_t* spare, uint32_t bytes_per_value) : m_spare(spare), m_bpv(bytes_per_value) {}
+    uint8_t NextMarked(uint16_t code) override
+    {
+        const uint8_t* p = m_spare + m_read * m_bpv;
+        m_read++;
+        uint16_t v = m_bpv == 2 ? static_cast<uint16_t>((p[0] << 8) | p[1]) : p[0];
+        uint16_t erased = m_bpv == 2 ? 0xFFFF : 0xFF;
+        uint16_t cmp = BBmarkComparedBits(code);
+        return (v & cmp) != (erased & cmp) ? 1 : 0;
+    }
+    uint32_t Read() const { return m_read; }
+
+private:
+    const uint8_t* m_spare;
+    uint32_t m_bpv;
+    uint32_t m_read = 0;
+};
+
+}  // namespace
+
 void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t* const data[4], int mode, uint32_t block,
                                    uint32_t page, const uint16_t* map)
 {
@@ -310,36 +337,15 @@ void StdNand::CheckImageBadBlkmark(uint32_t words, uint8_t* const data[4], int m
     FlashProgAPI* api = m_flash_api_p;
     int sockets = mode == 0 ? 1 : 4;
     uint32_t wbytes = m_DataWidth / 8;
-    uint32_t spare_values = m_SpareWords;
     for (int s = 0; s < sockets; s++) {
         const uint8_t* page_p = data[s];
         if (page_p == 0)
             continue;
         const uint8_t* spare = page_p + m_MainWords * wbytes;
         if (map) {
-            // Apply the scheme's codes to the spare values in order.
-            uint16_t result = 0;
-            bool started = false;
-            uint32_t i = 0;
-            for (; i < spare_values && map[i] != 15; i++) {
-                uint16_t c = map[i];
-                if (c < 1 || c > 6)
-                    continue;
-                uint16_t v = wbytes == 2 ? static_cast<uint16_t>((spare[2 * i] << 8) | spare[2 * i + 1]) : spare[i];
-                uint16_t erased = wbytes == 2 ? 0xFFFF : 0xFF;
-                uint16_t cmp = c <= 2 ? erased : (c <= 4 ? 0x00FF : 0xFF00);
-                uint16_t marked = (v & cmp) != (erased & cmp) ? 1 : 0;
-                if (!started) {
-                    result = marked;
-                    started = true;
-                } else if (c & 1) {
-                    result = static_cast<uint16_t>(result & marked);
-                } else {
-                    result = static_cast<uint16_t>(result | marked);
-                }
-                if ((c & 1) && result == 0)
-                    break;
-            }
+            ImageMarkSource source(spare, wbytes);
+            uint8_t result = SpecialBBmarkDecode(map, m_SpareWords, source);
+            uint32_t i = source.Read();
             if (result) {
                 char text[160];
                 if (mode == 0)

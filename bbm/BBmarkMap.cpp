@@ -2,7 +2,7 @@
 
 #include "AlgorithmTypes.h"
 
-static const char* const kFile = "SpecialBBmarkMap.cpp";
+static const char* const kFile = "BBmarkMap.cpp";
 
 const char* const kSFSpecialBBMarkValid = "Special BB Mark Valid";
 const char* const kSFBBMarkerOffset = "Bad Block Marker Offset";
