@@ -75,8 +75,8 @@ TEST(ImageMarks, ImageMarkUnderTheSchemesMapIsRefused)
     JobRig rig(RigConfig({{"Bad block handling type", 60}, {"Bad Block Marker Offset", 3}}));
     std::vector<uint8_t> img = SmallImage();
     // Words 0 and 3 marked is no mark for this map (AND); words 0, 3 and 5 is.
-    img[5 * kPageBytes + kMainBytes] = 0x00;
-    img[5 * kPageBytes + kMainBytes + 6] = 0x00;
+    img[1 * kPageBytes + kMainBytes] = 0x00;       // image block 0, page 1
+    img[1 * kPageBytes + kMainBytes + 6] = 0x00;
     for (uint32_t off : {0u, 6u, 10u})
         img[65 * kPageBytes + kMainBytes + off] = 0x12;   // image block 1, page 1: a mark page
     std::string err;
