@@ -135,7 +135,7 @@ void BM_FullDeviceJob(benchmark::State& state)
             for (int pass = 0; pass < 2; pass++) {
                 prog.Host().SetHostOp(pass == 0 ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
                 for (uint32_t b = 0; b < blocks; b += 64) {
-                    ImagePageInfo w = prog.Host().Image().Window(b, std::min(64u, blocks - b), buf);
+                    ImagePageInfo w = prog.Host().Image().ReadOnlyWindow(b, std::min(64u, blocks - b), buf);
                     if (engine == 1)
                         w.src_type = IMG_SRC_STREAM;
                     int r = pass == 0 ? paging->Program(w) : paging->Verify(w);

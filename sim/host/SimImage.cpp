@@ -94,4 +94,26 @@ ImagePageInfo SimImage::Window(uint32_t blk_start, uint32_t blk_count, std::vect
     return w;
 }
 
+ImagePageInfo SimImage::ReadOnlyWindow(uint32_t blk_start, uint32_t blk_count, std::vector<uint8_t>& buf) const
+{
+    uint64_t bb = m_geo.BlockBytes();
+    uint64_t off = bb * blk_start;
+    uint64_t len = bb * blk_count;
+    if (blk_count == 0 || static_cast<uint64_t>(blk_start) + blk_count > m_geo.blocks || off + len > m_bytes.size())
+        return Window(blk_start, blk_count, buf);
+    ImagePageInfo w;
+    std::memset(&w, 0, sizeof(w));
+    w.beg_data_p = const_cast<uint8_t*>(m_bytes.data() + off);
+    w.end_data_p = w.beg_data_p + len - 1;
+    w.img_offset_lo = static_cast<uint32_t>(off);
+    w.img_offset_hi = static_cast<uint32_t>(off >> 32);
+    w.blk_start = blk_start;
+    w.blk_count = blk_count;
+    w.host_f2 = 1;
+    w.host_f3 = 1;
+    w.host_f4 = 1;
+    w.seek_pos = IMG_SEEK_USE_OFFSET;
+    return w;
+}
+
 }  // namespace sim

@@ -44,6 +44,10 @@ public:
 
     // Builds a window of image blocks [blk_start, blk_start + blk_count) in buf.
     ImagePageInfo Window(uint32_t blk_start, uint32_t blk_count, std::vector<uint8_t>& buf) const;
+    // A window for operations that only read it (program, verify): it points
+    // straight into the file's bytes when the blocks lie inside the file, and
+    // is built in buf otherwise. The algorithm must not write through it.
+    ImagePageInfo ReadOnlyWindow(uint32_t blk_start, uint32_t blk_count, std::vector<uint8_t>& buf) const;
 
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 

@@ -238,7 +238,8 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
         uint32_t wb = request.window_blocks;
         for (uint32_t b = 0; b < blocks; b += wb) {
             progress.Show(name, b, blocks, active);
-            ImagePageInfo w = host.Image().Window(b, std::min(wb, blocks - b), buf);
+            uint32_t n = std::min(wb, blocks - b);
+            ImagePageInfo w = reading ? host.Image().Window(b, n, buf) : host.Image().ReadOnlyWindow(b, n, buf);
             if (request.stream && !reading) {
                 w.src_type = IMG_SRC_STREAM;
                 w.seek_pos = IMG_SEEK_USE_OFFSET;
