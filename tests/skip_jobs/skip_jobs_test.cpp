@@ -2,7 +2,11 @@
 // after a program job, and what a read job brings back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <set>
+
 
 #include "../jobs/JobWindows.h"
 #include "BadBlockMgr.h"
@@ -116,6 +120,208 @@ TEST(SkipJobs, Mode4TablePageOnDeviceBlockZero)
     EXPECT_TRUE(BlockOf(rig.Chip(2), 4) == StampBlock(1));
     EXPECT_TRUE(BlockOf(rig.Chip(3), 1) == StampBlock(0));
     EXPECT_TRUE(BlockOf(rig.Chip(3), 2) == StampBlock(1));
+}
+
+// --- Whole jobs and where the image lands ------------------------------------------
+
+// What a device block holds after the job: image block k (k >= 0), or no
+// program cycle on any page, as an unused block (E) or a factory-bad one (X).
+const int E = -1;
+const int X = -2;
+
+// Device blocks from `from` on, one entry each.
+struct Span {
+    uint32_t from;
+    std::vector<int> blocks;
+};
+typedef std::vector<Span> Layout;
+
+struct Range {
+    uint32_t first;
+    uint32_t count;
+};
+
+// Initialize, power-up, program and verify the ranges in windows of two
+// blocks, power-down.
+void RunJob(JobRig& rig, const std::vector<uint8_t>& image, const std::vector<Range>& ranges)
+{
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    for (const Range& r : ranges)
+        ASSERT_EQ(RunWindows(rig, Op::Program, r.first, r.count, 2), 0) << "program from " << r.first;
+    for (const Range& r : ranges)
+        EXPECT_EQ(RunWindows(rig, Op::Verify, r.first, r.count, 2), 0) << "verify from " << r.first;
+    rig.alg->PowerDown();
+}
+
+// Pages of an image block that the scheme writes itself (not compared) or
+// leaves out (no program cycle).
+struct PageRule {
+    std::function<bool(uint32_t img, uint32_t page)> own = [](uint32_t, uint32_t) { return false; };
+    std::function<bool(uint32_t img, uint32_t page)> left_out = [](uint32_t, uint32_t) { return false; };
+};
+
+// An image block given to a factory-bad block keeps the block's mark: spare
+// word 0 of pages 0 and 1 stays 0x0000 (in `bad`).
+void ExpectLayout(sim::NandChip& chip, const std::vector<uint8_t>& image, const Layout& layout,
+                  const PageRule& rule = PageRule(), const std::vector<uint32_t>& bad = {})
+{
+    std::vector<uint8_t> page(kPageBytes);
+    for (const Span& sp : layout) {
+        for (size_t i = 0; i < sp.blocks.size(); i++) {
+            uint32_t dev = sp.from + static_cast<uint32_t>(i);
+            int img = sp.blocks[i];
+            SCOPED_TRACE("device block " + std::to_string(dev));
+            for (uint32_t p = 0; p < kPages; p++) {
+                if (img < 0 || rule.left_out(static_cast<uint32_t>(img), p)) {
+                    ASSERT_EQ(chip.PageProgramCount(dev, p), 0u) << "page " << p;
+                    continue;
+                }
+                if (rule.own(static_cast<uint32_t>(img), p))
+                    continue;
+                chip.PeekPage(dev, p, page.data());
+                const uint8_t* at = &image.at((static_cast<size_t>(img) * kPages + p) * kPageBytes);
+                std::vector<uint8_t> want(at, at + kPageBytes);
+                if (p < 2 && std::find(bad.begin(), bad.end(), dev) != bad.end())
+                    want[kMainBytes] = want[kMainBytes + 1] = 0x00;
+                ASSERT_TRUE(page == want) << "image block " << img << " page " << p;
+            }
+        }
+    }
+}
+
+// Schemes that build no pages of their own: a job on four sockets with their
+// own factory bad blocks, and what each socket's device blocks hold.
+TEST(SkipJobs, EachSchemePlacesTheImageAroundEverySocketsBadBlocks)
+{
+    struct Case {
+        const char* name;
+        uint32_t id;
+        std::map<std::string, uint32_t> features;
+        std::vector<std::vector<uint32_t>> bad;   // by host socket 1..4
+        std::vector<Range> ranges;
+        std::vector<Layout> layout;               // by host socket 1..4
+        std::vector<uint32_t> left_out; // pages of image block 0 given no program cycle
+        // Bad blocks that receive an image block keep their mark, so the
+        // verify reports the socket's first one (operation 5, the block's
+        // address) and leaves the socket out from there on.
+        bool bad_blocks_programmed;
+    };
+    const std::map<std::string, uint32_t> kEfs = {{"EFS: Boot/Code Partition Size", 2},
+                                                  {"EFS: Image Start block", 4},
+                                                  {"EFS: Device Start block", 6}};
+    // The plain skip of 5 image blocks around bad blocks {1}, {3, 4}, {}, {5}.
+    const std::vector<std::vector<uint32_t>> kBad = {{1}, {3, 4}, {}, {5}};
+    const std::vector<Layout> kSkip = {{{0, {0, X, 1, 2, 3, 4, E}}},
+                             {{0, {0, 1, 2, X, X, 3, 4, E}}},
+                             {{0, {0, 1, 2, 3, 4, E}}},
+                             {{0, {0, 1, 2, 3, 4, X, E}}}};
+    const std::vector<Range> kFive = {{0, 5}};
+    const std::vector<Case> cases = {
+        {"none_bad_blocks_receive_their_image_block", 0, {}, {{1}, {3, 4}, {}, {0}}, kFive,
+         {{{0, {0, 1, 2, 3, 4, E}}}, {{0, {0, 1, 2, 3, 4, E}}}, {{0, {0, 1, 2, 3, 4, E}}}, {{0, {0, 1, 2, 3, 4, E}}}},
+         {}, true},
+        {"thales_navigation_skip", 23, {}, kBad, kFive, kSkip, {}, false},
+        {"skip_with_monahans_ecc", 192, {}, kBad, kFive, kSkip, {}, false},
+        {"skip_bch24_ec", 251, {}, kBad, kFive, kSkip, {}, false},
+        {"magellan_on_a_16_bit_part_uses_the_engine_marks", 150, {}, kBad, kFive, kSkip, {}, false},
+        {"skip_with_reed_solomon_ecc", 242, {}, kBad, kFive, kSkip, {}, false},
+        {"required_good_area_elsewhere_places_as_skip", 94,
+         {{"Required good block area: Start block", 8}, {"Required good block area: Number of blocks", 2}},
+         kBad, kFive, kSkip, {}, false},
+        {"private_area_of_four_blocks_leaves_image_block_4_out", 107, {{"Blocks of Private Area", 4}}, kBad, kFive,
+         {{{0, {0, X, 1, 2, 3, E, E}}},
+          {{0, {0, 1, 2, X, X, 3, E, E}}},
+          {{0, {0, 1, 2, 3, E, E}}},
+          {{0, {0, 1, 2, 3, E, X, E}}}},
+         {}, false},
+        {"mlc_leaves_pages_2_to_5_of_image_block_0_out", 98, {}, kBad, kFive, kSkip, {2, 3, 4, 5}, false},
+        {"mlc2_leaves_pages_4_to_9_of_image_block_0_out", 138, {}, kBad, kFive, kSkip, {4, 5, 6, 7, 8, 9}, false},
+        {"mlc4_as_mlc2", 176, {}, kBad, kFive, kSkip, {4, 5, 6, 7, 8, 9}, false},
+        {"mlc5_as_mlc2", 186, {}, kBad, kFive, kSkip, {4, 5, 6, 7, 8, 9}, false},
+        {"check_image_ecc_keeps_image_block_0_on_device_block_0", 254, {}, {{1}, {3}, {}, {0}}, {{0, 4}},
+         {{{0, {0, X, 1, 2, 3, E}}},
+          {{0, {0, 1, 2, X, 3, E}}},
+          {{0, {0, 1, 2, 3, E}}},
+          {{0, {0, E, 1, 2, 3, E}}}},
+         {}, true},
+        {"block_0_only_programs_image_block_0", 209, {}, {{1}, {2}, {}, {}}, {{0, 3}},
+         {{{0, {0, X, E, E}}}, {{0, {0, E, X, E}}}, {{0, {0, E, E, E}}}, {{0, {0, E, E, E}}}}, {}, false},
+        {"mixed_style_boot_area_and_file_system_of_three", 203, {{"Phoenix FileSystem Partition Length", 3}},
+         {{1}, {3, 4, 9}, {}, {5, 6, 7, 8}}, {{0, 8}},
+         {{{0, {0, X, 1, 2, 3, E, E, E, 4, 5, 6, E, E}}},
+          {{0, {0, 1, 2, X, X, 3, E, E, 4, X, 5, 6, E}}},
+          {{0, {0, 1, 2, 3, E, E, E, E, 4, 5, 6, E, E}}},
+          {{0, {0, 1, 2, 3, E, X, X, X, X, 4, 5, 6, E}}}},
+         {}, false},
+        {"zone_skip_1001_image_blocks_in_zone_0", 21, {}, {{1}, {1024}, {}, {1000}}, {{0, 3}, {999, 3}},
+         {{{0, {0, X, 1, 2, E}}, {999, {E, 999, 1000, E}}, {1023, {E, 1001, E}}},
+          {{0, {0, 1, 2, E}}, {999, {999, 1000, E}}, {1023, {E, X, 1001, E}}},
+          {{0, {0, 1, 2, E}}, {999, {999, 1000, E}}, {1023, {E, 1001, E}}},
+          {{0, {0, 1, 2, E}}, {999, {999, X, 1000, E}}, {1023, {E, 1001, E}}}},
+         {}, false},
+        {"zone_skip_2_1000_image_blocks_a_zone", 54, {}, {{1}, {1024}, {}, {1000}}, {{0, 3}, {999, 3}},
+         {{{0, {0, X, 1, 2, E}}, {999, {E, 999, E}}, {1023, {E, 1000, 1001, E}}},
+          {{0, {0, 1, 2, E}}, {999, {999, E}}, {1023, {E, X, 1000, 1001, E}}},
+          {{0, {0, 1, 2, E}}, {999, {999, E}}, {1023, {E, 1000, 1001, E}}},
+          {{0, {0, 1, 2, E}}, {999, {999, X, E}}, {1023, {E, 1000, 1001, E}}}},
+         {}, false},
+        {"efs_code_gap_and_efs_image", 9, kEfs, {{1}, {3, 7}, {}, {5}}, {{0, 8}},
+         {{{0, {0, X, 1, E, E, E, 4, 5, 6, 7, E}}},
+          {{0, {0, 1, E, X, E, E, 4, X, 5, 6, 7}}},
+          {{0, {0, 1, E, E, E, E, 4, 5, 6, 7, E}}},
+          {{0, {0, 1, E, E, E, X, 4, 5, 6, 7, E}}}},
+         {}, false},
+        {"efs_6280_skips_a_bad_fs_start_block", 56, kEfs, {{1}, {6}, {2, 3, 9}, {}}, {{0, 8}},
+         {{{0, {0, X, 1, E, E, E, 4, 5, 6, 7, E}}},
+          {{0, {0, 1, E, E, E, E, X, 4, 5, 6, 7}}},
+          {{0, {0, 1, X, X, E, E, 4, 5, 6, X, 7}}},
+          {{0, {0, 1, E, E, E, E, 4, 5, 6, 7, E}}}},
+         {}, false},
+        {"efs_skip_gap_not_programmed", 43, kEfs, {{1}, {6}, {4, 5}, {}}, {{0, 8}},
+         {{{0, {0, X, 1, E, E, E, 4, 5, 6, 7, E}}},
+          {{0, {0, 1, E, E, E, E, X, 4, 5, 6, 7}}},
+          {{0, {0, 1, E, E, X, X, 4, 5, 6, 7, E}}},
+          {{0, {0, 1, E, E, E, E, 4, 5, 6, 7, E}}}},
+         {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::ProgrammerConfig cfg = SchemeConfig(c.id, c.features);
+        for (int n = 0; n < 4; n++)
+            cfg.sockets[n].factory_bad = c.bad[n];
+        JobRig rig(cfg);
+        uint32_t blocks = 0;
+        for (const Range& r : c.ranges)
+            blocks = std::max(blocks, r.first + r.count);
+        std::vector<uint8_t> image = StampedImage(blocks);
+        RunJob(rig, image, c.ranges);
+        PageRule rule;
+        rule.left_out = [&c](uint32_t img, uint32_t p) {
+            return img == 0 && std::find(c.left_out.begin(), c.left_out.end(), p) != c.left_out.end();
+        };
+        for (unsigned n = 1; n <= 4; n++) {
+            SCOPED_TRACE("host socket " + std::to_string(n));
+            ExpectLayout(rig.Chip(n), image, c.layout[n - 1], rule, c.bad[n - 1]);
+        }
+        std::multiset<std::pair<uint32_t, uint64_t>> want, got;
+        for (unsigned n = 1; c.bad_blocks_programmed && n <= 4; n++) {
+            const std::vector<uint32_t>& bad = c.bad[n - 1];
+            for (uint32_t b = 0; b < c.layout[n - 1][0].blocks.size(); b++) {
+                if (c.layout[n - 1][0].blocks[b] >= 0 && std::find(bad.begin(), bad.end(), b) != bad.end()) {
+                    want.insert({1u << (4 - n), static_cast<uint64_t>(b) << 12});
+                    break;
+                }
+            }
+        }
+        for (const sim::FailReport& f : rig.Host().FailReports()) {
+            EXPECT_EQ(f.op, 5u);
+            got.insert({f.skt_mask, f.address});
+        }
+        EXPECT_EQ(got, want);
+    }
 }
 
 }  // namespace
