@@ -324,4 +324,197 @@ TEST(SkipJobs, EachSchemePlacesTheImageAroundEverySocketsBadBlocks)
     }
 }
 
+// The device block that receives image block n when every bad block is
+// skipped from device block 0.
+uint32_t SkipRef(const std::vector<uint32_t>& bad, uint32_t n)
+{
+    uint32_t d = 0;
+    for (;; d++) {
+        if (std::find(bad.begin(), bad.end(), d) != bad.end())
+            continue;
+        if (n == 0)
+            return d;
+        n--;
+    }
+}
+
+// A device block the scheme builds itself, page by page, against `want(page)`.
+void ExpectOwnBlock(sim::NandChip& chip, uint32_t dev, const std::function<std::vector<uint8_t>(uint32_t)>& want)
+{
+    std::vector<uint8_t> page(kPageBytes);
+    for (uint32_t p = 0; p < kPages; p++) {
+        chip.PeekPage(dev, p, page.data());
+        ASSERT_TRUE(page == want(p)) << "device block " << dev << " page " << p;
+    }
+}
+
+std::vector<uint8_t> ErasedPage() { return std::vector<uint8_t>(kPageBytes, 0xFF); }
+
+// The CRC-32 of polynomial 0x04C11DB7, most significant bit first, with the
+// first four bytes complemented as the start value and no zero bytes
+// appended, complemented at the end: bit by bit.
+uint32_t RecordCrc(const uint8_t* d, size_t n)
+{
+    uint32_t r = ~((uint32_t(d[0]) << 24) | (uint32_t(d[1]) << 16) | (uint32_t(d[2]) << 8) | d[3]);
+    for (size_t i = 4; i < n; i++)
+        for (int bit = 7; bit >= 0; bit--) {
+            bool top = (r & 0x80000000u) != 0;
+            r = (r << 1) | ((d[i] >> bit) & 1u);
+            if (top)
+                r ^= 0x04C11DB7u;
+        }
+    return ~r;
+}
+
+void PutLe32(std::vector<uint8_t>& p, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        p[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+const std::vector<std::vector<uint32_t>> kPageBad = {{1}, {2, 3}, {}, {5}};   // by host socket
+
+// "Skip PalmOne": page 15 of image block 0 is each socket's record of its bad
+// blocks with the CRC behind the main words (1024, counted as bytes).
+TEST(SkipJobs, PalmOneRecordInPage15OfImageBlockZero)
+{
+    sim::ProgrammerConfig cfg = SchemeConfig(39);
+    for (int n = 0; n < 4; n++)
+        cfg.sockets[n].factory_bad = kPageBad[n];
+    JobRig rig(cfg);
+    std::vector<uint8_t> image = StampedImage(4);
+    RunJob(rig, image, {{0, 4}});
+    const Layout layout[4] = {{{0, {0, X, 1, 2, 3, E}}},
+                              {{0, {0, 1, X, X, 2, 3, E}}},
+                              {{0, {0, 1, 2, 3, E}}},
+                              {{0, {0, 1, 2, 3, E, X}}}};
+    PageRule rule;
+    rule.own = [](uint32_t img, uint32_t p) { return img == 0 && p == 15; };
+    for (unsigned n = 1; n <= 4; n++) {
+        SCOPED_TRACE("host socket " + std::to_string(n));
+        ExpectLayout(rig.Chip(n), image, layout[n - 1], rule);
+        const std::vector<uint32_t>& bad = kPageBad[n - 1];
+        std::vector<uint8_t> rec(kPageBytes, 0xFF);
+        const uint8_t start[] = {0xCE, 0xFA, 0xAD, 0xBA}, end[] = {0xAF, 0xDE, 0xFE, 0xCA};
+        std::copy(start, start + 4, rec.begin());
+        PutLe32(rec, 4, static_cast<uint32_t>(bad.size()));
+        for (size_t i = 0; i < bad.size(); i++)
+            PutLe32(rec, 8 + 4 * i, bad[i]);
+        std::copy(end, end + 4, rec.begin() + 8 + 4 * bad.size());
+        PutLe32(rec, 1024, RecordCrc(rec.data(), 1024));
+        std::vector<uint8_t> page(kPageBytes);
+        rig.Chip(n).PeekPage(0, 15, page.data());
+        EXPECT_TRUE(page == rec);
+    }
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+}
+
+// "Skip BBT": device block 0 holds the map of the 4016 image blocks, 1024
+// big-endian entries a page; page 3 holds 944 less the socket's bad blocks.
+// Image blocks from "Special partition end block" (4) on are not programmed.
+TEST(SkipJobs, SkipBbtMapOnDeviceBlockZero)
+{
+    sim::ProgrammerConfig cfg = SchemeConfig(247, {{"Special partition end block", 4}});
+    for (int n = 0; n < 4; n++)
+        cfg.sockets[n].factory_bad = kPageBad[n];
+    JobRig rig(cfg);
+    std::vector<uint8_t> image = StampedImage(5);
+    RunJob(rig, image, {{0, 5}});
+    const Layout layout[4] = {{{1, {X, 1, 2, 3, E, E}}},
+                              {{1, {1, X, X, 2, 3, E, E}}},
+                              {{1, {1, 2, 3, E, E}}},
+                              {{1, {1, 2, 3, E, X, E}}}};
+    for (unsigned n = 1; n <= 4; n++) {
+        SCOPED_TRACE("host socket " + std::to_string(n));
+        ExpectLayout(rig.Chip(n), image, layout[n - 1]);
+        const std::vector<uint32_t>& bad = kPageBad[n - 1];
+        ExpectOwnBlock(rig.Chip(n), 0, [&bad](uint32_t p) {
+            std::vector<uint8_t> want = ErasedPage();
+            uint32_t count = p < 3 ? 1024 : p == 3 ? 944 - static_cast<uint32_t>(bad.size()) : 0;
+            for (uint32_t i = 0; i < count; i++) {
+                uint32_t dev = SkipRef(bad, p * 1024 + i);
+                want[2 * i] = static_cast<uint8_t>(dev >> 8);
+                want[2 * i + 1] = static_cast<uint8_t>(dev);
+            }
+            return want;
+        });
+    }
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+}
+
+// "MTK Android Nand Writer 6516": the marker block, image block 4016, on the
+// last device block of every socket: the marker text (byte pairs swapped on
+// this 16-bit part) on pages 0, 1, 60 and 62 with 0x00 at spare byte 48, the
+// socket's bad blocks as big-endian words on page 63.
+TEST(SkipJobs, Mtk6516MarkerBlockOnTheLastDeviceBlock)
+{
+    sim::ProgrammerConfig cfg = SchemeConfig(238);
+    for (int n = 0; n < 4; n++)
+        cfg.sockets[n].factory_bad = kPageBad[n];
+    JobRig rig(cfg);
+    std::vector<uint8_t> image = StampedImage(4);
+    RunJob(rig, image, {{0, 4}, {4016, 1}});
+    const Layout layout[4] = {{{0, {0, X, 1, 2, 3, E}}},
+                              {{0, {0, 1, X, X, 2, 3, E}}},
+                              {{0, {0, 1, 2, 3, E}}},
+                              {{0, {0, 1, 2, 3, E, X}}}};
+    std::vector<uint8_t> marker = ErasedPage();
+    const char text[] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";
+    std::copy(text, text + 41, marker.begin());   // with its zero byte; byte 41 stays 0xFF
+    for (size_t i = 0; i < 42; i += 2)
+        std::swap(marker[i], marker[i + 1]);
+    marker[kMainBytes + 48] = 0x00;
+    for (unsigned n = 1; n <= 4; n++) {
+        SCOPED_TRACE("host socket " + std::to_string(n));
+        ExpectLayout(rig.Chip(n), image, layout[n - 1]);
+        const std::vector<uint32_t>& bad = kPageBad[n - 1];
+        ExpectOwnBlock(rig.Chip(n), 4095, [&](uint32_t p) {
+            if (p == 0 || p == 1 || p == 60 || p == 62)
+                return marker;
+            if (p != 63)
+                return ErasedPage();
+            std::vector<uint8_t> list(kPageBytes, 0x00);
+            for (size_t i = 0; i < bad.size(); i++)
+                for (int k = 0; k < 4; k++)
+                    list[4 * i + k] = static_cast<uint8_t>(bad[i] >> (24 - 8 * k));
+            return list;
+        });
+    }
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+}
+
+// "Techsonic Mode5 style": the table block, image block 4016, on every
+// socket's first good block, each page the socket's table; the image from
+// the next good block on.
+TEST(SkipJobs, Mode5TablePageOnTheFirstGoodBlock)
+{
+    sim::ProgrammerConfig cfg = SchemeConfig(72);
+    for (int n = 0; n < 4; n++)
+        cfg.sockets[n].factory_bad = kPageBad[n];
+    JobRig rig(cfg);
+    std::vector<uint8_t> image = StampedImage(4);
+    RunJob(rig, image, {{0, 4}, {4016, 1}});
+    const Layout layout[4] = {{{1, {X, 0, 1, 2, 3, E}}},
+                              {{1, {0, X, X, 1, 2, 3, E}}},
+                              {{1, {0, 1, 2, 3, E}}},
+                              {{1, {0, 1, 2, 3, X, E}}}};
+    for (unsigned n = 1; n <= 4; n++) {
+        SCOPED_TRACE("host socket " + std::to_string(n));
+        ExpectLayout(rig.Chip(n), image, layout[n - 1]);
+        const std::vector<uint32_t>& bad = kPageBad[n - 1];
+        std::vector<uint8_t> table = ErasedPage();
+        const char name[] = "NAND002GMODE5";
+        std::copy(name, name + 13, table.begin());
+        table[13] = 0x00;
+        table[16] = static_cast<uint8_t>(bad.size() + 1);
+        table[17] = table[18] = table[19] = 0x00;
+        for (size_t i = 0; i < bad.size(); i++) {
+            table[20 + 2 * i] = static_cast<uint8_t>(bad[i]);
+            table[21 + 2 * i] = static_cast<uint8_t>(bad[i] >> 8);
+        }
+        ExpectOwnBlock(rig.Chip(n), 0, [&table](uint32_t) { return table; });
+    }
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+}
+
 }  // namespace
