@@ -517,4 +517,88 @@ TEST(SkipJobs, Mode5TablePageOnTheFirstGoodBlock)
     EXPECT_TRUE(rig.Host().FailReports().empty());
 }
 
+// "EMP File System for SDKR2A": a block is bad only when spare words 0, 1 and
+// 5 are all marked. Host socket 1 has them on block 3, which is skipped;
+// host socket 3 has only spare word 0 marked on block 2, which is good to
+// this scheme and takes image block 2 under its mark, so the verify reports
+// it there.
+TEST(SkipJobs, EmpSkipsOnlyBlocksMarkedInAllThreeSpareWords)
+{
+    sim::ProgrammerConfig cfg = SchemeConfig(146);
+    cfg.sockets[2].factory_bad = {2};
+    JobRig rig(cfg);
+    sim::BadBlockMark mark;
+    mark.block = 3;
+    mark.bytes = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
+    rig.Chip(1).ApplyFactoryMark(mark);
+    std::vector<uint8_t> image = StampedImage(5);
+    RunJob(rig, image, {{0, 5}});
+    ExpectLayout(rig.Chip(1), image, {{0, {0, 1, 2, X, 3, 4, E}}});
+    ExpectLayout(rig.Chip(2), image, {{0, {0, 1, 2, 3, 4, E}}});
+    ExpectLayout(rig.Chip(3), image, {{0, {0, 1, 2, 3, 4, E}}}, PageRule(), {2});
+    ExpectLayout(rig.Chip(4), image, {{0, {0, 1, 2, 3, 4, E}}});
+    const std::vector<sim::FailReport>& rep = rig.Host().FailReports();
+    ASSERT_EQ(rep.size(), 1u);
+    EXPECT_EQ(rep[0].op, 5u);
+    EXPECT_EQ(rep[0].skt_mask, 1u << 1);
+    EXPECT_EQ(rep[0].address, 2u << 12);
+}
+
+// A socket the scheme refuses at power-up takes no part in the job; the
+// other three finish it.
+TEST(SkipJobs, ARefusedSocketSitsOutWhileTheOthersFinish)
+{
+    struct Case {
+        const char* name;
+        uint32_t id;
+        std::map<std::string, uint32_t> features;
+        unsigned host_socket;
+        std::vector<uint32_t> bad;
+        const char* log;   // nullptr: no line of its own
+        uint64_t address;
+        uint32_t info;
+        std::vector<Range> ranges;
+        Layout others;
+    };
+    const std::vector<Case> cases = {
+        {"skip_family_block_0_bad", 23, {}, 3, {0}, "Block 0 is bad on Skt3", 0, 1, {{0, 3}}, {{0, {0, 1, 2, E}}}},
+        {"efs_fs_start_block_bad", 9,
+         {{"EFS: Boot/Code Partition Size", 2}, {"EFS: Image Start block", 4}, {"EFS: Device Start block", 6}}, 2,
+         {6}, "Device FS Start block is bad on DUT 2.", 0, 1, {{0, 8}}, {{0, {0, 1, E, E, E, E, 4, 5, 6, 7, E}}}},
+        {"required_good_area_bad_block_reported_with_its_address", 94,
+         {{"Required good block area: Start block", 2}, {"Required good block area: Number of blocks", 2}}, 1, {3},
+         nullptr, (3u << 12) + 0x800, 0, {{0, 3}}, {{0, {0, 1, 2, E}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::ProgrammerConfig cfg = SchemeConfig(c.id, c.features);
+        cfg.sockets[c.host_socket - 1].factory_bad = c.bad;
+        JobRig rig(cfg);
+        uint32_t blocks = 0;
+        for (const Range& r : c.ranges)
+            blocks = std::max(blocks, r.first + r.count);
+        std::vector<uint8_t> image = StampedImage(blocks);
+        RunJob(rig, image, c.ranges);
+        if (c.log) {
+            EXPECT_TRUE(rig.LogHas(c.log));
+        }
+        const std::vector<sim::FailReport>& rep = rig.Host().FailReports();
+        ASSERT_EQ(rep.size(), 1u);
+        EXPECT_EQ(rep[0].op, 6u);
+        EXPECT_EQ(rep[0].skt_mask, 1u << (4 - c.host_socket));
+        EXPECT_EQ(rep[0].address, c.address);
+        EXPECT_EQ(rep[0].info, c.info);
+        for (unsigned n = 1; n <= 4; n++) {
+            SCOPED_TRACE("host socket " + std::to_string(n));
+            if (n != c.host_socket) {
+                ExpectLayout(rig.Chip(n), image, c.others);
+                continue;
+            }
+            for (uint32_t d = 0; d < c.others[0].blocks.size(); d++)
+                for (uint32_t p = 0; p < kPages; p++)
+                    ASSERT_EQ(rig.Chip(n).PageProgramCount(d, p), 0u) << "device block " << d << " page " << p;
+        }
+    }
+}
+
 }  // namespace
