@@ -582,7 +582,9 @@ void StdNand::FillBadBlock()
 
 void StdNand::MarkBadBlock()
 {
-    if (m_MainWords != 2048 || m_PageBytes < 2102)
+    // A large page: 2048 main bytes (1024 words on this 16-bit bus), with room
+    // for the four marks in its 64-byte spare area.
+    if (m_MainWords * m_DataWidth / 8 != 2048 || m_PageBytes < 2102)
         m_flash_api_p->ExceptionThrow(EXC_INTERNAL, __LINE__, kFile, "MarkBadBlock() can only run with large page device!");
     uint8_t* buf = static_cast<uint8_t*>(CheckedAlloc(m_PageBytes, "the mark pattern buffer"));
     memset(buf, 0xFF, m_PageBytes);

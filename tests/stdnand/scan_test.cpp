@@ -90,3 +90,36 @@ TEST(ImageMarks, ImageMarkUnderTheSchemesMapIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Handling type 88 marks every page of every initial bad block with zero
+// bytes at 2053, 2069, 2085 and 2101 (byte 5 of each quarter of the 64-byte
+// spare area) on the sockets where the block is bad, at the first program.
+TEST(MarkBadBlock, LargePageBadBlocksGetTheMarkPatternOnTheirSocketOnly)
+{
+    sim::ProgrammerConfig cfg = RigConfig({{"Bad block handling type", 88}});
+    cfg.sockets[1].factory_bad = {20};   // host socket 2
+    JobRig rig(cfg);
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(SmallImage(), &err));
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_EQ(ProgramAll(rig), 0);
+    std::vector<uint8_t> page(kPageBytes);
+    for (uint32_t p = 0; p < 64; p++) {
+        rig.Chip(2).PeekPage(20, p, page.data());
+        std::vector<uint8_t> want(kPageBytes, 0xFF);
+        for (uint32_t off : {2053u, 2069u, 2085u, 2101u})
+            want[off] = 0x00;
+        if (p < 2)
+            want[2048] = want[2049] = 0x00;   // the factory mark stays
+        EXPECT_TRUE(page == want) << "page " << p;
+        EXPECT_EQ(rig.Chip(2).PageProgramCount(20, p), 1u) << "page " << p;
+    }
+    for (unsigned s : {1u, 3u, 4u})
+        EXPECT_EQ(rig.Chip(s).PageProgramCount(20, 5), 0u) << "host socket " << s;
+    rig.alg->PowerDown();
+}
+
+}  // namespace
