@@ -44,7 +44,9 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg), m_scoped(&m_bu
             setup.chip.id.extra = sc.extra_id;
             for (uint32_t b : sc.factory_bad)
                 setup.factory_bad.push_back(BadBlockMark::SpareWord(b));
-            m_chips[n - 1] = m_store ? m_store->Open(n, setup) : CreateFreshSocket(n, setup);
+            // Only the sockets that take part in the job use their state
+            // files; the others hold a fresh part for this job alone.
+            m_chips[n - 1] = m_store && TakesPart(n) ? m_store->Open(n, setup) : CreateFreshSocket(n, setup);
             m_chips[n - 1]->SetFaults(sc.faults);
             m_board->SetSocket(4 - n, m_chips[n - 1].get());
         }
@@ -62,6 +64,14 @@ Programmer::~Programmer()
         m_board->Detach(m_bus);
 }
 
+bool Programmer::TakesPart(unsigned host_socket) const
+{
+    for (unsigned n : m_cfg.host.sockets)
+        if (n == host_socket)
+            return true;
+    return false;
+}
+
 ControllerMap& Programmer::Controller() { return m_board ? m_board->Controller() : *m_ctl; }
 
 NandChip* Programmer::Chip(unsigned host_socket)
@@ -76,7 +86,7 @@ void Programmer::SaveState()
     if (!m_store)
         return;
     for (unsigned n = 1; n <= 4; n++)
-        if (m_chips[n - 1])
+        if (m_chips[n - 1] && TakesPart(n))
             m_store->Save(n, *m_chips[n - 1]);
 }
 

@@ -61,9 +61,11 @@ public:
     FpgaBoard* Board() { return m_board.get(); }
     // The part in host socket 1..4; NULL on a stub board.
     NandChip* Chip(unsigned host_socket);
-    // Writes the parts back to their state files (nothing without a state
-    // directory). Throws StateFileError.
+    // Writes the parts of the sockets that take part in the job back to
+    // their state files (nothing without a state directory). Throws
+    // StateFileError.
     void SaveState();
+    bool TakesPart(unsigned host_socket) const;
 
 private:
     ProgrammerConfig m_cfg;

@@ -1,0 +1,97 @@
+// The command line as a user runs it: the built nandprog, its exit statuses
+// and what it writes.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#ifndef NANDPROG_EXE
+#error "NANDPROG_EXE names the tool under test"
+#endif
+
+namespace {
+
+struct ToolRun {
+    int status;
+    std::string out;
+};
+
+ToolRun Nandprog(const std::string& args)
+{
+    std::string cmd = std::string(NANDPROG_EXE) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    ToolRun r{-1, ""};
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+        r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+std::string Dir()
+{
+    std::string d = ::testing::TempDir() + "/cli_test";
+    std::string cmd = "rm -rf '" + d + "' && mkdir -p '" + d + "'";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return d;
+}
+
+TEST(Cli, UsageErrorsAndVersion)
+{
+    EXPECT_EQ(Nandprog("").status, 64);
+    EXPECT_EQ(Nandprog("frobnicate").status, 64);
+    ToolRun v = Nandprog("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("nandprog ", 0), 0u);
+    EXPECT_EQ(Nandprog("--help").status, 0);
+}
+
+TEST(Cli, SchemesListsTheRegistryInOrder)
+{
+    ToolRun r = Nandprog("schemes");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("0\tNone\n1\tSkip Bad Blocks\n", 0), 0u) << r.out;
+}
+
+TEST(Cli, BadJobFileNamesTheFileLineAndKey)
+{
+    std::string d = Dir();
+    std::ofstream(d + "/bad.toml") << "job = \"program\"\n\nsockets = [1, 7]\n";
+    ToolRun r = Nandprog("run " + d + "/bad.toml");
+    EXPECT_EQ(r.status, 65);
+    EXPECT_NE(r.out.find(d + "/bad.toml:3: \"sockets\": socket 7 does not exist"), std::string::npos) << r.out;
+}
+
+// Program with no bad-block handling, then dump: the socket's pages are the
+// image's own bytes.
+TEST(Cli, ProgramThenDumpGivesTheImageBack)
+{
+    std::string d = Dir();
+    ASSERT_EQ(Nandprog("make-image --pattern stamp --blocks 3 -o " + d + "/image.bin").status, 0);
+    std::ofstream(d + "/job.toml") << "job = \"program\"\nimage = \"image.bin\"\nstate = \"sockets\"\nsockets = [2]\n"
+                                      "[features]\n\"Bad block handling type\" = 0\n";
+    ToolRun r = Nandprog("run " + d + "/job.toml --json " + d + "/r.json");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("socket 2: active, bad blocks: none"), std::string::npos) << r.out;
+    ASSERT_EQ(Nandprog("dump --state " + d + "/sockets --socket 2 --blocks 0-2 -o " + d + "/dump.bin").status, 0);
+    std::ifstream a(d + "/image.bin", std::ios::binary), b(d + "/dump.bin", std::ios::binary);
+    std::stringstream sa, sb;
+    sa << a.rdbuf();
+    sb << b.rdbuf();
+    EXPECT_EQ(sa.str().size(), 3u * 64 * 2112);
+    EXPECT_TRUE(sa.str() == sb.str());
+    // A socket without a state file is an error that names it.
+    ToolRun missing = Nandprog("dump --state " + d + "/sockets --socket 3 -o " + d + "/x.bin");
+    EXPECT_EQ(missing.status, 65);
+    EXPECT_NE(missing.out.find("socket3.nandstate"), std::string::npos) << missing.out;
+}
+
+}  // namespace
