@@ -11,10 +11,10 @@
 
 #include <stdint.h>
 
+#include "BadBlockMgr.h"
 #include "FlashAlg64.h"
 #include "RegBus.h"
 
-class BadBlockMgr;
 class NANDHardwareAPI;
 struct NAND_API_PARMS;
 
@@ -297,6 +297,8 @@ public:
     int CheckPageFree(const uint8_t* data, uint32_t b, uint32_t p, uint32_t words);
     // One page's data cycles, per socket through the lanes (NULL: the
     // socket takes no part).
+    uint8_t PageDataSockets(uint32_t b, uint32_t p, BadBlockMgr::DATA_MODE_E& mode, uint8_t* data[4],
+                            ImagePageInfo& win);
     void PageProgramSet(uint8_t* const data[4], uint32_t words);
     uint8_t QueryExpOnChipECCState(uint32_t b);
     static uint32_t GetNum512bPages(uint32_t bytes) { return (bytes + 511) / 512; }

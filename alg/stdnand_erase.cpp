@@ -168,10 +168,9 @@ bool StdNand::DisturbSockets(ImagePageInfo& w, uint32_t b, bool* skip)
     w.blk_start = b;
     w.img_offset_lo = static_cast<uint32_t>(off);
     w.img_offset_hi = static_cast<uint32_t>(off >> 32);
-    BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
-    uint8_t* data[4] = {0, 0, 0, 0};
-    m_bb_mgr_p->PageDataGet(b, 0, mode, data, w);
-    uint8_t sockets = static_cast<uint8_t>(CheckDutlife(mode, data) & 0xF);
+    BadBlockMgr::DATA_MODE_E mode;
+    uint8_t* data[4];
+    uint8_t sockets = PageDataSockets(b, 0, mode, data, w);
     if (sockets == 0) {
         *skip = true;
         return false;

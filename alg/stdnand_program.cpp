@@ -169,6 +169,18 @@ void StdNand::PageMarkCheck(uint32_t b, uint32_t p, uint32_t words, uint8_t* con
     CheckImageBadBlkmark(words, data, mode, b, p, map);
 }
 
+// The scheme's data for page p of image block b, and the sockets it goes to
+// (bit s set: socket s receives the page).
+uint8_t StdNand::PageDataSockets(uint32_t b, uint32_t p, BadBlockMgr::DATA_MODE_E& mode, uint8_t* data[4],
+                                 ImagePageInfo& win)
+{
+    mode = BadBlockMgr::DATA_MODE_COMMON;
+    for (int s = 0; s < 4; s++)
+        data[s] = 0;
+    m_bb_mgr_p->PageDataGet(b, p, mode, data, win);
+    return static_cast<uint8_t>(CheckDutlife(mode, data) & 0xF);
+}
+
 // --- Free pages -------------------------------------------------------------
 
 bool StdNand::SkipPageAsFree(uint32_t b, uint32_t p)
@@ -364,10 +376,9 @@ OP_RESULT_E StdNand::ProgramBlock_Std(ImagePageInfo& win, uint32_t b, const uint
         if (SkipPageAsFree(b, p))
             continue;
         uint32_t words = CheckedWords(m_bb_mgr_p->NumWordsProgPerPageGet(b, p));
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
-        uint8_t* data[4] = {0, 0, 0, 0};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, win);
-        const uint8_t sockets = static_cast<uint8_t>(CheckDutlife(mode, data) & 0xF);
+        BadBlockMgr::DATA_MODE_E mode;
+        uint8_t* data[4];
+        const uint8_t sockets = PageDataSockets(b, p, mode, data, win);
         if (sockets == 0)
             continue;
         const bool partial = sockets != 0xF;
@@ -467,10 +478,9 @@ OP_RESULT_E StdNand::ProgramBlock_SM(ImagePageInfo& win, uint32_t b, const uint3
         if (SkipPageAsFree(b, p))
             continue;
         uint32_t words = CheckedWords(m_bb_mgr_p->NumWordsProgPerPageGet(b, p));
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
-        uint8_t* data[4] = {0, 0, 0, 0};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, win);
-        const uint8_t sockets = static_cast<uint8_t>(CheckDutlife(mode, data) & 0xF);
+        BadBlockMgr::DATA_MODE_E mode;
+        uint8_t* data[4];
+        const uint8_t sockets = PageDataSockets(b, p, mode, data, win);
         if (sockets == 0)
             continue;
         if (mode != BadBlockMgr::DATA_MODE_COMMON) {

@@ -278,10 +278,9 @@ OP_RESULT_E StdNand::VerifyBlock_Std(ImagePageInfo& win, uint32_t b, const uint3
         // On-chip ECC blocks are compared over the main area only.
         if (ecc && words > m_MainWords)
             words = m_MainWords;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
-        uint8_t* data[4] = {0, 0, 0, 0};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, win);
-        const uint8_t sockets = static_cast<uint8_t>(CheckDutlife(mode, data) & 0xF);
+        BadBlockMgr::DATA_MODE_E mode;
+        uint8_t* data[4];
+        const uint8_t sockets = PageDataSockets(b, p, mode, data, win);
         if (sockets == 0)
             continue;
         const bool partial = sockets != 0xF;
@@ -388,10 +387,9 @@ OP_RESULT_E StdNand::VerifyBlock_SM(ImagePageInfo& win, uint32_t b, const uint32
     for (uint32_t p = 0; p < pages && r == OP_RESULT_OK; p++) {
         uint32_t words = CheckedWords(m_bb_mgr_p->NumWordsProgPerPageGet(b, p));
         uint32_t cmp_words = ecc && words > m_MainWords ? m_MainWords : words;
-        BadBlockMgr::DATA_MODE_E mode = BadBlockMgr::DATA_MODE_COMMON;
-        uint8_t* data[4] = {0, 0, 0, 0};
-        m_bb_mgr_p->PageDataGet(b, p, mode, data, win);
-        const uint8_t sockets = static_cast<uint8_t>(CheckDutlife(mode, data) & 0xF);
+        BadBlockMgr::DATA_MODE_E mode;
+        uint8_t* data[4];
+        const uint8_t sockets = PageDataSockets(b, p, mode, data, win);
         if (sockets == 0)
             continue;
         if (mode != BadBlockMgr::DATA_MODE_COMMON) {

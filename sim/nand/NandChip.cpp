@@ -461,18 +461,8 @@ void NandChip::AddressCycle(uint16_t value)
 {
     const uint8_t a = static_cast<uint8_t>(value & 0xFF);
     const Cycle received{CycleKind::Address, a};
-    if (!CycleAllowed(received, 1))
+    if (!InputAllowed(received, 1, Phase::Address))
         return;
-    if (Busy()) {
-        CycleViolation(Expected(), received, "", false);
-        return;
-    }
-    if (m_phase == Phase::Dropped)
-        return;
-    if (m_phase != Phase::Address) {
-        CycleViolation(Expected(), received, "", true);
-        return;
-    }
     if (m_addr_count < m_row->col_cycles)
         m_col_latch |= static_cast<uint32_t>(a) << (8 * m_addr_count);
     else
@@ -501,18 +491,8 @@ void NandChip::WriteRegisterWord(uint16_t w)
 void NandChip::DataInCycle(uint16_t data)
 {
     const Cycle received{CycleKind::DataIn, data};
-    if (!CycleAllowed(received, 1))
+    if (!InputAllowed(received, 1, Phase::DataIn))
         return;
-    if (Busy()) {
-        CycleViolation(Expected(), received, "", false);
-        return;
-    }
-    if (m_phase == Phase::Dropped)
-        return;
-    if (m_phase != Phase::DataIn) {
-        CycleViolation(Expected(), received, "", true);
-        return;
-    }
     m_counters.words_in++;
     if (m_column >= m_cfg.geometry.PageWords()) {
         CycleViolation("data input within the page (column below " + std::to_string(m_cfg.geometry.PageWords()) +
@@ -528,18 +508,8 @@ void NandChip::DataInBlock(const uint8_t* bytes, uint32_t words)
     if (words == 0)
         return;
     const Cycle received{CycleKind::DataInBlock, words};
-    if (!CycleAllowed(received, words))
+    if (!InputAllowed(received, words, Phase::DataIn))
         return;
-    if (Busy()) {
-        CycleViolation(Expected(), received, "", false);
-        return;
-    }
-    if (m_phase == Phase::Dropped)
-        return;
-    if (m_phase != Phase::DataIn) {
-        CycleViolation(Expected(), received, "", true);
-        return;
-    }
     m_counters.words_in += words;
     const uint32_t page_words = m_cfg.geometry.PageWords();
     uint32_t fit = m_column < page_words ? std::min(words, page_words - m_column) : 0;
@@ -579,6 +549,26 @@ uint16_t NandChip::NextOutWord()
         break;
     }
     return 0xFFFF;
+}
+
+// Decides whether an address or data-in cycle may be taken now: the part is
+// powered and selected, ready, and in the phase the cycle belongs to; false
+// after recording why (a sequence already dropped records nothing more).
+bool NandChip::InputAllowed(const Cycle& received, uint32_t words, Phase want)
+{
+    if (!CycleAllowed(received, words))
+        return false;
+    if (Busy()) {
+        CycleViolation(Expected(), received, "", false);
+        return false;
+    }
+    if (m_phase == Phase::Dropped)
+        return false;
+    if (m_phase != want) {
+        CycleViolation(Expected(), received, "", true);
+        return false;
+    }
+    return true;
 }
 
 // Decides whether data output may go on now; false after recording why.

@@ -311,6 +311,7 @@ private:
     void DoErase();
 
     bool CycleAllowed(const Cycle& c, uint32_t cycles);
+    bool InputAllowed(const Cycle& received, uint32_t words, Phase want);
     bool OutputAllowed(const Cycle& c, uint32_t words);
     void Violation(const std::string& expected, const std::string& received, bool drop);
     void CycleViolation(const std::string& expected, const Cycle& c, const std::string& note, bool drop);
