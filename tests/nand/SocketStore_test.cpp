@@ -1,6 +1,7 @@
 // Socket state files: layout, round trip, atomic save, refusal of damaged
 // or foreign files, and the raw dump.
 #include "SocketStore.h"
+#include "ScratchDir.h"
 
 #include <gtest/gtest.h>
 
@@ -114,13 +115,10 @@ class StateDir : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "nandstate-XXXXXX").string();
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        ASSERT_NE(mkdtemp(buf.data()), nullptr);
-        dir = buf.data();
+        ASSERT_TRUE(scratch.ok());
+        dir = scratch.path();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    testsupport::ScratchDir scratch{"nandstate"};
     std::string dir;
 };
 

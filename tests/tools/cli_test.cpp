@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "ScratchDir.h"
+
 #ifndef NANDPROG_EXE
 #error "NANDPROG_EXE names the tool under test"
 #endif
@@ -36,13 +38,6 @@ ToolRun Nandprog(const std::string& args)
     return r;
 }
 
-std::string Dir()
-{
-    std::string d = ::testing::TempDir() + "/cli_test";
-    std::string cmd = "rm -rf '" + d + "' && mkdir -p '" + d + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0);
-    return d;
-}
 
 TEST(Cli, UsageErrorsAndVersion)
 {
@@ -63,7 +58,9 @@ TEST(Cli, SchemesListsTheRegistryInOrder)
 
 TEST(Cli, BadJobFileNamesTheFileLineAndKey)
 {
-    std::string d = Dir();
+    testsupport::ScratchDir scratch("cli_test");
+    ASSERT_TRUE(scratch.ok());
+    const std::string& d = scratch.path();
     std::ofstream(d + "/bad.toml") << "job = \"program\"\n\nsockets = [1, 7]\n";
     ToolRun r = Nandprog("run " + d + "/bad.toml");
     EXPECT_EQ(r.status, 65);
@@ -74,7 +71,9 @@ TEST(Cli, BadJobFileNamesTheFileLineAndKey)
 // image's own bytes.
 TEST(Cli, ProgramThenDumpGivesTheImageBack)
 {
-    std::string d = Dir();
+    testsupport::ScratchDir scratch("cli_test");
+    ASSERT_TRUE(scratch.ok());
+    const std::string& d = scratch.path();
     ASSERT_EQ(Nandprog("make-image --pattern stamp --blocks 3 -o " + d + "/image.bin").status, 0);
     std::ofstream(d + "/job.toml") << "job = \"program\"\nimage = \"image.bin\"\nstate = \"sockets\"\nsockets = [2]\n"
                                       "[features]\n\"Bad block handling type\" = 0\n";

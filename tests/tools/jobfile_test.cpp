@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "JobFile.h"
+#include "ScratchDir.h"
 
 namespace nandprog {
 namespace {
@@ -64,7 +65,9 @@ TEST(JobFile, SocketTablesGiveFactoryBadBlocksAndFaults)
 
 TEST(JobFile, ImageIsRelativeToTheJobFile)
 {
-    std::string dir = ::testing::TempDir();
+    testsupport::ScratchDir scratch("jobfile_test");
+    ASSERT_TRUE(scratch.ok());
+    const std::string& dir = scratch.path();
     std::ofstream(dir + "/img.bin") << "x";
     JobSpec s = ParseJob("image = \"img.bin\"\n", dir + "/job.toml");
     EXPECT_EQ(s.image, dir + "/img.bin");

@@ -9,6 +9,7 @@
 #include "ImageMaker.h"
 #include "JobFile.h"
 #include "JobRunner.h"
+#include "ScratchDir.h"
 
 namespace nandprog {
 namespace {
@@ -17,9 +18,8 @@ class RunTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = ::testing::TempDir() + "/run_test_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ASSERT_TRUE(scratch.ok());
+        dir = scratch.path();
         std::vector<uint8_t> img = MakeStampImage(6);
         std::ofstream(dir + "/image.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(img.data()), static_cast<std::streamsize>(img.size()));
@@ -31,6 +31,7 @@ protected:
         std::ofstream(dir + "/job.toml") << text;
         return LoadJobFile(dir + "/job.toml");
     }
+    testsupport::ScratchDir scratch{"run_test"};
     std::string dir;
 };
 
