@@ -75,6 +75,10 @@ public:
     virtual int GetRealBBMarkPage(int block, int j);
 
     // --- Command, address and busy sequencing ---
+    // One image block's scheme and die blocks on each socket.
+    void TranslateBlock(uint32_t img_block, uint32_t scheme_blocks[4], uint32_t die_blocks[4], uint32_t dies[4]);
+    // Die `die` takes part for this block on some socket and is now selected.
+    bool EnterDie(uint32_t die, const uint32_t* dies) { return CheckDieExist(die, dies) && SwitchToDie(die, dies); }
     bool BlkAddSet(uint8_t cmd, bool wait_and_repeat, uint32_t report_block, const uint32_t* dev_blocks,
                    uint32_t page, int32_t poll_limit, bool row_only);
     bool BusyWait(int32_t poll_limit, AlgorithmTypes::DEV_OP_E op, uint32_t address, bool report);

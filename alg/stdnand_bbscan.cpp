@@ -509,7 +509,7 @@ void StdNand::WriteNewBadBlocks()
             uint32_t db[4], dies[4];
             BlockNumTranslate(b, 0, db, dies);
             for (uint32_t d = 0; d < m_die_count; d++) {
-                if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+                if (!EnterDie(d, dies))
                     continue;
                 for (int p = 0; p < m_mark_page_count && static_cast<uint32_t>(p) < m_PagesPerBlock; p++) {
                     bool off[4];

@@ -88,10 +88,10 @@ OP_RESULT_E StdNand::EraseUsingBBM()
             r = OP_RESULT_ABORTED;
             break;
         }
-        uint32_t sb[4] = {b, b, b, b}, db[4], dies[4];
-        BlockNumTranslate(b, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(b, sb, db, dies);
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             if (EraseBlock(b, db, sb) != OP_RESULT_OK)
                 r = OP_RESULT_ERASE_FAIL;
@@ -198,8 +198,8 @@ int StdNand::BlankBlockStart(uint32_t b, ImagePageInfo& w, bool disturb, bool* s
         if (skip)
             return BLANK_BLOCK_SKIP;
     }
-    uint32_t sb[4] = {b, b, b, b};
-    BlockNumTranslate(b, sb, db, dies);
+    uint32_t sb[4];
+    TranslateBlock(b, sb, db, dies);
     return BLANK_BLOCK_CHECK;
 }
 
@@ -231,7 +231,7 @@ OP_RESULT_E StdNand::BlankCheck_Std()
             break;
         }
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             for (uint32_t p = 0; p < m_PagesPerBlock && r == OP_RESULT_OK; p++) {
                 if (!ReadPageCycles(b, db, p)) {
@@ -310,7 +310,7 @@ OP_RESULT_E StdNand::BlankCheck_SM()
             break;
         }
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             for (uint32_t p = 0; p < pages; p++) {
                 uint32_t addr[5];
@@ -349,11 +349,11 @@ OP_RESULT_E StdNand::BlankCheckOTP()
         const NAND_OTP_Entry& e = m_otp_info_p->entries[i];
         if (!m_force_otp_blank && !m_flash_api_p->BlockSelectGet(1, e.sector))
             continue;
-        uint32_t sb[4] = {e.otp_block, e.otp_block, e.otp_block, e.otp_block}, db[4], dies[4];
-        BlockNumTranslate(e.otp_block, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(e.otp_block, sb, db, dies);
         const uint32_t words = m_DataWidth == 8 ? e.bytes : e.bytes / 2;
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             if (ResetDie()) {
                 r = OP_RESULT_READ_FAIL;

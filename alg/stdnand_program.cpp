@@ -348,11 +348,11 @@ OP_RESULT_E StdNand::Program_Std(ImagePageInfo& win)
         }
         if (!api->BlockSelectGet(1, b + m_blk_select_offset))
             continue;
-        uint32_t sb[4] = {b, b, b, b}, db[4], dies[4];
-        BlockNumTranslate(b, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(b, sb, db, dies);
         SetChipECC(QueryExpOnChipECCState(b));
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             if (ProgramBlock_Std(win, b, db) != OP_RESULT_OK)
                 r = OP_RESULT_PROG_FAIL;
@@ -441,12 +441,12 @@ OP_RESULT_E StdNand::Program_SM(ImagePageInfo& win)
         // The same selection as the CPU-driven engine, block offset included.
         if (!api->BlockSelectGet(1, b + m_blk_select_offset))
             continue;
-        uint32_t sb[4] = {b, b, b, b}, db[4], dies[4];
-        BlockNumTranslate(b, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(b, sb, db, dies);
         hw->SM_ResetSwitchMask();
         SetChipECC(QueryExpOnChipECCState(b));
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             if (ProgramBlock_SM(win, b, db) != OP_RESULT_OK)
                 r = OP_RESULT_PROG_FAIL;
@@ -601,7 +601,7 @@ OP_RESULT_E StdNand::PreProgVeriBlocks()
         BlockNumTranslate(0xFFFFFFFFu, dev, db, dies);
         SetChipECC(QueryExpOnChipECCState(blk));
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             if (ProgramBlock_Std(w, blk, db) != OP_RESULT_OK) {
                 r = OP_RESULT_PROG_FAIL;
@@ -708,10 +708,10 @@ OP_RESULT_E StdNand::ProgramOTP(ImagePageInfo& win)
             continue;
         dbgprintf("StdNand::ProgramOTP() sector #%d\n", static_cast<int>(e.sector));
         const uint8_t* data = win.beg_data_p + off;
-        uint32_t sb[4] = {e.otp_block, e.otp_block, e.otp_block, e.otp_block}, db[4], dies[4];
-        BlockNumTranslate(e.otp_block, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(e.otp_block, sb, db, dies);
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             CeLow();
             if (ResetDie()) {

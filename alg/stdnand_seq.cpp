@@ -304,6 +304,13 @@ uint32_t StdNand::BlockNumTranslate(uint32_t img_block, uint32_t* scheme_blocks,
     return 1;
 }
 
+void StdNand::TranslateBlock(uint32_t img_block, uint32_t scheme_blocks[4], uint32_t die_blocks[4], uint32_t dies[4])
+{
+    for (int s = 0; s < 4; s++)
+        scheme_blocks[s] = img_block;
+    BlockNumTranslate(img_block, scheme_blocks, die_blocks, dies);
+}
+
 namespace {
 
 // The spare values of an image page, in order, for the scheme's mark map:

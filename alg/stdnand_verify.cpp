@@ -244,11 +244,11 @@ OP_RESULT_E StdNand::Verify_Std(ImagePageInfo& win)
             r = OP_RESULT_ABORTED;
             break;
         }
-        uint32_t sb[4] = {b, b, b, b}, db[4], dies[4];
-        BlockNumTranslate(b, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(b, sb, db, dies);
         SetChipECC(QueryExpOnChipECCState(b));
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             if (VerifyBlock_Std(win, b, db) != OP_RESULT_OK)
                 r = OP_RESULT_VERIFY_FAIL;
@@ -334,13 +334,13 @@ OP_RESULT_E StdNand::Verify_SM(ImagePageInfo& win)
             r = OP_RESULT_ABORTED;
             break;
         }
-        uint32_t sb[4] = {b, b, b, b}, db[4], dies[4];
-        BlockNumTranslate(b, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(b, sb, db, dies);
         hw->SM_ResetSwitchMask();
         SetChipECC(QueryExpOnChipECCState(b));
         hw->SM_SetSwitchMask(2, 1);
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             if (VerifyBlock_SM(win, b, db) != OP_RESULT_OK)
                 r = OP_RESULT_VERIFY_FAIL;
@@ -447,10 +447,10 @@ OP_RESULT_E StdNand::Read(ImagePageInfo& win)
             r = OP_RESULT_ABORTED;
             break;
         }
-        uint32_t sb[4] = {b, b, b, b}, db[4], dies[4];
-        BlockNumTranslate(b, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(b, sb, db, dies);
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             for (uint32_t k = 0; k < m_PagesPerBlock; k++) {
                 uint32_t words = CheckedWords(m_bb_mgr_p->NumWordsReadPerPageGet(b, k));
@@ -507,11 +507,11 @@ OP_RESULT_E StdNand::VerifyOTP(ImagePageInfo& win)
             continue;
         dbgprintf("StdNand_MT29FOTP::VerifyOTP() sector #%d\n", static_cast<int>(e.sector));
         const uint8_t* data = win.beg_data_p + off;
-        uint32_t sb[4] = {e.otp_block, e.otp_block, e.otp_block, e.otp_block}, db[4], dies[4];
-        BlockNumTranslate(e.otp_block, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(e.otp_block, sb, db, dies);
         const uint32_t elems = wide ? e.bytes / 2 : e.bytes;
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             CeLow();
             if (ResetDie()) {
@@ -554,11 +554,11 @@ OP_RESULT_E StdNand::ReadOTP(ImagePageInfo& win)
             continue;
         dbgprintf("StdNand::ReadOTP() sector #%d\n", static_cast<int>(e.sector));
         uint8_t* data = win.beg_data_p + off;
-        uint32_t sb[4] = {e.otp_block, e.otp_block, e.otp_block, e.otp_block}, db[4], dies[4];
-        BlockNumTranslate(e.otp_block, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(e.otp_block, sb, db, dies);
         const uint32_t elems = wide ? e.bytes / 2 : e.bytes;
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             CeLow();
             if (ResetDie()) {

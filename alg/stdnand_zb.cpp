@@ -251,11 +251,11 @@ OP_RESULT_E StdNand::PV_ZB(ImagePageInfo& win, AlgorithmTypes::DEV_OP_E op)
                 m_blk_err_left[s] = budget;
         }
         const uint32_t cmp_words = (!program && ecc) ? m_MainWords : m_PageWords;
-        uint32_t sb[4] = {b, b, b, b}, db[4], dies[4];
-        BlockNumTranslate(b, sb, db, dies);
+        uint32_t sb[4], db[4], dies[4];
+        TranslateBlock(b, sb, db, dies);
         SetChipECC(ecc);
         for (uint32_t d = 0; d < m_die_count && r == OP_RESULT_OK; d++) {
-            if (!CheckDieExist(d, dies) || !SwitchToDie(d, dies))
+            if (!EnterDie(d, dies))
                 continue;
             IdleGangRead();
             hw->SM_SetSwitchMask(2, 0);
