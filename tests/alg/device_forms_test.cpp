@@ -262,3 +262,51 @@ TEST(CreateObj, SixtyFourBitFormTakesTheTypeAndTheGroups)
 }
 
 }  // namespace
+
+namespace {
+
+// The page read of the table and page-check scans, on a part whose last
+// operation never ends: the failing read names the scan it belongs to.
+class ScanProbe : public StdNand {
+public:
+    using StdNand::StdNand;
+    using StdNand::PageRead;
+};
+
+StdNand* CreateScanProbe()
+{
+    void* mem = theLM_Phapi.AlignedBufGet(sizeof(ScanProbe));
+    return new (mem)
+        ScanProbe(DeviceDevParms(), DeviceDevPins(), DeviceDevSectors(), DeviceNandParams(), 0, 0, 0, 0, 0, false);
+}
+
+TEST(ScanPageRead, FailedReadOnATwoStepDeviceNamesTheTableScan)
+{
+    const char* const table_line =
+        "BBMARK_TABLE BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, m_read_timeout) != 0\n";
+    const char* const check_line =
+        "BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, m_read_timeout) != 0\n";
+    for (bool table : {true, false}) {
+        SCOPED_TRACE(table ? "table scan" : "page-check scan");
+        sim::ProgrammerConfig cfg = Config(sim::FpgaChoice::Accelerated);
+        cfg.host.on_fail = sim::FailPolicy::Stop;
+        DeviceRig rig(cfg, CreateScanProbe);
+        ScanProbe* probe = static_cast<ScanProbe*>(rig.alg);
+        rig.alg->Initialize();
+        ASSERT_EQ(rig.alg->PowerUp(), 0);
+        sim::NandFaults stuck;
+        stuck.stuck_busy.enabled = true;
+        rig.Chip(1).SetFaults(stuck);
+        EXPECT_TRUE(probe->ResetDie());   // the reset never ends
+        dbgcon::Clear();
+        const uint32_t db[4] = {7, 7, 7, 7};
+        EXPECT_FALSE(probe->PageRead(7, db, 0, table));
+        std::string con = dbgcon::Contents();
+        EXPECT_NE(con.find(table ? table_line : check_line), std::string::npos) << con;
+        if (!table) {
+            EXPECT_EQ(con.find("BBMARK_TABLE"), std::string::npos) << con;
+        }
+    }
+}
+
+}  // namespace
