@@ -10,6 +10,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "Crc.h"
@@ -149,6 +150,29 @@ inline std::vector<uint8_t> HighFirstBytes(const Bits& rem)
 inline std::vector<uint8_t> BchParity(const Bits& gen, const uint8_t* data, size_t len)
 {
     return HighFirstBytes(BchRemainder(gen, MsbFirstBits(data, len)));
+}
+
+// The loader table's reading, written out as its layout says: a copy with
+// the bytes swapped in pairs over 0..511 and the bytes after them reversed
+// (512..514), each byte fed bit 0 first; parity byte k bit j = the
+// coefficient of x^(8k + j).
+inline std::vector<uint8_t> LoaderTableParity(const Bits& gen, const uint8_t* in, size_t len)
+{
+    std::vector<uint8_t> c(in, in + len);
+    for (size_t i = 0; i + 1 < 512 && i + 1 < len; i += 2)
+        std::swap(c[i], c[i + 1]);
+    if (len > 512)
+        std::reverse(c.begin() + 512, c.end());
+    Bits msg;
+    for (uint8_t b : c)
+        for (int k = 0; k < 8; k++)
+            msg.push_back(static_cast<uint8_t>((b >> k) & 1u));
+    const Bits rem = BchRemainder(gen, msg);
+    std::vector<uint8_t> out((rem.size() + 7) / 8, 0);
+    for (size_t i = 0; i < rem.size(); i++)
+        if (rem[i])
+            out[i / 8] = static_cast<uint8_t>(out[i / 8] | (1u << (i % 8)));
+    return out;
 }
 
 // ---- Reed-Solomon --------------------------------------------------------

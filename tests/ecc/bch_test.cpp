@@ -148,27 +148,6 @@ TEST(Bch, WorkedValues)
     }
 }
 
-// The loader table's reading, written out as the layout says: a copy with
-// bytes swapped in pairs over 0..511 and 512..514 reversed, each byte fed
-// bit 0 first; parity byte k bit j = the coefficient of x^(8k + j).
-Bytes LoaderTableReference(const ref::Bits& gen, const Bytes& in)
-{
-    Bytes c(in);
-    for (size_t i = 0; i + 1 < 512; i += 2)
-        std::swap(c[i], c[i + 1]);
-    std::swap(c[512], c[514]);
-    ref::Bits msg;
-    for (uint8_t b : c)
-        for (int k = 0; k < 8; k++)
-            msg.push_back(static_cast<uint8_t>((b >> k) & 1u));
-    const ref::Bits rem = ref::BchRemainder(gen, msg);
-    Bytes out(13, 0);
-    for (size_t i = 0; i < rem.size(); i++)
-        if (rem[i])
-            out[i / 8] = static_cast<uint8_t>(out[i / 8] | (1u << (i % 8)));
-    return out;
-}
-
 TEST(Bch, RandomDataAgainstLongDivision)
 {
     std::mt19937 rng(237);
@@ -191,7 +170,7 @@ TEST(Bch, RandomDataAgainstLongDivision)
     const ref::Bits gen8 = Generator(kBchM13T8);
     for (int round = 0; round < 4; round++) {
         const Bytes d = Random(rng, 515);
-        ASSERT_EQ(Encode(kBchLoaderTable, d), LoaderTableReference(gen8, d));
+        ASSERT_EQ(Encode(kBchLoaderTable, d), ref::LoaderTableParity(gen8, d.data(), d.size()));
     }
 }
 
