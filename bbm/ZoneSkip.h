@@ -7,7 +7,7 @@
 #ifndef BBM_ZONESKIP_H
 #define BBM_ZONESKIP_H
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 
 class ZoneSkip : public BadBlockMgr {
 public:
