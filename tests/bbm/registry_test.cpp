@@ -172,6 +172,12 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         EXPECT_EQ(info.id, rows[i].id) << i;
         EXPECT_STREQ(info.name, rows[i].name) << i;
         EXPECT_STREQ(info.file, rows[i].file) << i;
+        // The repository path of the same file: bbm/<family>/<file name>.
+        std::string path = info.path;
+        std::string name = rows[i].file + 3;
+        EXPECT_EQ(path.rfind("bbm/", 0), 0u) << path;
+        ASSERT_GT(path.size(), name.size()) << path;
+        EXPECT_EQ(path.substr(path.size() - name.size() - 1), "/" + name) << path;
     }
     BBSchemeInfo info;
     EXPECT_FALSE(BBSchemeInfoGet(n, &info));
