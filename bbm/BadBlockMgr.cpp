@@ -513,7 +513,7 @@ void BadBlockMgr::SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, boo
     m_api_p->BlockSelectCommit();
 }
 
-void BadBlockMgr::LargePageMarkOffsetSet(uint32_t offset)
+void BadBlockMgr::LargePageMarkOffsetSet(uint32_t offset, uint16_t line, const char* file)
 {
     enum { LARGE_PAGE_MAIN_WORDS = 2048 };
     uint32_t v = 0;
@@ -522,7 +522,7 @@ void BadBlockMgr::LargePageMarkOffsetSet(uint32_t offset)
     if (m_main_words == LARGE_PAGE_MAIN_WORDS)
         m_bb_mark_offset = offset;
     else
-        Fail(EXC_SETUP, __LINE__, kFile, "Invalid setting for \"BB Marker Offset\"");
+        Fail(EXC_SETUP, line, FileName(file), "Invalid setting for \"BB Marker Offset\"");
 }
 
 // ---------------------------------------------------------------------------

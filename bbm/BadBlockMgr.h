@@ -348,7 +348,7 @@ protected:
     // is refused with 553 "Invalid setting for "BB Marker Offset"". Other
     // values leave the offset alone. For a constructor: the algorithm asks
     // for the offset before Initialize.
-    void LargePageMarkOffsetSet(uint32_t offset);
+    void LargePageMarkOffsetSet(uint32_t offset, uint16_t line = __builtin_LINE(), const char* file = __builtin_FILE());
 
     // ---- Skip translation ------------------------------------------------
 

@@ -11,6 +11,16 @@ ZoneSkip::ZoneSkip(BB_SCHEME_CTOR_PARAMS, uint32_t zone0_extra)
 {
 }
 
+void ZoneSkip::Initialize()
+{
+    m_zone_count = static_cast<uint16_t>(m_dev_blocks / ZONE_BLOCKS);
+    if (m_zone_count == 0) {
+        Fail(EXC_SETUP, __LINE__, kFile, "Device does not contain the correct number of blocks for this method");
+        return;
+    }
+    BadBlockMgr::Initialize();
+}
+
 void ZoneSkip::ZoneOf(uint32_t img_block, uint32_t* zone, uint32_t* pos) const
 {
     if (img_block < ZONE_IMAGE_BLOCKS + m_zone0_extra) {

@@ -12,38 +12,17 @@ public:
     // the algorithm's mark offset to 53; 1 on any other page is refused.
     BBMgr_1000_Logical_Block_Skip(BB_SCHEME_CTOR_PARAMS);
 
-    void Initialize() override;
     // The base checks; then a zone with more than 22 bad blocks, or a zone
     // whose image blocks would leave it, refuses the socket.
     bool BadBlocksReadNotify() override;
 };
 
-#include "BBmarkMap.h"
-#include "dbgcon.h"
-
-static const char* const kFile = "BBMgr_1000_Logical_Block_Skip.cpp";
-
-enum { ZONE_BAD_MAX = 22, LARGE_PAGE_MAIN_WORDS = 2048, LARGE_PAGE_MARK_OFFSET = 53 };
+enum { ZONE_BAD_MAX = 22, LARGE_PAGE_MARK_OFFSET = 53 };
 
 BBMgr_1000_Logical_Block_Skip::BBMgr_1000_Logical_Block_Skip(BB_SCHEME_CTOR_PARAMS)
     : SchemeClass(BB_SCHEME_CTOR_ARGS, 1)
 {
-    uint32_t v = 0;
-    if (m_api_p == 0 || !m_api_p->SFValueGet(kSFBBMarkerOffset, &v) || v != 1)
-        return;
-    if (m_main_words == LARGE_PAGE_MAIN_WORDS)
-        m_bb_mark_offset = LARGE_PAGE_MARK_OFFSET;
-    else
-        m_api_p->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "Invalid setting for \"BB Marker Offset\"");
-}
-
-void BBMgr_1000_Logical_Block_Skip::Initialize()
-{
-    if (m_zone_count == 0) {
-        Fail(EXC_SETUP, __LINE__, kFile, "Device does not contain the correct number of blocks for this method");
-        return;
-    }
-    BadBlockMgr::Initialize();
+    LargePageMarkOffsetSet(LARGE_PAGE_MARK_OFFSET);
 }
 
 bool BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify()

@@ -8,29 +8,13 @@
 class BBMgr_2_1000_LogBlock_Skip : public SchemeClass<BBMgr_2_1000_LogBlock_Skip, ZoneSkip> {
 public:
     static constexpr const char* kDtorText = "BBMgr_2_1000_LogBlock_Skip: dtor\n";
-    BBMgr_2_1000_LogBlock_Skip(BB_SCHEME_CTOR_PARAMS);
+    // Zone 0 holds 1000 image blocks, as every zone.
+    BBMgr_2_1000_LogBlock_Skip(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS, 0) {}
 
-    void Initialize() override;
     // The base checks; then a socket whose image blocks would leave a zone
     // (more than 24 bad blocks in it) is refused.
     bool BadBlocksReadNotify() override;
 };
-
-#include "dbgcon.h"
-
-static const char* const kFile = "BBMgr_1000_Logical_Block_Skip_2.cpp";
-
-BBMgr_2_1000_LogBlock_Skip::BBMgr_2_1000_LogBlock_Skip(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS, 0) {}
-
-void BBMgr_2_1000_LogBlock_Skip::Initialize()
-{
-    m_zone_count = static_cast<uint16_t>(m_dev_blocks / ZONE_BLOCKS);
-    if (m_zone_count == 0) {
-        Fail(EXC_SETUP, __LINE__, kFile, "Device does not contain the correct number of blocks for this method");
-        return;
-    }
-    BadBlockMgr::Initialize();
-}
 
 bool BBMgr_2_1000_LogBlock_Skip::BadBlocksReadNotify()
 {
