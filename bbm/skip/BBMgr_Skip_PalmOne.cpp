@@ -14,6 +14,7 @@
 // bytes appended, and complemented at the end. Image blocks skip bad blocks
 // from device block 0; a socket with more than two bad blocks among blocks
 // 0..3 is reported.
+#include "Crc.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
 #include "skip/BBMgr_Skip.h"
@@ -32,10 +33,14 @@ public:
     bool BadBlocksReadNotify() override;
 
     void MapBlocks();
-    static void crc32_init();
-    static uint32_t calc_crc(const uint8_t* data, int length);
-
-    static uint32_t crctab[256];
+    // The record's CRC is ecc's PalmOne code, whose table is built once:
+    // nothing to prepare.
+    static void crc32_init() {}
+    // The record CRC of bytes 0 .. length - 1 (0 below four bytes).
+    static uint32_t calc_crc(const uint8_t* data, int length)
+    {
+        return length < 4 ? 0 : PalmOneRecordCrc(data, static_cast<size_t>(length));
+    }
 
 private:
     SocketPages m_record_page;
@@ -61,9 +66,7 @@ enum {
 
 static const uint32_t kMagicStart = 0xCEFAADBAu;
 static const uint32_t kMagicEnd = 0xAFDEFECAu;
-static const uint32_t kCrcPoly = 0x04C11DB7u;
 
-uint32_t BBMgr_Skip_PalmOne::crctab[256];
 
 // The record page, as drawn above: N and the CRC's place in slots, the end
 // marker after the last entry, the CRC over bytes 0 .. M-1 last.
@@ -144,28 +147,6 @@ bool BBMgr_Skip_PalmOne::BadBlocksReadNotify()
             stop = true;
     }
     return stop;
-}
-
-void BBMgr_Skip_PalmOne::crc32_init()
-{
-    for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i << 24;
-        for (int k = 0; k < 8; k++)
-            c = (c & 0x80000000u) ? (c << 1) ^ kCrcPoly : c << 1;
-        crctab[i] = c;
-    }
-}
-
-uint32_t BBMgr_Skip_PalmOne::calc_crc(const uint8_t* data, int length)
-{
-    if (length < 4)
-        return 0;
-    uint32_t r = ((static_cast<uint32_t>(data[0]) << 24) | (static_cast<uint32_t>(data[1]) << 16) |
-                  (static_cast<uint32_t>(data[2]) << 8) | data[3]) ^
-                 0xFFFFFFFFu;
-    for (int i = 4; i < length; i++)
-        r = ((r << 8) | data[i]) ^ crctab[r >> 24];
-    return r ^ 0xFFFFFFFFu;
 }
 
 void BBMgr_Skip_PalmOne::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
