@@ -502,7 +502,7 @@ uint32_t BadBlockMgr::SettingRequire(const char* name, uint32_t lo, uint32_t hi,
     return 0;
 }
 
-void BadBlockMgr::SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, bool on)
+void BadBlockMgr::SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, bool on, bool commit)
 {
     for (uint32_t b = first; b < end; b++) {
         if (kinds & SELECT_PROGRAM)
@@ -510,7 +510,8 @@ void BadBlockMgr::SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, boo
         if (kinds & SELECT_ERASE)
             m_api_p->BlockSelectSet(0, b, on);
     }
-    m_api_p->BlockSelectCommit();
+    if (commit)
+        m_api_p->BlockSelectCommit();
 }
 
 void BadBlockMgr::LargePageMarkOffsetSet(uint32_t offset, uint16_t line, const char* file)

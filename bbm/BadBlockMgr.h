@@ -340,8 +340,9 @@ protected:
     enum SELECT_E { SELECT_ERASE = 1, SELECT_PROGRAM = 2 };
     // Selects (on) or deselects image blocks first .. end - 1 for the
     // operations in `kinds` (program covers verify, blank check and read
-    // too) and commits the selection to the host.
-    void SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, bool on);
+    // too) and commits the selection to the host (commit false: leaves the
+    // commit to a later selection).
+    void SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, bool on, bool commit = true);
 
     // "Bad Block Marker Offset" 1 moves the algorithm's bad-block mark
     // offset to `offset` on a page of 2048 main words; on any other page it

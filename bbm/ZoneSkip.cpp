@@ -76,7 +76,7 @@ bool ZoneSkip::RefuseZoneOverflow()
 {
     bool stop = false;
     uint32_t n = NumBlocksProgGet();
-    uint16_t active = ActiveDUTMaskGet();
+    uint16_t active = ActiveSockets();
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         if ((active & (1u << s)) == 0 || IsRefused(s))
             continue;

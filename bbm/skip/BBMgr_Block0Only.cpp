@@ -25,10 +25,8 @@ void BBMgr_Block0OnlyType::Initialize()
 {
     dbgprintf("*******StdNand was built at %s*******************\n", __DATE__ " " __TIME__);
     BadBlockMgr::Initialize();
-    m_api_p->BlockSelectSet(1, 0, true);
-    for (uint32_t b = 1; b < m_dev_blocks; b++)
-        m_api_p->BlockSelectSet(1, b, false);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM, 0, 1, true, false);
+    SelectBlocks(SELECT_PROGRAM, 1, m_dev_blocks, false);
 }
 
 uint32_t BBMgr_Block0OnlyType::NumBlocksProgGet() { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }

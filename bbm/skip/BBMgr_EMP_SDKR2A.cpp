@@ -54,15 +54,13 @@ bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify()
         return true;
     bool stop = false;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        for (uint32_t i = 0; i < m_BBListed[s] && i < m_list_entries; i++) {
-            uint32_t b = m_BBList[s][i].block;
+        for (uint32_t b : BadBlocks(s)) {
             if (b > 1)
-                continue;
+                break;
             char text[48];
             snprintf(text, sizeof(text), b == 0 ? "\tMBBS block of DUT%u\tis bad\n" : "\tIFBS block of DUT%u\tis bad\n",
                      s + 1);
-            m_api_p->EvtLogPost(text);
-            if (!m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, 0, 0))
+            if (RefuseSocket(s, text, 0))
                 stop = true;
         }
     }

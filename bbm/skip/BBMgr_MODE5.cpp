@@ -44,9 +44,7 @@ void BBMgr_MODE5::Initialize()
     uint32_t n = NumBlocksProgGet();
     if (n == 0)
         return;
-    m_api_p->BlockSelectSet(1, n - 1, true);
-    m_api_p->BlockSelectSet(0, n - 1, true);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM | SELECT_ERASE, n - 1, n, true);
 }
 
 uint32_t BBMgr_MODE5::NumBlocksProgGet()

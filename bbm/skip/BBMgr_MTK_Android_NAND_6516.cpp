@@ -87,10 +87,8 @@ BBMgr_MTK6516::BBMgr_MTK6516(BB_SCHEME_CTOR_PARAMS)
 void BBMgr_MTK6516::Initialize()
 {
     BadBlockMgr::Initialize();
-    uint32_t v = 0;
-    m_mark_pos = DEFAULT_MARK_POS;
-    if (m_api_p->SFValueGet("BB: mark position", &v))
-        m_mark_pos = v == static_cast<uint32_t>(MARK_POS_DEFAULT_CODE) ? static_cast<uint32_t>(DEFAULT_MARK_POS) : v;
+    uint32_t v = SettingGet("BB: mark position", DEFAULT_MARK_POS);
+    m_mark_pos = v == static_cast<uint32_t>(MARK_POS_DEFAULT_CODE) ? static_cast<uint32_t>(DEFAULT_MARK_POS) : v;
     // The zero byte lies in the spare area, two bytes a position.
     if (m_mark_pos >= m_spare_sz_bytes / 2 || m_page_sz_bytes < MARK_BYTES + 1) {
         Fail(EXC_SETUP, __LINE__, kFile, "Invalid setting for \"BB: mark position\"");
@@ -108,8 +106,7 @@ void BBMgr_MTK6516::Initialize()
     m_own_pages.Fill(OWN_BLANK, 0xFF);
 
     m_marker_block = NumBlocksProgGet() - 1;
-    m_api_p->BlockSelectSet(1, m_marker_block, true);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM, m_marker_block, m_marker_block + 1, true);
     dbgprintf("BBMgr_MTK6516::Initialize\n");
 }
 
@@ -184,7 +181,7 @@ bool BBMgr_MTK6516::BadBlocksReadNotify()
             continue;
         if (BadBlocks(s).Count() > m_page_sz_bytes / 4) {
             char text[80];
-            snprintf(text, sizeof(text), "Bad block list does not fit one page on Skt%u", SocketNumChange(s + 1));
+            snprintf(text, sizeof(text), "Bad block list does not fit one page on Skt%u", HostSocketOf(s));
             stop = RefuseSocket(s, text);
         }
     }

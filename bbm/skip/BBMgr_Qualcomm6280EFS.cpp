@@ -19,10 +19,11 @@ protected:
 
 bool BBMgr_Qualcomm6280EFS::PaddingRefused(uint32_t s, char* text, size_t size)
 {
-    if (m_BBListed[s] <= m_padding_blocks)
+    uint32_t listed = BadBlocks(s).Count();
+    if (listed <= m_padding_blocks)
         return false;
-    snprintf(text, size, "Reserved block array too small, need:%u blocks on DUT%u \n", m_BBListed[s],
-             SocketNumChange(s + 1));
+    snprintf(text, size, "Reserved block array too small, need:%u blocks on DUT%u \n", listed,
+             HostSocketOf(s));
     return true;
 }
 

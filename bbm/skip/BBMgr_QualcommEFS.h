@@ -36,7 +36,6 @@ protected:
     virtual void MapGap(uint32_t s, uint32_t& d, uint32_t& pos);
     // Socket s's listed bad blocks at or below the device FS start.
     uint32_t BadUpToFsStart(uint32_t s) const;
-    uint32_t Listed(uint32_t s) const { return m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries; }
 
     uint32_t m_efs_img_start;
     uint32_t m_efs_dev_start;

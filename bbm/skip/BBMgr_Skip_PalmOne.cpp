@@ -142,7 +142,7 @@ bool BBMgr_Skip_PalmOne::BadBlocksReadNotify()
         if (m_record_count[s] <= room)
             continue;
         char text[80];
-        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", SocketNumChange(s + 1));
+        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", HostSocketOf(s));
         if (RefuseSocket(s, text))
             stop = true;
     }

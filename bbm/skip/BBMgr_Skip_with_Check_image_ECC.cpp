@@ -41,7 +41,7 @@ bool BBMgr_Skip_with_Check_image_ECC::BadBlocksReadNotify()
     bool stop = false;
     uint64_t area_end = static_cast<uint64_t>(m_needed_good_blk_start) + m_needed_good_blk_size;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        uint32_t k = SocketNumChange(s + 1);
+        uint32_t k = HostSocketOf(s);
         char text[96];
         text[0] = '\0';
         if (m_BBListed[s] > m_blk_bad_max) {
