@@ -218,7 +218,9 @@ void BadBlockMgr::NewDevicesNotify()
     m_refused_mask = 0;
 }
 
-bool BadBlockMgr::BadBlocksReadNotify()
+bool BadBlockMgr::BadBlocksReadNotify() { return RefuseByListRules(true); }
+
+bool BadBlockMgr::RefuseByListRules(bool block0_refuses)
 {
     bool stop = false;
     uint64_t area_end = static_cast<uint64_t>(m_needed_good_blk_start) + m_needed_good_blk_size;
@@ -232,11 +234,11 @@ bool BadBlockMgr::BadBlocksReadNotify()
             m_BBListed[s] = m_blk_bad_max;
         } else {
             for (uint32_t b : bad) {
-                if (b == 0) {
+                if (b == 0 && block0_refuses) {
                     snprintf(text, sizeof(text), "Block 0 is bad on Skt%u", k);
                     break;
                 }
-                if (b >= m_needed_good_blk_start && b < area_end) {
+                if (b != 0 && b >= m_needed_good_blk_start && b < area_end) {
                     snprintf(text, sizeof(text), "Bad block in Required good block area on Skt%u", k);
                     break;
                 }

@@ -351,6 +351,15 @@ protected:
     // for the offset before Initialize.
     void LargePageMarkOffsetSet(uint32_t offset, uint16_t line = __builtin_LINE(), const char* file = __builtin_FILE());
 
+    // The standard check of every socket's list, BadBlocksReadNotify's: a
+    // socket with more than the most bad blocks ("To many bad blocks on
+    // Skt<n>, need:<listed + 1> blocks"; its list is cut to the most), with
+    // bad block 0 when block0_refuses ("Block 0 is bad on Skt<n>") or with
+    // a bad block other than 0 in the required good block area ("Bad block
+    // in Required good block area on Skt<n>") is refused. True when the host
+    // asks to stop.
+    bool RefuseByListRules(bool block0_refuses);
+
     // ---- Skip translation ------------------------------------------------
 
     // The skip translation of every socket. check_all: a result past the

@@ -24,8 +24,6 @@ private:
 
 #include <stdio.h>
 
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_EMP_SDKR2A.cpp";
 
 enum { MARK_MAP_ENTRIES = 9 };

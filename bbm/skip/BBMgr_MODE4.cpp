@@ -16,8 +16,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_MODE4.cpp";
 
 const char* BBMgr_MODE4::m_spec_func_offset = "device blocks offset";

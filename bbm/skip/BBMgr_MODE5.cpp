@@ -23,8 +23,6 @@ public:
     uint32_t NumBlocksProgGet() override;
 };
 
-#include "dbgcon.h"
-
 // The table page, as drawn above; slot 0 is the count, as in Mode4's.
 enum { MODE5_LIST_AT = 20 };
 static const TableField kMode5Fields[] = {

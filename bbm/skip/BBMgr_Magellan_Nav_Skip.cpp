@@ -23,8 +23,6 @@ private:
     SpecialBBmarkMap m_mark_map;
 };
 
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_Magellan_Nav_Skip.cpp";
 
 enum { MARK_MAP_ENTRIES = 64, MARK_ENTRY = 5 };

@@ -15,8 +15,6 @@ protected:
 
 #include <stdio.h>
 
-#include "dbgcon.h"
-
 bool BBMgr_Qualcomm6280EFS::PaddingRefused(uint32_t s, char* text, size_t size)
 {
     uint32_t listed = BadBlocks(s).Count();

@@ -11,8 +11,6 @@
 
 #include <stdio.h>
 
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_QualcommEFS.cpp";
 
 enum { DEFAULT_EFS_START = 1023, DEFAULT_CODE_SIZE = 900 };

@@ -17,8 +17,6 @@ protected:
 
 #include <stdio.h>
 
-#include "dbgcon.h"
-
 bool BBMgr_QualcommSkipEFS::PaddingRefused(uint32_t s, char* text, size_t size)
 {
     if (BadUpToFsStart(s) <= m_padding_blocks)

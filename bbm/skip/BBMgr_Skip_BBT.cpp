@@ -38,8 +38,6 @@ private:
     SocketPages m_map_page;
 };
 
-#include "dbgcon.h"
-
 // Room the page buffers keep past the page.
 enum { MAP_PAGE_SLACK = 100 };
 
@@ -53,14 +51,9 @@ void BBMgr_Skip_BBT::Initialize()
 {
     BadBlockMgr::Initialize();
     m_map_entries = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    uint32_t v = 0;
-    m_special_end = static_cast<uint16_t>(m_dev_blocks);
-    if (m_api_p->SFValueGet("Special partition end block", &v))
-        m_special_end = static_cast<uint16_t>(v);
-    for (uint32_t b = m_special_end; b < m_dev_blocks; b++)
-        m_api_p->BlockSelectSet(1, b, false);
-    m_api_p->BlockSelectSet(1, 0, true);
-    m_api_p->BlockSelectCommit();
+    m_special_end = static_cast<uint16_t>(SettingGet("Special partition end block", m_dev_blocks));
+    SelectBlocks(SELECT_PROGRAM, m_special_end, m_dev_blocks, false, false);
+    SelectBlocks(SELECT_PROGRAM, 0, 1, true);
     m_block_map.Take(m_api_p, m_map_entries + 1);
     m_map_page.Take(m_api_p, SocketPages::FROM_HOST, m_page_sz_bytes + MAP_PAGE_SLACK, 0xFF);
 }

@@ -54,8 +54,6 @@ uint32_t EndianSwap(uint32_t v);
 
 #include <stdio.h>
 
-#include "dbgcon.h"
-
 enum {
     RECORD_PAGE = 15,
     EARLY_BLOCKS = 4,          // blocks 0..3
@@ -66,7 +64,6 @@ enum {
 
 static const uint32_t kMagicStart = 0xCEFAADBAu;
 static const uint32_t kMagicEnd = 0xAFDEFECAu;
-
 
 // The record page, as drawn above: N and the CRC's place in slots, the end
 // marker after the last entry, the CRC over bytes 0 .. M-1 last.
@@ -115,11 +112,11 @@ void BBMgr_Skip_PalmOne::Initialize()
 void BBMgr_Skip_PalmOne::MapBlocks()
 {
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        uint32_t listed = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
+        BadBlockList bad = BadBlocks(s);
         uint32_t early = 0;
-        for (uint32_t i = 0; i < listed; i++) {
-            if (m_BBList[s][i].block >= EARLY_BLOCKS)
-                continue;
+        for (uint32_t b : bad) {
+            if (b >= EARLY_BLOCKS)
+                break;
             if (++early > EARLY_BAD_MAX) {
                 char text[48];
                 snprintf(text, sizeof(text), "Too many early bad blocks on Skt%u", s);
@@ -127,7 +124,7 @@ void BBMgr_Skip_PalmOne::MapBlocks()
                 RefuseSocket(s, text);
             }
         }
-        m_record_count[s] = listed;
+        m_record_count[s] = bad.Count();
     }
 }
 

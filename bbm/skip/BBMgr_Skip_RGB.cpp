@@ -17,18 +17,12 @@ protected:
 
 #include "dbgcon.h"
 
-static const char* const kFile = "BBMgr_Skip_RGB.cpp";
-
 void BBMgr_Skip_RGB::AreaSet()
 {
-    if (!m_api_p->SFValueGet(m_spec_func_needed_good_blk_start, &m_area_start)) {
-        Fail(EXC_SETUP, __LINE__, kFile, "Missed Special Feature 'Required good block area: Start block'");
-        return;
-    }
-    if (!m_api_p->SFValueGet(m_spec_func_needed_good_blk_size, &m_area_blocks)) {
-        Fail(EXC_SETUP, __LINE__, kFile, "Missed Special Feature 'Required good block area: Number of blocks'");
-        return;
-    }
+    m_area_start = SettingRequire(m_spec_func_needed_good_blk_start, 0, 0xFFFFFFFFu, 0,
+                                  "Missed Special Feature 'Required good block area: Start block'");
+    m_area_blocks = SettingRequire(m_spec_func_needed_good_blk_size, 0, 0xFFFFFFFFu, 0,
+                                   "Missed Special Feature 'Required good block area: Number of blocks'");
     dbgprintf("RequiredGood Block start=#%u, Number of Required good block=#%u\n", m_area_start, m_area_blocks);
 }
 
