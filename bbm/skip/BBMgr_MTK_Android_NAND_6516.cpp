@@ -18,7 +18,7 @@
 class BBMgr_MTK6516 : public SchemeClass<BBMgr_MTK6516, BBMgr_Skip> {
 public:
     static constexpr const char* kDtorText = "BBMgr_MTK6516: dtor\n";
-    BBMgr_MTK6516(BB_SCHEME_CTOR_PARAMS);
+    using SchemeClass::SchemeClass;
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
@@ -40,9 +40,9 @@ public:
 private:
     bool IsMarkerPage(uint32_t page) const;
 
-    uint32_t m_marker_block;
-    bool m_bSetBBTable;
-    uint32_t m_mark_pos;
+    uint32_t m_marker_block = 0;
+    bool m_bSetBBTable = false;
+    uint32_t m_mark_pos = 24;   // "BB: mark position" until Initialize reads it
     SocketPages m_bb_list_page;   // per socket, the list page
     SocketPages m_own_pages;      // page 0: the marker page, page 1: all 0xFF
 };
@@ -79,10 +79,6 @@ static const TableField kListFields[] = {
 };
 static const TableLayout kListLayout = TABLE_LAYOUT(0x00, kListFields);
 
-BBMgr_MTK6516::BBMgr_MTK6516(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_marker_block(0), m_bSetBBTable(false), m_mark_pos(DEFAULT_MARK_POS)
-{
-}
 
 void BBMgr_MTK6516::Initialize()
 {

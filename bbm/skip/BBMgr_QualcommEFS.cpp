@@ -13,19 +13,7 @@
 
 static const char* const kFile = "BBMgr_QualcommEFS.cpp";
 
-enum { DEFAULT_EFS_START = 1023, DEFAULT_CODE_SIZE = 900 };
 
-BBMgr_QualcommEFS::BBMgr_QualcommEFS(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS),
-      m_efs_img_start(DEFAULT_EFS_START),
-      m_efs_dev_start(DEFAULT_EFS_START),
-      m_padding_blocks(0),
-      m_code_size(DEFAULT_CODE_SIZE),
-      m_sf_dev_start_name("EFS: Device Start block"),
-      m_sf_img_start_name("EFS: Image Start block"),
-      m_sf_code_size_name("EFS: Boot/Code Partition Size")
-{
-}
 
 void BBMgr_QualcommEFS::Initialize()
 {

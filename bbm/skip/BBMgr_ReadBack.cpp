@@ -12,7 +12,7 @@
 class BBMgr_ReadBack : public SchemeClass<BBMgr_ReadBack, BadBlockMgr> {
 public:
     static constexpr const char* kDtorText = "BBMgr_ReadBack: dtor\n";
-    BBMgr_ReadBack(BB_SCHEME_CTOR_PARAMS);
+    using SchemeClass::SchemeClass;
     // Gives the mark map back to the host.
 
     void Initialize() override;
@@ -32,11 +32,12 @@ private:
     // The device block image block `img_block` is read from.
     uint32_t DeviceBlockOf(uint32_t img_block) const { return m_move_blocks ? img_block + m_chip_start : img_block; }
 
-    bool m_read_bad_blocks;
-    bool m_move_blocks;
-    uint32_t m_chip_start;
-    uint32_t m_read_count;
-    bool m_default_mark;
+    // Initialize reads the settings.
+    bool m_read_bad_blocks = false;
+    bool m_move_blocks = false;
+    uint32_t m_chip_start = 0;
+    uint32_t m_read_count = 0;
+    bool m_default_mark = true;
     SpecialBBmarkMap m_mark_map;
 };
 
@@ -49,15 +50,6 @@ static const char* const kFile = "BBMgr_ReadBack.cpp";
 
 enum { MARK_MAP_EXTRA = 10, FRAME_MARKS = 58 };
 
-BBMgr_ReadBack::BBMgr_ReadBack(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS),
-      m_read_bad_blocks(false),
-      m_move_blocks(false),
-      m_chip_start(0),
-      m_read_count(dev_blocks < img_blocks ? dev_blocks : img_blocks),
-      m_default_mark(true)
-{
-}
 
 void BBMgr_ReadBack::Initialize()
 {

@@ -21,7 +21,7 @@ static const TableLayout kMapLayout = TABLE_LAYOUT(0xFF, kMapFields);
 class BBMgr_Skip_BBT : public SchemeClass<BBMgr_Skip_BBT, BBMgr_Skip> {
 public:
     static constexpr const char* kDtorText = nullptr;
-    BBMgr_Skip_BBT(BB_SCHEME_CTOR_PARAMS);
+    using SchemeClass::SchemeClass;
 
     void Initialize() override;
     // The base checks, then the maps of the current devices.
@@ -32,8 +32,8 @@ public:
     void mapblock();
 
 private:
-    uint16_t m_special_end;
-    uint32_t m_map_entries;
+    uint16_t m_special_end = 0;
+    uint32_t m_map_entries = 0;
     SocketBlockMap m_block_map;
     SocketPages m_map_page;
 };
@@ -41,10 +41,6 @@ private:
 // Room the page buffers keep past the page.
 enum { MAP_PAGE_SLACK = 100 };
 
-BBMgr_Skip_BBT::BBMgr_Skip_BBT(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_special_end(0), m_map_entries(0)
-{
-}
 
 // Its own line is the skip's, which BBMgr_Skip's destructor prints.
 void BBMgr_Skip_BBT::Initialize()

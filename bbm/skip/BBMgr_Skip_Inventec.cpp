@@ -10,10 +10,6 @@ static const char* const kFile = "BBMgr_Skip_Inventec.cpp";
 
 enum { LARGE_PAGE_SPARE_BYTES = 64, INVENTEC_AREA_BLOCKS = 10, AREA_ADDRESS_PAGE = 0x800 };
 
-BBMgr_Skip_Inventec::BBMgr_Skip_Inventec(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_area_start(0), m_area_blocks(0)
-{
-}
 
 void BBMgr_Skip_Inventec::Initialize()
 {

@@ -22,7 +22,7 @@
 class BBMgr_Skip_PalmOne : public SchemeClass<BBMgr_Skip_PalmOne, BBMgr_Skip> {
 public:
     static constexpr const char* kDtorText = "BBMgr_Skip_PalmOne: dtor\n";
-    BBMgr_Skip_PalmOne(BB_SCHEME_CTOR_PARAMS);
+    using SchemeClass::SchemeClass;
 
     // Takes the record pages, chooses the CRC's place, then the base set-up.
     void Initialize() override;
@@ -44,9 +44,9 @@ public:
 
 private:
     SocketPages m_record_page;
-    uint32_t m_record_count[4];
-    uint32_t m_magic_start;
-    uint32_t m_magic_end;
+    uint32_t m_record_count[4] = {};
+    uint32_t m_magic_start = 0;   // Initialize sets both markers
+    uint32_t m_magic_end = 0;
 };
 
 // The four bytes of a 32-bit value in reverse order.
@@ -67,12 +67,12 @@ static const uint32_t kMagicEnd = 0xAFDEFECAu;
 
 // The record page, as drawn above: N and the CRC's place in slots, the end
 // marker after the last entry, the CRC over bytes 0 .. M-1 last.
-enum { SLOT_COUNT = 0, SLOT_CRC_AT = 1, SLOT_CRC_COVERS = 2 };
+enum { SLOT_COUNT = 0, SLOT_CRC_AT = 1, SLOT_CRC_COVERS = 2, SLOT_MAGIC_START = 3, SLOT_MAGIC_END = 4 };
 static const TableField kRecordFields[] = {
-    TableConst(0, 4, kMagicStart, TABLE_BE),
+    TableSlot(0, 4, SLOT_MAGIC_START, TABLE_BE),
     TableSlot(4, 4, SLOT_COUNT, TABLE_LE),
     TableList(8, 4, TABLE_LE),
-    TableConst(0, 4, kMagicEnd, TABLE_BE, TABLE_AT_LIST_END),
+    TableSlot(0, 4, SLOT_MAGIC_END, TABLE_BE, TABLE_AT_LIST_END),
     TableCheck(0, 4, SLOT_CRC_COVERS, TABLE_LE, SLOT_CRC_AT),
 };
 static const TableLayout kRecordLayout = TABLE_LAYOUT(0xFF, kRecordFields);
@@ -86,13 +86,6 @@ static uint32_t RecordCrc(const uint8_t* data, uint32_t bytes)
 uint32_t EndianSwap(uint32_t v)
 {
     return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
-}
-
-BBMgr_Skip_PalmOne::BBMgr_Skip_PalmOne(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_magic_start(0), m_magic_end(0)
-{
-    for (int s = 0; s < 4; s++)
-        m_record_count[s] = 0;
 }
 
 void BBMgr_Skip_PalmOne::Initialize()
@@ -168,6 +161,8 @@ void BBMgr_Skip_PalmOne::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E&
         v.list_count = n;
         v.list_mask = 0xFFFFu;
         v.slot[SLOT_COUNT] = n;
+        v.slot[SLOT_MAGIC_START] = m_magic_start;
+        v.slot[SLOT_MAGIC_END] = m_magic_end;
         v.slot[SLOT_CRC_AT] = crc_at;
         v.slot[SLOT_CRC_COVERS] = main_bytes;
         v.check = RecordCrc;
