@@ -10,7 +10,6 @@ class BBMgr_EMP_SDKR2A : public SchemeClass<BBMgr_EMP_SDKR2A, BBMgr_Skip> {
 public:
     using SchemeClass::SchemeClass;
     static constexpr const char* kDtorText = "BBMgr_EMP_SDKR2A:\tdtor\n";
-    // Gives the map back to the host.
 
     void Initialize() override;
     // The base checks, then a bad block 0 or 1 refuses the socket.

@@ -12,7 +12,6 @@ class BBMgr_Magellan_Nav_Skip : public SchemeClass<BBMgr_Magellan_Nav_Skip, BBMg
 public:
     using SchemeClass::SchemeClass;
     static constexpr const char* kDtorText = "BBMgr_Magellan_Nav_Skip: dtor\n";
-    // Gives the map back to the host.
 
     void Initialize() override;
     // An 8-bit device only: a 16-bit device keeps the engine's own marks.

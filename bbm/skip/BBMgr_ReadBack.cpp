@@ -13,7 +13,6 @@ class BBMgr_ReadBack : public SchemeClass<BBMgr_ReadBack, BadBlockMgr> {
 public:
     static constexpr const char* kDtorText = "BBMgr_ReadBack: dtor\n";
     using SchemeClass::SchemeClass;
-    // Gives the mark map back to the host.
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
