@@ -241,7 +241,7 @@ public:
     static bool BBSchemeGetName(BBQueryFunc query, const char** name);
     static bool BBSchemeContruct(BBQueryFunc query, BB_SCHEME_PARAMS* p, BadBlockMgr** made);
     // The answer of a scheme file's query function from its registration
-    // statics (BB_SCHEME_REGISTRATION below).
+    // statics (BB_SCHEME, SchemeClass.h).
     static bool AnswerQuery(BB_SUPPORT_QUERY_E q, void** answer, const char* name, uint32_t id,
                             const char* file, BBSchemeCtor ctor);
 
