@@ -139,8 +139,8 @@ TEST(SchemeServices, ARefusedSocketStaysRefusedUntilTheNextDevices)
     EXPECT_FALSE(p->RefuseSocket(1, "first"));
     EXPECT_TRUE(p->RefuseSocket(3, nullptr, 7, 0x5003, AlgorithmTypes::DEV_OP_PROGRAM));
     EXPECT_FALSE(p->RefuseSocket(4, "no such socket"));
-    EXPECT_EQ(h.Host().fail_reports, (std::vector<FailReport>{{6, 0x2, 0, 1, true},
-                                                             {AlgorithmTypes::DEV_OP_PROGRAM, 0x8, 0x5003, 7, false}}));
+    EXPECT_EQ(h.Host().fail_reports,
+              (std::vector<FailReport>{{6, 0x2, 0, 1, true}, {AlgorithmTypes::DEV_OP_PROGRAM, 0x8, 0x5003, 7, false}}));
     EXPECT_EQ(h.Host().evtlog.back(), "first");
     EXPECT_TRUE(p->IsRefused(1));
     EXPECT_TRUE(p->IsRefused(3));
@@ -221,4 +221,4 @@ TEST(SchemeServices, SelectsBlocksAndCommits)
     EXPECT_EQ(h.Host().commits, commits + 3);
 }
 
-}  // namespace
+}   // namespace

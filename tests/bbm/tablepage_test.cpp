@@ -118,13 +118,13 @@ TEST(TablePage, NothingIsWrittenPastThePage)
 {
     static const TableField fields[] = {
         TableConst(0, 2, 0x1111),
-        TableConst(4, 2, 0x2222),             // one byte past the page: left out whole
-        TableText(3, "XYZ", 3),               // the same
-        TableConst(0, 5, 0x33),               // no such width
+        TableConst(4, 2, 0x2222),                        // one byte past the page: left out whole
+        TableText(3, "XYZ", 3),                          // the same
+        TableConst(0, 5, 0x33),                          // no such width
         TableConst(0, 1, 0x44, TABLE_BE, TABLE_SLOTS),   // no such slot
         TableConst(0xFFFFFFFFu, 1, 0x55, TABLE_BE, 0),   // an offset that would wrap
-        TableList(2, 2, TABLE_LE),            // room for one entry of three
-        TableCheck(0, 1, 1, TABLE_BE),        // covers more than the page
+        TableList(2, 2, TABLE_LE),                       // room for one entry of three
+        TableCheck(0, 1, 1, TABLE_BE),                   // covers more than the page
     };
     static const TableLayout layout = TABLE_LAYOUT(0xEE, fields);
     const uint32_t blocks[] = {0xAB01, 0xAB02, 0xAB03};
@@ -144,4 +144,4 @@ TEST(TablePage, NothingIsWrittenPastThePage)
     EXPECT_EQ(r.left, 8u + 3u);
 }
 
-}  // namespace
+}   // namespace
