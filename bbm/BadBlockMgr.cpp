@@ -254,9 +254,9 @@ void BadBlockMgr::PostBadBlockInfo()
 {
     m_post_count++;
     uint32_t most = 0;
-    for (int s = 0; s < MAX_SOCKET_NUM; s++)
-        if (m_BBListed[s] > most)
-            most = m_BBListed[s];
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++)
+        if (BadBlocks(s).Count() > most)
+            most = BadBlocks(s).Count();
     uint32_t size = 8 * most + 60;
     char* msg = new (std::nothrow) char[size];
     if (msg == 0) {
@@ -266,17 +266,18 @@ void BadBlockMgr::PostBadBlockInfo()
     uint16_t active = ActiveDUTMaskGet();
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         uint32_t k = HostSocketOf(s);
+        BadBlockList bad = BadBlocks(s);
         size_t len = static_cast<size_t>(snprintf(msg, size, "Skt%u bad blocks= ", k));
         if ((active & (1u << s)) == 0) {
             len += static_cast<size_t>(snprintf(msg + len, size - len, "<disabled> "));
         } else {
             len += static_cast<size_t>(snprintf(msg + len, size - len, "<%2u>", m_BBFound[s]));
-            if (m_BBFound[s] > m_BBListed[s])
-                len += static_cast<size_t>(snprintf(msg + len, size - len, " found(only %2u listed)", m_BBListed[s]));
+            if (m_BBFound[s] > bad.Count())
+                len += static_cast<size_t>(snprintf(msg + len, size - len, " found(only %2u listed)", bad.Count()));
         }
-        for (uint32_t i = 0; i < m_BBListed[s]; i++) {
+        for (uint32_t b : bad) {
             char piece[16];
-            size_t n = static_cast<size_t>(snprintf(piece, sizeof(piece), " %u,", m_BBList[s][i].block));
+            size_t n = static_cast<size_t>(snprintf(piece, sizeof(piece), " %u,", b));
             if (len + 6 >= size || len + n >= size) {
                 delete[] msg;
                 ExcErrorMsg(EXC_ASSERT, __LINE__, kFile, "assert failed: strlen(msg)+6 < buf_len");

@@ -61,6 +61,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "BBSchemeRegistry.h"
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
@@ -99,11 +101,18 @@ public:
 
     ~SchemeClass() override
     {
-        static_assert(&Derived::kDtorText != &Base::kDtorText,
+        // Derived::kDtorText is this template's own marker unless the class
+        // names its trace.
+        static_assert(!std::is_same<decltype(Derived::kDtorText), const TraceNotNamed>::value,
                       "a scheme class names its destructor trace: static constexpr const char* kDtorText");
         if (this->m_built && Derived::kDtorText)
             dbgprintf("%s", Derived::kDtorText);
     }
+
+private:
+    // Hides Base's trace, so that a class without its own does not build.
+    struct TraceNotNamed {};
+    static constexpr TraceNotNamed kDtorText{};
 };
 
 // ---- Registration ---------------------------------------------------------
