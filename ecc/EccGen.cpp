@@ -2,132 +2,48 @@
 
 #include <string.h>
 
+#include "Parity.h"
+
 uint8_t ecc_gen[3];
 uint8_t imi_ecc_gen[16];
 
 namespace {
 
-// Parity of each 4-bit value; a byte's parity is that of its two nibbles.
-const uint8_t kNibbleParity[16] = {0, 1, 1, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 1, 0};
-
-inline uint32_t ByteParity(uint8_t v) { return kNibbleParity[v & 0x0F] ^ kNibbleParity[v >> 4]; }
-
-// Column parities CP5..CP0 of a column byte c (the XOR of all data bytes):
-// CP(2j+1) is the parity of the bits of c whose index has bit j set,
-// CP(2j) of the others. Result bit n is CPn.
-uint32_t ColumnParities(uint8_t c)
-{
-    static const uint8_t kOddBits[3] = {0xAA, 0xCC, 0xF0};
-    uint32_t cp = 0;
-    for (int j = 0; j < 3; j++) {
-        cp |= ByteParity(static_cast<uint8_t>(c & kOddBits[j])) << (2 * j + 1);
-        cp |= ByteParity(static_cast<uint8_t>(c & ~kOddBits[j])) << (2 * j);
-    }
-    return cp;
-}
-
-// The line parities of `count` bytes with `addr_bits` address bits, each
-// byte counted at address A XOR addr_xor. Result bit i is LPi: LP(2k+1) is
-// bit k of the XOR of the addresses of the bytes of odd parity (each such
-// byte flips the odd parity of every address bit it has set), LP(2k) is the
-// total parity minus that.
-uint32_t LineParities(const uint8_t* data, uint32_t count, uint32_t addr_bits, uint32_t addr_xor, uint8_t* column)
-{
-    uint32_t odd_addr = 0;
-    uint32_t total = 0;
-    uint8_t col = 0;
-    for (uint32_t a = 0; a < count; a++) {
-        uint8_t v = data[a];
-        col ^= v;
-        if (ByteParity(v)) {
-            odd_addr ^= a ^ addr_xor;
-            total ^= 1;
-        }
-    }
-    uint32_t lp = 0;
-    for (uint32_t k = 0; k < addr_bits; k++) {
-        uint32_t odd = (odd_addr >> k) & 1;
-        lp |= odd << (2 * k + 1);
-        lp |= (odd ^ total) << (2 * k);
-    }
-    *column = col;
-    return lp;
-}
+// The sector code: the line parities of the 9 byte-address bits (address
+// bits 3..11) in bits 0..17, then the column parities in bits 18..23.
+constexpr ParityLayout kSector = PairsLayout(12, 6, false);
+// The same with the bytes of every 32-bit word counted in reverse.
+constexpr ParityLayout kSectorWordReversed = PairsLayout(12, 6, false, 3);
+// The 256-byte stream code: line parities LP0..LP15 in bits 0..15, two bits
+// of 1, the column parities in bits 18..23.
+constexpr ParityLayout kStream = PairsLayout(12, 6, false).With(16, PARITY_ONE).With(17, PARITY_ONE);
 
 // The three code bytes of a 512-byte sector.
-void Code512(const uint8_t* data, uint32_t addr_xor, uint8_t* out)
+void Code512(const uint8_t* data, const ParityLayout& layout, uint8_t* out)
 {
-    uint8_t col = 0;
-    uint32_t lp = LineParities(data, ECC_SECTOR_BYTES, 9, addr_xor, &col);
-    uint32_t cp = ColumnParities(col);
-    out[0] = static_cast<uint8_t>(lp);
-    out[1] = static_cast<uint8_t>(lp >> 8);
-    out[2] = static_cast<uint8_t>((cp << 2) | ((lp >> 16) & 0x03));
+    PutCodeLe(ParityCode(layout, data, ECC_SECTOR_BYTES), 3, out);
 }
-
-// Column-parity table of the 256-byte code: bits 7..2 are CP5..CP0 of the
-// byte value, bit 0 its parity.
-struct ColumnParityTable {
-    uint8_t v[256];
-    constexpr ColumnParityTable() : v()
-    {
-        for (int b = 0; b < 256; b++) {
-            int entry = 0;
-            for (int bit = 0; bit < 8; bit++) {
-                if ((b >> bit) & 1) {
-                    int cps = 0;
-                    for (int j = 0; j < 3; j++)
-                        cps |= 1 << (((bit >> j) & 1) ? 2 * j + 1 : 2 * j);
-                    entry ^= (cps << 2) | 1;
-                }
-            }
-            v[b] = static_cast<uint8_t>(entry);
-        }
-    }
-};
-
-constexpr ColumnParityTable kColumnParity;
 
 // The 3-byte code of a 256-byte stream, as a 24-bit value (byte 0 in bits
 // 0..7).
-uint32_t Code256(const uint8_t* data)
-{
-    uint32_t col = 0;
-    uint32_t odd_addr = 0;
-    uint32_t total = 0;
-    for (uint32_t a = 0; a < 256; a++) {
-        uint8_t t = kColumnParity.v[data[a]];
-        col ^= t;
-        if (t & 1) {
-            odd_addr ^= a;
-            total ^= 1;
-        }
-    }
-    uint32_t lp = 0;
-    for (uint32_t k = 0; k < 8; k++) {
-        uint32_t odd = (odd_addr >> k) & 1;
-        lp |= odd << (2 * k + 1);
-        lp |= (odd ^ total) << (2 * k);
-    }
-    return lp | (((col & 0xFC) | 0x03) << 16);
-}
+uint32_t Code256(const uint8_t* data) { return static_cast<uint32_t>(ParityCode(kStream, data, 256)); }
 
 }  // namespace
 
 void EccGen3(const uint8_t* data, bool invert)
 {
-    Code512(data, 0, ecc_gen);
+    Code512(data, kSector, ecc_gen);
     if (invert)
         for (int i = 0; i < 3; i++)
             ecc_gen[i] = static_cast<uint8_t>(~ecc_gen[i]);
 }
 
-void make_ecc_512(uint8_t* data) { Code512(data, 3, ecc_gen); }
+void make_ecc_512(uint8_t* data) { Code512(data, kSectorWordReversed, ecc_gen); }
 
 void EccGen_S(uint8_t* data, uint8_t* ecc)
 {
     uint8_t code[3];
-    Code512(data, 0, code);
+    Code512(data, kSector, code);
     for (int i = 0; i < 3; i++)
         ecc[i] = static_cast<uint8_t>(~code[i]);
 }
