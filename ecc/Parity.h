@@ -79,6 +79,17 @@ struct ParityLayout {
         l.bits[j] = ParityBit{source, static_cast<uint8_t>(address_bit), static_cast<uint8_t>(lane)};
         return l;
     }
+    // The layout with bits j .. j + count - 1 taken from address bits
+    // address_bit .. address_bit + count - 1 with the same source and lane.
+    constexpr ParityLayout WithRun(unsigned j, uint8_t source, unsigned address_bit, unsigned count,
+                                   unsigned lane = 0) const
+    {
+        ParityLayout l = *this;
+        for (unsigned k = 0; k < count; k++)
+            l.bits[j + k] =
+                ParityBit{source, static_cast<uint8_t>(address_bit + k), static_cast<uint8_t>(lane)};
+        return l;
+    }
 };
 
 // A layout of `count` constant-zero bits.
@@ -106,16 +117,16 @@ constexpr ParityLayout PairsLayout(unsigned n, unsigned rotate, bool invert, uns
     return l;
 }
 
-// Odd(0 .. n - 1) in bits 0 .. n - 1 and Even(0 .. n - 1) in bits
-// even_shift .. even_shift + n - 1 of a code of `count` bits, the rest 0.
-constexpr ParityLayout OddEvenLayout(unsigned n, unsigned even_shift, unsigned count, unsigned byte_xor = 0)
+// Odd(0 .. n - 1) in bits odd_shift .. odd_shift + n - 1 and Even(0 .. n - 1)
+// in bits even_shift .. even_shift + n - 1 of a code of `count` bits (all
+// complemented when invert is set), the rest 0: the codes that keep the
+// odd and the even parities as two masks.
+constexpr ParityLayout MasksLayout(unsigned n, unsigned odd_shift, unsigned even_shift, unsigned count, bool invert,
+                                   unsigned byte_xor = 0)
 {
-    ParityLayout l = ZeroLayout(count, byte_xor);
-    for (unsigned i = 0; i < n; i++) {
-        l.bits[i] = ParityBit{PARITY_ODD, static_cast<uint8_t>(i), 0};
-        l.bits[even_shift + i] = ParityBit{PARITY_EVEN, static_cast<uint8_t>(i), 0};
-    }
-    return l;
+    return ZeroLayout(count, byte_xor)
+        .WithRun(odd_shift, invert ? PARITY_NOT_ODD : PARITY_ODD, 0, n)
+        .WithRun(even_shift, invert ? PARITY_NOT_EVEN : PARITY_EVEN, 0, n);
 }
 
 // The packed code of the sums; bits above bit_count are 0.
