@@ -1,5 +1,6 @@
 #include "Hamming.h"
 
+#include "Crc.h"
 #include "Parity.h"
 
 namespace {
@@ -164,6 +165,15 @@ void UpdateECCLargeBlk(const uint8_t* main, uint8_t* spare)
 }
 
 uint32_t LexmarkSectorEcc(const uint8_t* sector) { return Code(kLexmark, sector, 512); }
+
+void GenerateECCandCRC_512(const uint8_t* sector, uint32_t* e, uint8_t* q)
+{
+    uint8_t input[512];
+    for (unsigned i = 0; i < 512; i++)
+        input[i] = sector[i ^ 3];
+    *e = LexmarkSectorEcc(sector);
+    *q = static_cast<uint8_t>(kCrc16LexmarkQ.Compute(input, sizeof(input)));
+}
 
 void Calculate_ECC(const uint8_t* data, uint8_t* out) { PutCodeLe(ParityCode(kSectorComplemented, data, 512), 3, out); }
 

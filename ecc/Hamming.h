@@ -85,6 +85,10 @@ void UpdateECCLargeBlk(const uint8_t* main, uint8_t* spare);
 // Even(0..11) of the input, the rest 0. `sector` is as stored; only input
 // byte 0 bit 0 (sector byte 3) set gives 0x0FFF0000.
 uint32_t LexmarkSectorEcc(const uint8_t* sector);
+// The ECC word above into *e and the sector check byte into *q: the low
+// byte of kCrc16LexmarkQ (Crc.h) over the same 512 reversed-group input
+// bytes. A zero sector gives q = 0x68.
+void GenerateECCandCRC_512(const uint8_t* sector, uint32_t* e, uint8_t* q);
 
 // ---- The 3-byte sector code, complemented --------------------------------
 // The code of EccGen3 stored complemented: byte 0 NOT(LP7..LP0), byte 1

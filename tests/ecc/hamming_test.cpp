@@ -7,6 +7,7 @@
 #include <string.h>
 #include <vector>
 
+#include "Crc.h"
 #include "EccGen.h"
 #include "Hamming.h"
 #include "Parity.h"
@@ -491,6 +492,25 @@ TEST(HammingPackings, ChunkAndSpareCodesMatchTheirBitTables)
             v |= (E(d, kOrder[j]) ^ 1) << (2 * j) | (O(d, kOrder[j]) ^ 1) << (2 * j + 1);
         ASSERT_EQ(make_ecc_3byte(d.data()), v);
     }
+}
+
+TEST(HammingPackings, SectorCheckByteRunsOverTheReversedGroups)
+{
+    uint32_t e = 1;
+    uint8_t q = 0;
+    GenerateECCandCRC_512(Bytes(512, 0).data(), &e, &q);
+    EXPECT_EQ(e, 0u);
+    EXPECT_EQ(q, 0x68);
+    // The check byte of a sector is that of its reversed groups: sector
+    // byte 3 is the first byte the check sees.
+    Bytes d(512, 0);
+    d[3] = 0x80;
+    Bytes first(512, 0);
+    first[0] = 0x80;
+    GenerateECCandCRC_512(d.data(), &e, &q);
+    EXPECT_EQ(q, static_cast<uint8_t>(kCrc16LexmarkQ.Compute(first.data(), 512)));
+    EXPECT_EQ(e, LexmarkSectorEcc(d.data()));
+    EXPECT_EQ(e, 0x0007u | 0x0FF8u << 16);
 }
 
 TEST(HammingPackings, LargeBlockChunksGoToTheirSpareOffsets)
