@@ -7,6 +7,7 @@
 #include <string.h>
 #include <vector>
 
+#include "BitwiseParity.h"
 #include "Crc.h"
 #include "EccGen.h"
 #include "Hamming.h"
@@ -17,19 +18,8 @@ namespace {
 typedef std::vector<uint8_t> Bytes;
 
 // ---- Reference ----------------------------------------------------------
-// P(i, v): the XOR of the data bits whose address 8 * (B XOR x) + b has bit
-// i equal to v.
-unsigned P(const uint8_t* d, size_t n, unsigned i, unsigned v, unsigned x = 0)
-{
-    unsigned p = 0;
-    for (size_t B = 0; B < n; B++)
-        for (unsigned b = 0; b < 8; b++) {
-            const size_t a = 8 * (B ^ x) + b;
-            if (((a >> i) & 1u) == v)
-                p ^= (d[B] >> b) & 1u;
-        }
-    return p;
-}
+using ref::Parity;
+unsigned P(const uint8_t* d, size_t n, unsigned i, unsigned v, unsigned x = 0) { return Parity(d, n, i, v, x); }
 unsigned E(const Bytes& d, unsigned i, unsigned x = 0) { return P(d.data(), d.size(), i, 0, x); }
 unsigned O(const Bytes& d, unsigned i, unsigned x = 0) { return P(d.data(), d.size(), i, 1, x); }
 
@@ -389,6 +379,7 @@ TEST(HammingPackings, SectorCodesMatchTheirBitTables)
         ASSERT_EQ(Fn3(Calculate_ECC, d), Le(plain, 3));
         EccGen3(d.data(), true);
         ASSERT_EQ(Bytes(ecc_gen, ecc_gen + 3), Le(plain, 3));
+        ASSERT_EQ(Le(ref::SectorCode(d.data()) ^ 0xFFFFFFu, 3), Le(plain, 3));
         ASSERT_EQ(WordParallel(d, 1), Le(w1, 3));
         ASSERT_EQ(WordParallel(d, 2), Le(w2, 3));
 
