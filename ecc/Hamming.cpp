@@ -8,11 +8,6 @@ namespace {
 // Bits 0..15 the line parities, two bits of 1, the column parities.
 constexpr ParityLayout kSmartMedia256 =
     PairsLayout(12, 6, true).With(16, PARITY_ONE).With(17, PARITY_ONE);
-constexpr ParityLayout kSmartMedia256Swapped = [] {
-    ParityLayout l = kSmartMedia256;
-    l.byte_xor = 1;
-    return l;
-}();
 
 constexpr ParityLayout kEcc1Calculate =
     ZeroLayout(16).WithRun(0, PARITY_ODD, 0, 11).With(12, PARITY_EVEN, 0).With(13, PARITY_EVEN, 1);
@@ -97,7 +92,9 @@ inline unsigned ParityOf(unsigned v) { return kByteParity[v & 0xFF]; }
 
 void SmartMediaEcc21(const uint8_t* data, uint8_t* out1, uint8_t* out2, uint8_t* out3, uint32_t byte_xor)
 {
-    const uint32_t c = Code(byte_xor == 1 ? kSmartMedia256Swapped : kSmartMedia256, data, 256);
+    ParityLayout layout = kSmartMedia256;
+    layout.byte_xor = static_cast<uint8_t>(byte_xor);
+    const uint32_t c = Code(layout, data, 256);
     *out2 = static_cast<uint8_t>(c);
     *out1 = static_cast<uint8_t>(c >> 8);
     *out3 = static_cast<uint8_t>(c >> 16);

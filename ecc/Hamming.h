@@ -21,8 +21,8 @@
 // parities (CP0 bits 0, 2, 4, 6; CP1 bits 1, 3, 5, 7; CP2 bits 0, 1, 4, 5;
 // CP3 bits 2, 3, 6, 7; CP4 bits 0..3; CP5 bits 4..7), all complemented:
 //   out1 = NOT(LP15..LP8), out2 = NOT(LP7..LP0), out3 = NOT(CP5..CP0) << 2 | 3.
-// All-0x00 and all-0xFF give FF FF FF. byte_xor 1 reads the data with every
-// pair of bytes exchanged (byte i counted at i XOR 1).
+// All-0x00 and all-0xFF give FF FF FF. byte i is counted at i XOR byte_xor
+// (0..255): 1 reads the data with every pair of bytes exchanged.
 void SmartMediaEcc21(const uint8_t* data, uint8_t* out1, uint8_t* out2, uint8_t* out3, uint32_t byte_xor = 0);
 
 // ---- 16-bit code of 256 bytes --------------------------------------------
