@@ -722,6 +722,8 @@ void NandChip::DoPageRead()
     m_out = Output::Page;
     m_phase = Phase::Output;
     StartBusy(m_cfg.read_busy_polls);
+    if (m_observer)
+        m_observer->PageRead(*this, block, page);
 }
 
 void NandChip::DoRandomOutput()
@@ -808,6 +810,8 @@ void NandChip::DoProgram()
         ProgramArray(block, page, m_reg.data(), m_page_bytes);
     }
     StartBusy(m_cfg.program_busy_polls);
+    if (m_observer)
+        m_observer->PageProgrammed(*this, block, page);
 }
 
 void NandChip::DoEraseAddress()

@@ -158,6 +158,17 @@ public:
     std::string received;
 };
 
+class NandChip;
+
+// Told of what the array does as it happens: each page program confirmed
+// (failed ones included) and each page read into the page register.
+class NandObserver {
+public:
+    virtual ~NandObserver() {}
+    virtual void PageProgrammed(const NandChip& chip, uint32_t block, uint32_t page) = 0;
+    virtual void PageRead(const NandChip& chip, uint32_t block, uint32_t page) = 0;
+};
+
 class NandChip : public NandPort {
 public:
     // A fresh, fully erased part, switched off, chip enable not asserted.
@@ -203,6 +214,8 @@ public:
     // The identity belongs to the device: a loaded socket keeps its own.
     void SetIdentity(const NandIdentity& id);
     const NandIdentity& Identity() const { return m_cfg.id; }
+    // NULL: no one is told.
+    void SetObserver(NandObserver* o) { m_observer = o; }
 
     // --- The array, without the protocol (socket state, tests, dumps) ---
     // Copies the page (PageBytes(), bus order) as the array holds it, without
@@ -375,6 +388,7 @@ private:
     uint64_t m_ops_started = 0;
     uint64_t m_rng = 0;
 
+    NandObserver* m_observer = nullptr;
     NandCounters m_counters;
     std::vector<NandViolation> m_violations;
     std::vector<NandDoubleProgram> m_doubles;

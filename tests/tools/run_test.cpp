@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ImageMaker.h"
+#include "ImagePattern.h"
 #include "JobFile.h"
 #include "JobRunner.h"
 #include "ScratchDir.h"
@@ -20,7 +20,7 @@ protected:
     {
         ASSERT_TRUE(scratch.ok());
         dir = scratch.path();
-        std::vector<uint8_t> img = MakeStampImage(6);
+        std::vector<uint8_t> img = sim::StampedImage(6);
         std::ofstream(dir + "/image.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(img.data()), static_cast<std::streamsize>(img.size()));
     }
@@ -92,13 +92,14 @@ TEST_F(RunTest, MapHasOneCellPerBlockPerSocket)
     std::string svg = ss.str();
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.find("</svg>\n"), std::string::npos);
-    size_t rects = 0, titles = 0;
-    for (size_t p = svg.find("<rect"); p != std::string::npos; p = svg.find("<rect", p + 1))
-        rects++;
-    for (size_t p = svg.find("</rect>"); p != std::string::npos; p = svg.find("</rect>", p + 1))
+    // One cell per block, each with its title; the legend's swatches have none.
+    size_t cells = 0, titles = 0;
+    for (size_t p = svg.find("<rect class=\"c "); p != std::string::npos; p = svg.find("<rect class=\"c ", p + 1))
+        cells++;
+    for (size_t p = svg.find("><title>block "); p != std::string::npos; p = svg.find("><title>block ", p + 1))
         titles++;
-    EXPECT_EQ(rects, 4u * 4096u);
-    EXPECT_EQ(titles, rects);
+    EXPECT_EQ(cells, 4u * 4096u);
+    EXPECT_EQ(titles, cells);
     // Socket 3 has block 1 bad: image block 1 moves to device block 2.
     EXPECT_NE(svg.find("<title>block 1: factory bad</title>"), std::string::npos);
     EXPECT_NE(svg.find("<title>block 2: image block 1</title>"), std::string::npos);
