@@ -199,6 +199,8 @@ public:
     // Words past the end of the page are a violation (in: dropped; out: 0xFF).
     void DataInBlock(const uint8_t* bytes, uint32_t words) override;
     void DataOutBlock(uint8_t* bytes, uint32_t words) override;
+    const uint8_t* DataOutView(uint32_t words) override;
+    void DataInErased(uint32_t words) override;
     // False while switched off or busy; a call while busy is one poll.
     bool Ready() override;
 
@@ -374,6 +376,7 @@ private:
     bool m_page_held = false;     // the register holds a page read
     uint32_t m_id_pos = 0;
     std::vector<uint8_t> m_reg;   // the page register, bus order
+    bool m_reg_ones = true;       // every bit of the page register is 1 (erased data)
     uint64_t m_busy_left = 0;
     bool m_stuck = false;
     bool m_fail = false;
