@@ -8,7 +8,7 @@
 #include <set>
 
 
-#include "../jobs/JobWindows.h"
+#include "JobWindows.h"
 #include "BadBlockMgr.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Jobs as the host runs them: a stamped image handed to the algorithm in
 // windows of a few blocks by the job driver, on a simulated programmer with
 // four parts.
-#ifndef TESTS_JOBS_JOBWINDOWS_H
-#define TESTS_JOBS_JOBWINDOWS_H
+#ifndef TESTS_SUPPORT_JOBWINDOWS_H
+#define TESTS_SUPPORT_JOBWINDOWS_H
 
 #include <stdint.h>
 
