@@ -10,9 +10,12 @@
 namespace jobs {
 namespace {
 
+// 4000 bad blocks allowed: the schemes' range is the device's 4096 blocks
+// less 4000, which keeps the jobs short.
 sim::ProgrammerConfig Config(uint32_t scheme)
 {
-    sim::ProgrammerConfig cfg = SkipConfig(sim::FpgaChoice::Accelerated, {{"Bad block handling type", scheme}});
+    sim::ProgrammerConfig cfg = SkipConfig(sim::FpgaChoice::Accelerated,
+                                           {{"Bad block handling type", scheme}, {"BB: max allowed", 4000}});
     cfg.sockets[1].factory_bad = {1};   // host socket 2
     return cfg;
 }
@@ -57,12 +60,12 @@ TEST(JobDriver, RecordsWhereEachImageBlockWentOnEverySocket)
             EXPECT_TRUE(p->programmed && p->verified);
         }
         // Image blocks past the image were handed over too (erased pages),
-        // up to the scheme's range: the device's 4096 blocks less 80.
-        const sim::Placement* last = Find(s, 4015);
+        // up to the end of the scheme's range.
+        const sim::Placement* last = Find(s, 95);
         ASSERT_NE(last, nullptr) << n;
-        EXPECT_EQ(last->device_block, 4015u + skip);
-        EXPECT_EQ(Find(s, 4016), nullptr) << "past the scheme's range";
-        EXPECT_EQ(s.pages_programmed, 4016u * 64u) << n;
+        EXPECT_EQ(last->device_block, 95u + skip);
+        EXPECT_EQ(Find(s, 96), nullptr) << "past the scheme's range";
+        EXPECT_EQ(s.pages_programmed, 96u * 64u) << n;
         EXPECT_EQ(s.bad_blocks, n == 2 ? std::vector<uint32_t>{1} : std::vector<uint32_t>{});
         ASSERT_EQ(s.map.size(), 4096u);
         EXPECT_EQ(s.map[0].use, sim::BlockUse::ImageData);
@@ -74,7 +77,7 @@ TEST(JobDriver, RecordsWhereEachImageBlockWentOnEverySocket)
 }
 
 // "Techsonic Mode4 style": the table block ends the scheme's range (image
-// block 4016) and lands on device block 0; the map calls it scheme pages.
+// block 96 here) and lands on device block 0; the map calls it scheme pages.
 TEST(JobDriver, SchemeBlocksAtTheTopOfTheRangeAreHandedOver)
 {
     sim::Programmer prog(Config(53));
@@ -87,7 +90,7 @@ TEST(JobDriver, SchemeBlocksAtTheTopOfTheRangeAreHandedOver)
     const sim::JobRecord& r = driver.Run(plan);
     ASSERT_FALSE(r.fatal) << r.fatal_text;
     for (unsigned n = 1; n <= 4; n++) {
-        const sim::Placement* t = Find(r.sockets[n - 1], 4016);
+        const sim::Placement* t = Find(r.sockets[n - 1], 96);
         ASSERT_NE(t, nullptr) << n;
         EXPECT_EQ(t->device_block, 0u) << n;
         EXPECT_EQ(r.sockets[n - 1].map[0].use, sim::BlockUse::SchemePages) << n;
