@@ -13,23 +13,6 @@
 
 static const char* const kFile = "BBMgr_Datalight_v3.cpp";
 
-namespace {
-// The map buffer, from the host, returned on every path.
-class HostBuffer {
-public:
-    HostBuffer(FlashProgAPI* api, uint32_t bytes) : m_api(api), m_p(api->MemAlloc(bytes)) {}
-    ~HostBuffer()
-    {
-        if (m_p)
-            m_api->MemFree(m_p);
-    }
-    uint32_t* Words() const { return static_cast<uint32_t*>(m_p); }
-
-private:
-    FlashProgAPI* m_api;
-    void* m_p;
-};
-}  // namespace
 
 void BBMgrDatalight_v3::Initialize()
 {
@@ -100,7 +83,7 @@ uint32_t BBMgrDatalight_v3::BlockMapGenerate(int socket, uint32_t* map, bool fro
 bool BBMgrDatalight_v3::BMPBufferGenerate()
 {
     const uint32_t n_map = MapEntries();
-    HostBuffer map(m_api_p, n_map * 4);
+    Ffx3MapBuffer map(m_api_p, n_map);
     if (map.Words() == nullptr) {
         Fail(EXC_SETUP, __LINE__, kFile, "Malloc is not successful.");
         return true;

@@ -52,6 +52,30 @@ uint32_t Ffx3OddParity(uint32_t v, uint32_t bit);
 // 21 for 2 MB; any other size the byte count itself, cut to 16 bits.
 uint32_t Ffx3BlockSizeCode(uint32_t bytes);
 
+// A map buffer from the host, returned on every path (also when a fatal
+// error unwinds).
+class Ffx3MapBuffer {
+public:
+    Ffx3MapBuffer(FlashProgAPI* api, uint32_t entries)
+        : m_api(api), m_p(static_cast<uint32_t*>(api->MemAlloc(entries * 4)))
+    {
+        for (uint32_t k = 0; m_p && k < entries; k++)
+            m_p[k] = FFX3_FREE;
+    }
+    ~Ffx3MapBuffer()
+    {
+        if (m_p)
+            m_api->MemFree(m_p);
+    }
+    Ffx3MapBuffer(const Ffx3MapBuffer&) = delete;
+    Ffx3MapBuffer& operator=(const Ffx3MapBuffer&) = delete;
+    uint32_t* Words() const { return m_p; }
+
+private:
+    FlashProgAPI* m_api;
+    uint32_t* m_p;
+};
+
 // The shared part of the FlashFX 3.0 header schemes: the reserve's members,
 // the header pair's placement and page hand-out, the top walk and the
 // replacement walk, the socket checks, and the header pages.
