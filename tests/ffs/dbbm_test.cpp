@@ -8,6 +8,8 @@
 #include "Hamming.h"
 
 using ffstest::Bytes;
+using ffstest::DbbmMain;
+using ffstest::HeaderPage;
 using ffstest::Le;
 using ffstest::Logged;
 using ffstest::Swapped;
@@ -19,41 +21,6 @@ namespace {
 
 const uint32_t kV33 = 206, kBcm = 208, kTera = 263;
 const size_t kPB = 2112, kMB = 2048;
-
-// The header in logical order over a main area: A reserved blocks, the
-// highest good block, the CRC as worked out, and the entries given.
-std::vector<uint8_t> DbbmMain(uint32_t area, uint32_t header_block, uint32_t crc,
-                              const std::map<uint32_t, uint32_t>& entries)
-{
-    std::vector<uint8_t> m(kMB, 0xFF);
-    const char* sig = "dBBM5.00";
-    std::copy(sig, sig + 8, m.begin());
-    Le(m, 8, 0, 4);
-    Le(m, 12, 12, 4);
-    Le(m, 16, 64, 2);
-    m[18] = 11;
-    m[19] = 0;
-    Le(m, 20, area, 2);
-    Le(m, 22, 0, 2);
-    Le(m, 24, 4096 - area, 4);
-    Le(m, 28, area, 4);
-    Le(m, 32, 1, 4);
-    Le(m, 36, header_block, 4);
-    Le(m, 40, 0, 4);
-    Le(m, 44, crc, 4);
-    for (const auto& e : entries)
-        Le(m, 48 + 4 * e.first, e.second, 4);
-    return m;
-}
-
-// The header page as handed: the header over the main area in the 16-bit
-// form, the image page's spare as it stands.
-std::vector<uint8_t> HeaderPage(const std::vector<uint8_t>& main, const std::vector<uint8_t>& image_page)
-{
-    std::vector<uint8_t> p = Swapped(main);
-    p.insert(p.end(), image_page.begin() + kMB, image_page.end());
-    return p;
-}
 
 TEST(Ffx33, HeaderOnTheSecondHighestGoodBlock)
 {
