@@ -140,6 +140,13 @@ TEST(SkipDps, RefusesOtherBusesAndPages)
         EXPECT_EQ(f.code, 553u);
         EXPECT_EQ(f.text, c.text);
     }
+    // Without the mark map the scan would take one marked byte for a bad
+    // block: no memory ends the set-up.
+    SchemeHarness h(DpsGeometry());
+    h.Host().mem_fail_all = true;
+    auto f = CatchHostFault([&] { h.Build(kDps); });
+    EXPECT_EQ(f.code, 553u);
+    EXPECT_EQ(f.text, "Allocation of DPS Failed.");
 }
 
 // Skip_MX31 on 64 blocks of 16 pages of 2112 bytes, R = 8: the record block
