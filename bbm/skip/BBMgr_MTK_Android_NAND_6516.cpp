@@ -11,8 +11,12 @@
 //   others     0xFF
 // The pages are built here, never in the image window. A socket whose last
 // data block would reach the marker's device block is refused.
+#include <stdio.h>
+#include <string.h>
+
 #include "SchemeClass.h"
 #include "SocketPages.h"
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_MTK6516 : public SchemeClass<BBMgr_MTK6516, BBMgr_Skip> {
@@ -47,11 +51,6 @@ private:
     SocketPages m_own_pages;      // page 0: the marker page, page 1: all 0xFF
 };
 
-#include <stdio.h>
-#include <string.h>
-
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_MTK_Android_NAND_6516.cpp";
 
 const char BBMgr_MTK6516::MARK[] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";
@@ -78,7 +77,6 @@ static const TableField kListFields[] = {
     TableList(0, 4, TABLE_BE),
 };
 static const TableLayout kListLayout = TABLE_LAYOUT(0x00, kListFields);
-
 
 void BBMgr_MTK6516::Initialize()
 {

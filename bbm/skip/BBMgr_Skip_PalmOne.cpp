@@ -14,6 +14,8 @@
 // bytes appended, and complemented at the end. Image blocks skip bad blocks
 // from device block 0; a socket with more than two bad blocks among blocks
 // 0..3 is reported.
+#include <stdio.h>
+
 #include "Crc.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
@@ -51,8 +53,6 @@ private:
 
 // The four bytes of a 32-bit value in reverse order.
 uint32_t EndianSwap(uint32_t v);
-
-#include <stdio.h>
 
 enum {
     RECORD_PAGE = 15,
