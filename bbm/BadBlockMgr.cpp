@@ -485,23 +485,14 @@ uint32_t BadBlockMgr::SettingRequire(const char* name, uint32_t lo, uint32_t hi,
                                      const char* missing_text, uint16_t line, const char* file)
 {
     uint32_t v = 0;
-    if (!m_api_p->SFValueGet(name, &v)) {
-        char text[160];
-        if (missing_text == 0) {
-            snprintf(text, sizeof(text), "Missing parameter: %s", name);
-            missing_text = text;
-        }
-        Fail(EXC_SETUP, line, FileName(file), missing_text);
-        return 0;
-    }
-    if (v >= lo && v <= hi)
-        return v;
+    if (m_api_p->SFValueGet(name, &v))
+        return SettingGet(name, 0, lo, hi, bad_text, line, file);
     char text[160];
-    if (bad_text == 0) {
-        snprintf(text, sizeof(text), "Invalid setting for \"%s\"", name);
-        bad_text = text;
+    if (missing_text == 0) {
+        snprintf(text, sizeof(text), "Missing parameter: %s", name);
+        missing_text = text;
     }
-    Fail(EXC_SETUP, line, FileName(file), bad_text);
+    Fail(EXC_SETUP, line, FileName(file), missing_text);
     return 0;
 }
 
