@@ -454,6 +454,13 @@ bool BadBlockMgr::RefuseSocket(uint32_t s, const char* text, uint32_t info, uint
     return !m_api_p->SocketFailReport(op, 1u << s, address, info);
 }
 
+bool BadBlockMgr::RefuseSocketFor(uint32_t s, const char* reason)
+{
+    char text[160];
+    snprintf(text, sizeof(text), "%s on Skt%u", reason, HostSocketOf(s));
+    return RefuseSocket(s, text);
+}
+
 // The file part of a path, as the host's error texts name a source file.
 static const char* FileName(const char* path)
 {
@@ -485,23 +492,14 @@ uint32_t BadBlockMgr::SettingRequire(const char* name, uint32_t lo, uint32_t hi,
                                      const char* missing_text, uint16_t line, const char* file)
 {
     uint32_t v = 0;
-    if (!m_api_p->SFValueGet(name, &v)) {
-        char text[160];
-        if (missing_text == 0) {
-            snprintf(text, sizeof(text), "Missing parameter: %s", name);
-            missing_text = text;
-        }
-        Fail(EXC_SETUP, line, FileName(file), missing_text);
-        return 0;
-    }
-    if (v >= lo && v <= hi)
-        return v;
+    if (m_api_p->SFValueGet(name, &v))
+        return SettingGet(name, 0, lo, hi, bad_text, line, file);
     char text[160];
-    if (bad_text == 0) {
-        snprintf(text, sizeof(text), "Invalid setting for \"%s\"", name);
-        bad_text = text;
+    if (missing_text == 0) {
+        snprintf(text, sizeof(text), "Missing parameter: %s", name);
+        missing_text = text;
     }
-    Fail(EXC_SETUP, line, FileName(file), bad_text);
+    Fail(EXC_SETUP, line, FileName(file), missing_text);
     return 0;
 }
 
@@ -570,9 +568,7 @@ bool BadBlockMgr::RefuseUnplaceable(uint32_t img_block, uint32_t start, uint32_t
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         if ((active & (1u << s)) == 0 || IsRefused(s) || SkipPlace(s, img_block, start) < limit)
             continue;
-        char text[80];
-        snprintf(text, sizeof(text), "Not enough good blocks for the image on Skt%u", HostSocketOf(s));
-        if (RefuseSocket(s, text))
+        if (RefuseSocketFor(s, "Not enough good blocks for the image"))
             stop = true;
     }
     return stop;

@@ -1,6 +1,7 @@
 // "Block 0 Only": writes nothing of its own. Image block 0 goes to the first
 // good block; image blocks 1 to the last block are taken out of the job.
 #include "SchemeClass.h"
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_Block0OnlyType : public SchemeClass<BBMgr_Block0OnlyType, BBMgr_Skip> {
@@ -13,8 +14,6 @@ public:
     uint32_t NumBlocksProgGet() override;
     uint32_t NumBlocksReadGet() override;
 };
-
-#include "dbgcon.h"
 
 BBMgr_Block0OnlyType::BBMgr_Block0OnlyType(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS)
 {

@@ -2,8 +2,10 @@
 // Bad Blocks". Its mark map, 9 entries: 3, 3, 0, 0, 0, 3, end: a block is
 // bad only when spare values 0, 1 and 5 (low bytes) are all marked. Block 0
 // (the MBBS block) and block 1 (the IFBS block) must be good.
-#include "SchemeClass.h"
+#include <stdio.h>
+
 #include "BBmarkMap.h"
+#include "SchemeClass.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_EMP_SDKR2A : public SchemeClass<BBMgr_EMP_SDKR2A, BBMgr_Skip> {
@@ -20,8 +22,6 @@ public:
 private:
     SpecialBBmarkMap m_mark_map;
 };
-
-#include <stdio.h>
 
 static const char* const kFile = "BBMgr_EMP_SDKR2A.cpp";
 

@@ -13,6 +13,7 @@
 // data block would reach the marker's device block is refused.
 #include "SchemeClass.h"
 #include "SocketPages.h"
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_MTK6516 : public SchemeClass<BBMgr_MTK6516, BBMgr_Skip> {
@@ -47,11 +48,6 @@ private:
     SocketPages m_own_pages;      // page 0: the marker page, page 1: all 0xFF
 };
 
-#include <stdio.h>
-#include <string.h>
-
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_MTK_Android_NAND_6516.cpp";
 
 const char BBMgr_MTK6516::MARK[] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";
@@ -78,7 +74,6 @@ static const TableField kListFields[] = {
     TableList(0, 4, TABLE_BE),
 };
 static const TableLayout kListLayout = TABLE_LAYOUT(0x00, kListFields);
-
 
 void BBMgr_MTK6516::Initialize()
 {
@@ -175,11 +170,8 @@ bool BBMgr_MTK6516::BadBlocksReadNotify()
     for (uint32_t s = 0; !stop && s < MAX_SOCKET_NUM; s++) {
         if (IsRefused(s))
             continue;
-        if (BadBlocks(s).Count() > m_page_sz_bytes / 4) {
-            char text[80];
-            snprintf(text, sizeof(text), "Bad block list does not fit one page on Skt%u", HostSocketOf(s));
-            stop = RefuseSocket(s, text);
-        }
+        if (BadBlocks(s).Count() > m_page_sz_bytes / 4)
+            stop = RefuseSocketFor(s, "Bad block list does not fit one page");
     }
     m_bSetBBTable = true;
     dbgprintf("m_bSetBBTable = %d\n", 1);

@@ -4,8 +4,8 @@
 //   entry 63   end; every other entry skipped
 // A 16-bit device has no mark position in this layout, so it offers no map
 // and the engine's default mark check applies.
-#include "SchemeClass.h"
 #include "BBmarkMap.h"
+#include "SchemeClass.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_Magellan_Nav_Skip : public SchemeClass<BBMgr_Magellan_Nav_Skip, BBMgr_Skip> {

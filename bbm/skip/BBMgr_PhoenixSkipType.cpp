@@ -5,8 +5,11 @@
 // In each area the k-th good block holds the area's k-th image block; a
 // socket with more bad blocks in an area than it may hold is refused. Image
 // blocks from 4 + L on are not programmed.
+#include <stdio.h>
+
 #include "SchemeClass.h"
 #include "SocketPages.h"
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_PhoenixSkipType : public SchemeClass<BBMgr_PhoenixSkipType, BBMgr_Skip> {
@@ -33,10 +36,6 @@ private:
     uint32_t m_part_bad_cnt[4][AREAS];
     SocketBlockMap m_block_map;
 };
-
-#include <stdio.h>
-
-#include "dbgcon.h"
 
 static const char* const kFile = "BBMgr_PhoenixSkipType.cpp";
 

@@ -2,6 +2,8 @@
 // MSM6100 EFS style"; a socket is refused when it lists more bad blocks,
 // wherever they lie, than the padding between the code and the device FS
 // start. A bad FS start block is skipped like any other.
+#include <stdio.h>
+
 #include "skip/BBMgr_QualcommEFS.h"
 
 class BBMgr_Qualcomm6280EFS : public SchemeClass<BBMgr_Qualcomm6280EFS, BBMgr_QualcommEFS> {
@@ -12,8 +14,6 @@ public:
 protected:
     bool PaddingRefused(uint32_t s, char* text, size_t size) override;
 };
-
-#include <stdio.h>
 
 bool BBMgr_Qualcomm6280EFS::PaddingRefused(uint32_t s, char* text, size_t size)
 {

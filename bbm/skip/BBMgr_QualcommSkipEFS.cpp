@@ -3,6 +3,8 @@
 // device FS start; a gap block that would reach it is placed nowhere and
 // taken out of erasing. No test of the FS start block itself: it counts in
 // the padding test like any bad block up to the FS start.
+#include <stdio.h>
+
 #include "skip/BBMgr_QualcommEFS.h"
 
 class BBMgr_QualcommSkipEFS : public SchemeClass<BBMgr_QualcommSkipEFS, BBMgr_QualcommEFS> {
@@ -14,8 +16,6 @@ protected:
     bool PaddingRefused(uint32_t s, char* text, size_t size) override;
     void MapGap(uint32_t s, uint32_t& d, uint32_t& pos) override;
 };
-
-#include <stdio.h>
 
 bool BBMgr_QualcommSkipEFS::PaddingRefused(uint32_t s, char* text, size_t size)
 {

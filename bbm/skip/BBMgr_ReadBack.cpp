@@ -6,8 +6,12 @@
 // Read Bad Blocks" is set. Its mark map, when "BBM RB: BB Mark Style" S is
 // set, has m_spare_words + 10 entries: 0 .. L - 1 skip, entry L = S, L + 1
 // .. m_spare_words end, L = "BBM RB: BB Mark Location".
-#include "SchemeClass.h"
+#include <stdio.h>
+#include <string.h>
+
 #include "BBmarkMap.h"
+#include "SchemeClass.h"
+#include "dbgcon.h"
 
 class BBMgr_ReadBack : public SchemeClass<BBMgr_ReadBack, BadBlockMgr> {
 public:
@@ -40,15 +44,9 @@ private:
     SpecialBBmarkMap m_mark_map;
 };
 
-#include <stdio.h>
-#include <string.h>
-
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_ReadBack.cpp";
 
 enum { MARK_MAP_EXTRA = 10, FRAME_MARKS = 58 };
-
 
 void BBMgr_ReadBack::Initialize()
 {

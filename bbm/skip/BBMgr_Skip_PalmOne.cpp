@@ -14,6 +14,8 @@
 // bytes appended, and complemented at the end. Image blocks skip bad blocks
 // from device block 0; a socket with more than two bad blocks among blocks
 // 0..3 is reported.
+#include <stdio.h>
+
 #include "Crc.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
@@ -51,8 +53,6 @@ private:
 
 // The four bytes of a 32-bit value in reverse order.
 uint32_t EndianSwap(uint32_t v);
-
-#include <stdio.h>
 
 enum {
     RECORD_PAGE = 15,
@@ -131,9 +131,7 @@ bool BBMgr_Skip_PalmOne::BadBlocksReadNotify()
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         if (m_record_count[s] <= room)
             continue;
-        char text[80];
-        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", HostSocketOf(s));
-        if (RefuseSocket(s, text))
+        if (RefuseSocketFor(s, "Bad block table does not fit one page"))
             stop = true;
     }
     return stop;

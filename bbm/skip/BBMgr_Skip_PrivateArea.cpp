@@ -3,6 +3,7 @@
 // good block with n good blocks before it, over the whole device. Only pages
 // with 64 spare bytes (large pages) are accepted.
 #include "SchemeClass.h"
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_Skip_PRA : public SchemeClass<BBMgr_Skip_PRA, BBMgr_Skip> {
@@ -18,8 +19,6 @@ public:
 private:
     uint32_t m_pra_blocks;
 };
-
-#include "dbgcon.h"
 
 static const char* const kFile = "BBMgr_Skip_PrivateArea.cpp";
 

@@ -2,6 +2,7 @@
 // "Skip Bad Blocks". The blocks of the required-good area must be good: a bad
 // one is reported for its socket with address (block << 12) + 0x800 when the
 // scan finds it. Only pages with 64 spare bytes (large pages) are accepted.
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip_Inventec.h"
 
 class BBMgr_Skip_RGB : public SchemeClass<BBMgr_Skip_RGB, BBMgr_Skip_Inventec> {
@@ -14,8 +15,6 @@ protected:
     void AreaSet() override;
     const char* Name() const override { return "BBMgr_Skip_RGB"; }
 };
-
-#include "dbgcon.h"
 
 void BBMgr_Skip_RGB::AreaSet()
 {

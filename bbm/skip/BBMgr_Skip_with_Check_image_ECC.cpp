@@ -2,6 +2,8 @@
 // device block 0 on every socket; image block n > 0 lands on the block with
 // n blocks before it counting block 0 and the good blocks after it. A bad
 // block 0 refuses no socket. Erase goes block by block through the scheme.
+#include <stdio.h>
+
 #include "SchemeClass.h"
 #include "skip/BBMgr_Skip.h"
 
@@ -16,8 +18,6 @@ public:
     bool BadBlocksReadNotify() override;
     int NeedBBMStyleErase() override;
 };
-
-#include <stdio.h>
 
 void BBMgr_Skip_with_Check_image_ECC::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 {
