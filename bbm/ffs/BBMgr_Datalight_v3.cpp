@@ -13,7 +13,6 @@
 
 static const char* const kFile = "BBMgr_Datalight_v3.cpp";
 
-
 void BBMgrDatalight_v3::Initialize()
 {
     uint32_t reserve = static_cast<uint32_t>(static_cast<uint64_t>(m_dev_blocks) * 24 / 1024);
@@ -64,8 +63,7 @@ uint32_t BBMgrDatalight_v3::BlockMapGenerate(int socket, uint32_t* map, bool fro
     for (uint32_t b : bad) {
         if (b >= m_rba_start)
             break;
-        while (cand >= static_cast<int64_t>(m_rba_start) && top - cand < n_map &&
-               map[top - cand] != FFX3_FREE)
+        while (cand >= static_cast<int64_t>(m_rba_start) && top - cand < n_map && map[top - cand] != FFX3_FREE)
             cand--;
         if (cand >= static_cast<int64_t>(m_rba_start) && top - cand >= n_map)
             return 0;   // a reserved block the map cannot describe

@@ -51,8 +51,8 @@ void BBMgrDatalight_v33_BCM5892::Initialize()
         if (static_cast<int64_t>(v) <= max) {
             m_ecc_pos = static_cast<uint16_t>(v);
         } else {
-            snprintf(text, sizeof(text), "WARNNING! The value %u of [ECC store from] is invalid, max #%d allowed\n",
-                     v, static_cast<int>(max));
+            snprintf(text, sizeof(text), "WARNNING! The value %u of [ECC store from] is invalid, max #%d allowed\n", v,
+                     static_cast<int>(max));
             m_api_p->EvtLogPost(text);
         }
     }

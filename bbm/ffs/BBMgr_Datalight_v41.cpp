@@ -71,8 +71,8 @@ void BBMgrDatalight_v41::Initialize()
                  m_ecc1_pos, m_ecc2_pos);
     m_api_p->EvtLogPost(text);
     if (m_status_pos < spb) {
-        snprintf(text, sizeof(text),
-                 "Block Status is stored at #%uth byte of spare area, 0 based. will be updated", m_status_pos);
+        snprintf(text, sizeof(text), "Block Status is stored at #%uth byte of spare area, 0 based. will be updated",
+                 m_status_pos);
         m_api_p->EvtLogPost(text);
     }
 }

@@ -43,8 +43,8 @@ void BBMgrDatalight_v41_OMAP::Initialize()
         if (static_cast<int64_t>(v) < limit) {
             m_ecc_pos = static_cast<uint16_t>(v);
         } else {
-            snprintf(text, sizeof(text), "WARNNING! The value %u of [ECC store from] is invalid, max #%d allowed\n",
-                     v, static_cast<int>(limit - 1));
+            snprintf(text, sizeof(text), "WARNNING! The value %u of [ECC store from] is invalid, max #%d allowed\n", v,
+                     static_cast<int>(limit - 1));
             m_api_p->EvtLogPost(text);
         }
     }

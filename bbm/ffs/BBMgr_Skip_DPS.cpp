@@ -10,10 +10,10 @@
 //            moved down; entries c .. 14 kept
 //   518..520 + 528i   the i.MX sector code of sector i's 512 data bytes
 // A block is bad only when spare bytes 0 and 53 are both marked.
+#include "OnFlashFields.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
 #include "ffs/DpsRecord.h"
-#include "OnFlashFields.h"
 
 #include <string.h>
 
@@ -31,7 +31,10 @@ public:
     }
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override { BlockNumTranslate(img_block, dev_block, 0); }
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override
+    {
+        BlockNumTranslate(img_block, dev_block, 0);
+    }
     uint32_t NumBlocksProgGet() override { return SkipBlocksProg(); }
     // The four record blocks are left out of reading.
     uint32_t NumBlocksReadGet() override
@@ -121,8 +124,7 @@ void BBMgr_Skip_DPS::Patch(uint32_t s, uint8_t* page)
         DpsSectorEcc(page + DPS_SECTOR_BYTES * i);
 }
 
-void BBMgr_Skip_DPS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
-                                 ImagePageInfo& win)
+void BBMgr_Skip_DPS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win)
 {
     BadBlockMgr::PageDataGet(block, page, mode, data, win);
     const uint32_t p = NumBlocksProgGet();

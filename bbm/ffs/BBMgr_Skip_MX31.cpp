@@ -156,8 +156,7 @@ bool BBMgr_Skip_MX31::BadBlocksReadNotify()
     return false;
 }
 
-void BBMgr_Skip_MX31::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
-                                  ImagePageInfo& win)
+void BBMgr_Skip_MX31::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win)
 {
     if (block < m_dev_blocks - MX31_TOP || page >= MX31_PAGES || m_workspace_p == nullptr) {
         BadBlockMgr::PageDataGet(block, page, mode, data, win);

@@ -90,8 +90,8 @@ void DbbmScheme::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
     if (img_block == m_header_img_block) {
         for (uint32_t s = 0; s < 4; s++)
             dev_block[s] = m_HeaderPhyBlockNext[s];
-        dbgprintf("HEADER was programmed to phical block for [0~3]: #%d, #%d, #%d, #%d\n", dev_block[0],
-                  dev_block[1], dev_block[2], dev_block[3]);
+        dbgprintf("HEADER was programmed to phical block for [0~3]: #%d, #%d, #%d, #%d\n", dev_block[0], dev_block[1],
+                  dev_block[2], dev_block[3]);
         return;
     }
     for (uint32_t s = 0; s < 4; s++) {
@@ -148,8 +148,7 @@ bool DbbmScheme::BadBlocksReadNotify()
                 continue;
             }
             cand--;
-            while (cand >= lowest &&
-                   (cand == h || cand == n || IsListed(s, static_cast<uint32_t>(cand))))
+            while (cand >= lowest && (cand == h || cand == n || IsListed(s, static_cast<uint32_t>(cand))))
                 cand--;
             // Below the reserve the image goes one to one: no replacement there.
             if (cand < lowest) {

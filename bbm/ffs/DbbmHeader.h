@@ -69,7 +69,7 @@ protected:
     uint32_t m_HeaderPhyBlockNext[4] = {};
     uint32_t m_HeaderPhyBlock[4] = {};
     uint32_t m_header_img_block = 0;
-    SocketBlockMap m_repl;      // per socket: bad-list index -> replacement
+    SocketBlockMap m_repl;   // per socket: bad-list index -> replacement
 };
 
 #endif

@@ -29,10 +29,7 @@ enum {
 };
 
 // The page byte of record offset L.
-inline uint32_t DpsPageOffset(uint32_t record_offset)
-{
-    return record_offset + 16 * (record_offset / DPS_SECTOR_DATA);
-}
+inline uint32_t DpsPageOffset(uint32_t record_offset) { return record_offset + 16 * (record_offset / DPS_SECTOR_DATA); }
 // The page byte of field `field` (+4 or +8) of entry k.
 inline uint32_t DpsEntryOffset(uint32_t k, uint32_t field) { return DpsPageOffset(96 + 48 * k + field); }
 

@@ -145,11 +145,11 @@ protected:
     uint32_t m_uba_start = 0;
     uint32_t m_bmp_img_block = 0;   // H
     uint32_t m_bmp_page_bytes = 0;
-    SocketPages m_bmp_buf[2];       // copy c of socket s: m_bmp_buf[c].Page(s)
-    SocketPages m_blank_page;       // socket 0's page serves every socket
+    SocketPages m_bmp_buf[2];   // copy c of socket s: m_bmp_buf[c].Page(s)
+    SocketPages m_blank_page;   // socket 0's page serves every socket
     uint16_t* m_spec_bbmark_p = nullptr;
     uint32_t m_bmp_phy_block[4] = {};
-    SocketBlockMap m_repl;          // per socket: bad-list index -> replacement
+    SocketBlockMap m_repl;   // per socket: bad-list index -> replacement
     bool m_mark_wanted = false;
 };
 

@@ -61,7 +61,7 @@ const size_t kFfsMB = 2048;
 // The header in logical order over a main area: A reserved blocks, the
 // highest good block, the CRC as worked out, and the entries given.
 inline std::vector<uint8_t> DbbmMain(uint32_t area, uint32_t header_block, uint32_t crc,
-                              const std::map<uint32_t, uint32_t>& entries)
+                                     const std::map<uint32_t, uint32_t>& entries)
 {
     std::vector<uint8_t> m(kFfsMB, 0xFF);
     const char* sig = "dBBM5.00";
@@ -93,6 +93,6 @@ inline std::vector<uint8_t> HeaderPage(const std::vector<uint8_t>& main, const s
     return p;
 }
 
-}  // namespace ffstest
+}   // namespace ffstest
 
 #endif

@@ -46,9 +46,9 @@ TEST(Ffx33, HeaderOnTheSecondHighestGoodBlock)
     const std::vector<uint8_t> image = h.StampedPage(4094, 0);
     EXPECT_EQ(Bytes(p.data[0], kPB),
               HeaderPage(DbbmMain(98, 4095, 0xE6BB86B6u, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}), image));
-    EXPECT_EQ(Bytes(p.data[1], kPB),
-              HeaderPage(DbbmMain(98, 4094, 0x9825CBDDu, {{0, 4095}, {1, 0x10000FFEu}, {2, 0x10000FFDu}, {3, 7}}),
-                         image));
+    EXPECT_EQ(
+        Bytes(p.data[1], kPB),
+        HeaderPage(DbbmMain(98, 4094, 0x9825CBDDu, {{0, 4095}, {1, 0x10000FFEu}, {2, 0x10000FFDu}, {3, 7}}), image));
     // The signature in the 16-bit form.
     EXPECT_EQ(Bytes(p.data[0], 8), (std::vector<uint8_t>{0x42, 0x64, 0x4D, 0x42, 0x2E, 0x35, 0x30, 0x30}));
     // The header fits page 0; page 1 is the image's.
@@ -145,8 +145,8 @@ TEST(Ffx33Bcm5892, TagStatusAndCodesInTheHeaderSpare)
         if (c.warning) {
             EXPECT_TRUE(Logged(h.Host(), c.warning));
         }
-        EXPECT_TRUE(Logged(h.Host(), "ECC result store from #" + std::to_string(c.ecc_at) +
-                                         " byte of spare area, 0 based.\n"));
+        EXPECT_TRUE(
+            Logged(h.Host(), "ECC result store from #" + std::to_string(c.ecc_at) + " byte of spare area, 0 based.\n"));
         EXPECT_FALSE(h.PowerUp({{}, {}, {}, {}}));
         ImagePageInfo win = h.Window(4094, 1);
         auto p = h.Page(4094, 0, win);
@@ -169,9 +169,8 @@ TEST(FlashFxTera, HeaderOnTheLastImageBlock)
     EXPECT_EQ(h.Translate(4095)[0], 4094u);
     ImagePageInfo win = h.Window(4095, 1);
     auto p = h.Page(4095, 0, win);
-    std::vector<uint8_t> want =
-        Swapped(HeaderPage(DbbmMain(82, 4095, 0xDFC13806u, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}),
-                           h.StampedPage(4095, 0)));
+    std::vector<uint8_t> want = Swapped(
+        HeaderPage(DbbmMain(82, 4095, 0xDFC13806u, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}), h.StampedPage(4095, 0)));
     uint8_t* spare = want.data() + kMB;
     spare[0] = 0xFF;
     spare[1] = 0x0F;
@@ -209,4 +208,4 @@ TEST(FlashFxTera, EccPositionIsRequiredAndBounded)
     }
 }
 
-}  // namespace
+}   // namespace

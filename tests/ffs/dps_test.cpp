@@ -224,8 +224,8 @@ TEST(SkipMx31, RecordCopiesOnTheFourTopGoodBlocks)
             for (uint32_t page = 0; page < 8; page++) {
                 auto p = h.Page(block, page, win);
                 ASSERT_EQ(p.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-                EXPECT_EQ(Bytes(p.data[s], kPB), std::vector<uint8_t>(want.begin() + page * kPB,
-                                                                      want.begin() + (page + 1) * kPB));
+                EXPECT_EQ(Bytes(p.data[s], kPB),
+                          std::vector<uint8_t>(want.begin() + page * kPB, want.begin() + (page + 1) * kPB));
             }
     }
     EXPECT_EQ(h.Page(61, 8, win).mode, BadBlockMgr::DATA_MODE_COMMON);
@@ -276,4 +276,4 @@ TEST(SkipMx31, MarkOffset48OnLargePages)
     EXPECT_EQ(h.MarkOffset(), 48u);
 }
 
-}  // namespace
+}   // namespace

@@ -66,7 +66,8 @@ TEST(FfsJobs, FlashFx30HeaderPairsAndReplacement)
     plan.operations = {sim::JobOp::Program, sim::JobOp::Verify};
     plan.per_window = 256;
     const sim::JobRecord& r = driver.Run(plan);
-    ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text << " " << r.fatal_file << ":" << r.fatal_line << " " << r.fatal_step;
+    ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text << " " << r.fatal_file << ":" << r.fatal_line << " "
+                          << r.fatal_step;
     EXPECT_TRUE(Logged(r, "Block 0 is bad on Skt2"));
 
     const std::map<uint32_t, uint32_t> none = {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}};
@@ -132,7 +133,8 @@ TEST(FfsJobs, FlashFx41HeaderSpare)
     const sim::JobRecord& r = job.Run();
     ASSERT_FALSE(r.fatal) << r.fatal_text;
     EXPECT_EQ(r.first_failure, 0);
-    std::vector<uint8_t> want = Swapped(Ffx3Logical(kPageBytes, kMainBytes, 0, 0x80000FA0u, 0x8011, 0x8060, kPairOnTop));
+    std::vector<uint8_t> want =
+        Swapped(Ffx3Logical(kPageBytes, kMainBytes, 0, 0x80000FA0u, 0x8011, 0x8060, kPairOnTop));
     const uint8_t spare[10] = {0xFF, 0x0F, 0xFF, 0xFC, 0xFF, 0xF3, 0xFF, 0xFC, 0xFF, 0xF3};
     std::copy(spare, spare + 10, want.begin() + kMainBytes + 6);
     for (unsigned n = 1; n <= 4; n++)
@@ -150,9 +152,9 @@ TEST(FfsJobs, FlashFx30MarvelEccTopWalk)
     const sim::JobRecord& r = job.Run();
     ASSERT_FALSE(r.fatal) << r.fatal_text;
     EXPECT_EQ(r.first_failure, 0);
-    std::vector<uint8_t> want = Swapped(Ffx3Logical(
-        kPageBytes, kMainBytes, 1, 0x80000FA0u, 0x8011, 0x8060,
-        {{0, 0x7FFFFFFE}, {1, 0x7FFFFFFE}, {2, 0x7FFFFFFF}, {3, 0x7FFFFFFF}}));
+    std::vector<uint8_t> want =
+        Swapped(Ffx3Logical(kPageBytes, kMainBytes, 1, 0x80000FA0u, 0x8011, 0x8060,
+                            {{0, 0x7FFFFFFE}, {1, 0x7FFFFFFE}, {2, 0x7FFFFFFF}, {3, 0x7FFFFFFF}}));
     for (size_t m = 0; m < 4; m++) {
         uint8_t e[6];
         ECC_Monahans_6BYTE(want.data() + 512 * m, e, 2);
@@ -175,7 +177,8 @@ TEST(FfsJobs, TiXLoaderPaddings)
     Job job(cfg, {60});
     const sim::JobRecord& r = job.Run();
     ASSERT_FALSE(r.fatal) << r.fatal_text;
-    EXPECT_TRUE(Logged(r, "There are too many bad blocks in Image 1 on the device need:1 blocks of padding on DUT3 \n"));
+    EXPECT_TRUE(
+        Logged(r, "There are too many bad blocks in Image 1 on the device need:1 blocks of padding on DUT3 \n"));
     EXPECT_FALSE(r.sockets[2].active);
     EXPECT_TRUE(r.sockets[3].active);
     EXPECT_TRUE(BlockOf(job.Chip(4), 61) == StampBlock(60));
@@ -198,9 +201,9 @@ TEST(FfsJobs, FlashFx33Header)
     const std::vector<uint8_t> image = StampPage(4094, 0);
     EXPECT_EQ(PageOf(job.Chip(4), 4094, 0),
               HeaderPage(DbbmMain(98, 4095, 0xE6BB86B6u, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}), image));
-    EXPECT_EQ(PageOf(job.Chip(3), 4093, 0),
-              HeaderPage(DbbmMain(98, 4094, 0x9825CBDDu, {{0, 4095}, {1, 0x10000FFEu}, {2, 0x10000FFDu}, {3, 7}}),
-                         image));
+    EXPECT_EQ(
+        PageOf(job.Chip(3), 4093, 0),
+        HeaderPage(DbbmMain(98, 4094, 0x9825CBDDu, {{0, 4095}, {1, 0x10000FFEu}, {2, 0x10000FFDu}, {3, 7}}), image));
     EXPECT_EQ(PageOf(job.Chip(3), 4093, 1), StampPage(4094, 1));
     EXPECT_TRUE(BlockOf(job.Chip(3), 4092) == StampBlock(7));
 }
@@ -237,10 +240,11 @@ TEST(FfsJobs, FlashFx41OmapHeaderSpareAndMainOnlyVerify)
     plan.operations = {sim::JobOp::Program, sim::JobOp::Verify};
     plan.per_window = 256;
     const sim::JobRecord& r = driver.Run(plan);
-    ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text << " " << r.fatal_file << ":" << r.fatal_line << " " << r.fatal_step;
+    ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text << " " << r.fatal_file << ":" << r.fatal_line << " "
+                          << r.fatal_step;
     EXPECT_EQ(r.first_failure, 0);
-    std::vector<uint8_t> logical = Ffx3Logical(kPageBytes, kMainBytes, 0, 0x80000FA0u, 0x8011, 0x8060,
-                                               {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}});
+    std::vector<uint8_t> logical =
+        Ffx3Logical(kPageBytes, kMainBytes, 0, 0x80000FA0u, 0x8011, 0x8060, {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}});
     logical[kMainBytes + 3] = 0x00;
     for (unsigned n = 1; n <= 4; n++)
         EXPECT_EQ(PageOf(*prog.Chip(n), 4094, 0), Swapped(logical)) << n;
@@ -276,7 +280,8 @@ TEST(FfsJobs, SkipMx31RecordOnTheTopBlocks)
     plan.operations = {sim::JobOp::Program, sim::JobOp::Verify};
     plan.per_window = 256;
     const sim::JobRecord& r = driver.Run(plan);
-    ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text << " " << r.fatal_file << ":" << r.fatal_line << " " << r.fatal_step;
+    ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text << " " << r.fatal_file << ":" << r.fatal_line << " "
+                          << r.fatal_step;
     EXPECT_EQ(r.first_failure, 0);
 
     sim::NandChip& chip = *prog.Chip(1);
@@ -304,4 +309,4 @@ TEST(FfsJobs, SkipMx31RecordOnTheTopBlocks)
     EXPECT_EQ(Find(r.sockets[0], 4080), nullptr);
 }
 
-}  // namespace
+}   // namespace

@@ -28,8 +28,7 @@ std::vector<uint8_t> Header76(int copy, const std::map<uint32_t, uint32_t>& entr
 }
 
 const std::map<uint32_t, uint32_t> kNoBad = {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}};
-const std::map<uint32_t, uint32_t> kBad5Top = {
-    {0, 0x7FFFFFFE}, {1, 0x7FFFFFFF}, {2, 0x7FFFFFFF}, {3, 0x80000005}};
+const std::map<uint32_t, uint32_t> kBad5Top = {{0, 0x7FFFFFFE}, {1, 0x7FFFFFFF}, {2, 0x7FFFFFFF}, {3, 0x80000005}};
 
 TEST(Ffx30, HeaderPairPerSocketAndReplacements)
 {
@@ -153,8 +152,8 @@ TEST(Ffx41, SettingsMoveOrDropTheSpareBytes)
     struct Case {
         const char* what;
         std::map<std::string, uint32_t> set;
-        int status;                 // logical... buffer position of 0F, -1 none
-        std::vector<int> ecc_at;    // logical starts of sector codes
+        int status;                // logical... buffer position of 0F, -1 none
+        std::vector<int> ecc_at;   // logical starts of sector codes
     } cases[] = {
         {"hardware ECC: status at 3 only", {{"Hardware ECC", 1}}, 3, {}},
         {"header ECC off", {{"FlashFX: Header ECC", 0}}, -1, {}},
@@ -249,8 +248,8 @@ TEST(Ffx30Mvecc, TopWalkAndSpareCodes)
     EXPECT_EQ(h.Translate(5)[1], 4092u);
     ImagePageInfo win = h.Window(3999, 1);
     auto p = h.Page(4000, 0, win);
-    EXPECT_EQ(Bytes(p.data[0], kPB), WithMveccSpare(Header76(0, {{0, 0x7FFFFFFE}, {1, 0x7FFFFFFE},
-                                                                  {2, 0x7FFFFFFF}, {3, 0x7FFFFFFF}})));
+    EXPECT_EQ(Bytes(p.data[0], kPB),
+              WithMveccSpare(Header76(0, {{0, 0x7FFFFFFE}, {1, 0x7FFFFFFE}, {2, 0x7FFFFFFF}, {3, 0x7FFFFFFF}})));
     EXPECT_EQ(Bytes(p.data[1], kPB), WithMveccSpare(Header76(0, kBad5Top)));
     EXPECT_EQ(Bytes(p.data[2], kPB), WithMveccSpare(Header76(0, kNoBad)));
 }
@@ -293,8 +292,8 @@ TEST(TiXLoader, LoaderSkipsPaddingChecksAndHeader)
     EXPECT_TRUE(h.Host().Selected(1, 165));
     EXPECT_EQ(h.Scheme()->NumBlocksProgGet(), 4018u);
     EXPECT_FALSE(h.PowerUp({{52, 60}, {50, 51}, {300}, {}}));
-    EXPECT_TRUE(Logged(h.Host(),
-                       "There are too many bad blocks in Image 1 on the device need:1 blocks of padding on DUT3 \n"));
+    EXPECT_TRUE(
+        Logged(h.Host(), "There are too many bad blocks in Image 1 on the device need:1 blocks of padding on DUT3 \n"));
     ASSERT_EQ(h.Host().fail_reports.size(), 1u);
     EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 2u);
     EXPECT_EQ(h.Translate(60)[0], 61u);
@@ -304,9 +303,8 @@ TEST(TiXLoader, LoaderSkipsPaddingChecksAndHeader)
     ImagePageInfo win = h.Window(4015, 1);
     auto p = h.Page(4016, 0, win);
     EXPECT_EQ(Bytes(p.data[0], kPB), Swapped(Ffx3Logical(kPB, kMB, 0, 0x00000EFFu, 0x8000, 0x805C, kNoBad)));
-    EXPECT_EQ(Bytes(p.data[2], kPB),
-              Swapped(Ffx3Logical(kPB, kMB, 0, 0x00000EFFu, 0x8000, 0x805C,
-                                  {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}, {2, 0x80000087u}})));
+    EXPECT_EQ(Bytes(p.data[2], kPB), Swapped(Ffx3Logical(kPB, kMB, 0, 0x00000EFFu, 0x8000, 0x805C,
+                                                         {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}, {2, 0x80000087u}})));
 }
 
 TEST(TiXLoader, SetUpRefusals)
@@ -319,7 +317,8 @@ TEST(TiXLoader, SetUpRefusals)
         {"S2 <= S1", {{"TI Parition: 1st Image Start Block", 60}}, "Image 1 followed by 2 then File System"},
         {"L1 > S2 - S1", {{"TI Partition: 1st Image Code Size (blocks)", 54}}, "Image 1 is larger than its partition"},
         {"L2 > F - S2", {{"TI Partition: 2nd Image Code Size (blocks)", 113}}, "Image 2 is larger than its partition"},
-        {"F + R + 2 > D", {{"TI Partition: FS Image Start Block", 4015}},
+        {"F + R + 2 > D",
+         {{"TI Partition: FS Image Start Block", 4015}},
          "File System partition too small for the reserved blocks"},
     };
     for (const Case& c : cases) {
@@ -353,4 +352,4 @@ TEST(TiXLoader, LeadingBlocksMayNotSkipOntoLoader1)
     EXPECT_EQ(h.Host().fail_reports.size(), 1u);
 }
 
-}  // namespace
+}   // namespace
