@@ -126,6 +126,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {33, "Samsung GBBM2", "..\\BBMgr_GBBM2.cpp"},
         {39, "Skip PalmOne", "..\\BBMgr_Skip_PalmOne.cpp"},
         {60, "Skip with Specail Bad Block Mark", "..\\BBMgr_Skip_BBMark.cpp"},
+        {16, "Samsung Windows CE style", "..\\BBMgr_SamMS.cpp"},
         {21, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip.cpp"},
         {54, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2.cpp"},
         {6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm.cpp"},
