@@ -192,20 +192,27 @@ void BBMgr_SamMS::BuildTable(uint32_t s, bool& stop)
         }
         uint32_t unit = UnitOf(b);
         putLe16(t.BBFI_p, 2 * unit, entry);
-        if (unit % unit_words == m_main_words - 1) {
-            // The main area of table page k is full: its spare follows.
-            uint8_t* page = t.BBFI_p + (unit / unit_words) * m_page_sz_bytes;
-            uint8_t* spare = page + m_main_words * m_dev_word_size;
-            memcpy(spare, m_spare_copy_p, m_spare_bytes);
-            make_ecc_512(page);
-            if (m_spare_bytes >= ECC_AT + 3)
-                memcpy(spare + ECC_AT, ecc_gen, 3);
-        }
+        // The main area of table page k is full: its spare follows.
+        if (unit % unit_words == m_main_words - 1)
+            PutTableSpare(t.BBFI_p + (unit / unit_words) * m_page_sz_bytes);
     }
     t.repl_blk = repl;
     if (t.bad_cnt >= m_blk_bad_max && RefuseCount(s))
         stop = true;
     putLe16(t.BBFI_p, 0, static_cast<uint16_t>(t.bad_cnt));
+    // The count lands in table page 0 after its code was taken; the code
+    // must cover the page as it is written, so page 0's is taken again.
+    if (m_dev_blocks >= m_main_words - 1)
+        PutTableSpare(t.BBFI_p);
+}
+
+void BBMgr_SamMS::PutTableSpare(uint8_t* page)
+{
+    uint8_t* spare = page + m_main_words * m_dev_word_size;
+    memcpy(spare, m_spare_copy_p, m_spare_bytes);
+    make_ecc_512(page);
+    if (m_spare_bytes >= ECC_AT + 3)
+        memcpy(spare + ECC_AT, ecc_gen, 3);
 }
 
 bool BBMgr_SamMS::BadBlocksReadNotify()

@@ -46,6 +46,9 @@ private:
     bool IsListed(uint32_t s, uint32_t b) const;
     bool RefuseCount(uint32_t s);
     void BuildTable(uint32_t s, bool& stop);
+    // The spare of a full table page: the image's first-page spare with the
+    // code of the page's first 512 bytes at spare bytes 8..10.
+    void PutTableSpare(uint8_t* page);
     uint8_t* Alloc(uint32_t bytes, const char* text);
     // Reads image bytes into `buf`; bytes the host did not deliver are FF.
     void ReadImage(uint64_t offset, uint8_t* buf, uint32_t bytes);

@@ -1,0 +1,2 @@
+// The XSR schemes through BadBlockMgr on other page geometries, and their refusals.
+#include <gtest/gtest.h>
