@@ -365,6 +365,28 @@ TEST(XsrSchemes, SocketsRefusedUnderBothHostAnswers)
     }
 }
 
+TEST(XsrSchemes, AmaxReportsARefusedSocketAgainAtEachPassFromBlockZero)
+{
+    // Maps of one sector on a small page: 128 bad blocks do not fit.
+    SchemeGeometry g = Small(512, 16, 8);
+    g.dev_blocks = g.img_blocks = 512;
+    SchemeHarness h(g);
+    SetAreas(h.Host(), 352, 160);
+    ASSERT_NE(h.Build(112), nullptr);
+    std::vector<std::vector<uint32_t>> bad(4);
+    for (uint32_t b = 100; b < 228; b++)
+        bad[2].push_back(b);
+    EXPECT_FALSE(h.PowerUp(bad));
+    ASSERT_EQ(h.Host().fail_reports.size(), 1u);
+    ImagePageInfo win = h.Window(0, 1);
+    h.Page(0, 1, win);
+    EXPECT_EQ(h.Host().fail_reports.size(), 1u);
+    h.Page(0, 0, win);
+    ASSERT_EQ(h.Host().fail_reports.size(), 2u);
+    EXPECT_TRUE(h.Host().fail_reports[1] == (FailReport {6, 4, 0, 1, true}));
+    EXPECT_EQ(h.Host().evtlog.back(), "Map table is too small for 128 blocks on DUT3 \n");
+}
+
 TEST(XsrSchemes, FileSystemStyleReportsABadBlockZeroTwice)
 {
     SchemeHarness h(Small(1024, 32, 16));
