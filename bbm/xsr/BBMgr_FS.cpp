@@ -10,34 +10,47 @@
 // the reserve's own bad blocks included; entry j's replacement is the
 // (j + 1)-th good block from R. Image blocks below R stay in place unless
 // listed; the image's block 0 must be good (it carries the map).
-#include "BBMgr_FS.h"
-
 #include <stdio.h>
 #include <string.h>
 
-#include "OnFlashFields.h"
+#include "SchemeClass.h"
+#include "SocketPages.h"
+#include "TablePage.h"
 #include "dbgcon.h"
 
-static const char* _BBSchemeName = "File System style";
-static const char* _BBFileName = "..\\BBMgr_FS.cpp";
-static uint32_t _BBUniqueID = 0x0B;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgrFS::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_FS)
+class BBMgrFS : public SchemeClass<BBMgrFS, BadBlockMgr> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgrFS: dtor\n";
+
+    // The reserve, the map buffers and the checks; block 0 becomes the
+    // required-good area.
+    void Initialize() override;
+    // A listed block goes to its replacement; the others stay in place below
+    // the reserve and move past it above.
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+    // Page 0 of image block 0 per socket, with the map from byte 8; every
+    // other page the image's.
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    // The framework's checks, then the maps of every socket.
+    bool BadBlocksReadNotify() override;
+
+    bool BMPBufferGenerate();
+
+private:
+    uint32_t m_usRBAStartNo = 0;
+    uint32_t m_usRBABlkAmount = 0;
+    uint32_t m_fs_page_bytes = 0;
+    SocketPages m_fs_map;     // per socket: the map from byte 8, whole-page long
+    SocketPages m_fs_page0;   // per socket: page 0 of block 0 as written
+};
+
 
 static const char* const kFile = "BBMgr_FS.cpp";
 
 enum { MAP_START = 8, MAP_ENTRY_BYTES = 4 };
-
-BBMgrFS::BBMgrFS(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
-
-BBMgrFS::~BBMgrFS()
-{
-    dbgprintf("BBMgrFS: dtor\n");
-    m_fs_map.Release(m_api_p);
-    m_fs_page0.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgrFS::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgrFS, p); }
 
 void BBMgrFS::Initialize()
 {
@@ -129,8 +142,7 @@ bool BBMgrFS::BMPBufferGenerate()
                 continue;
             char text[64];
             snprintf(text, sizeof(text), "Block 0 for map table is bad on DUT%d.", static_cast<int>(s + 1));
-            m_api_p->EvtLogPost(text);
-            if (!m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, 0, 0))
+            if (RefuseSocket(s, text, 0))
                 stop = true;
             break;
         }
@@ -144,22 +156,16 @@ bool BBMgrFS::BMPBufferGenerate()
                     c++;
             list[j].repl_block = candidate + c;
         }
-        uint8_t* map = m_fs_map.Page(s);
-        TablePage t(map, m_fs_page_bytes);
-        if (m_fs_page_bytes > MAP_START)
-            memset(map + MAP_START, 0xFF, m_fs_page_bytes - MAP_START);
-        for (uint32_t j = 0; j < n; j++) {
-            uint32_t off = MAP_START + MAP_ENTRY_BYTES * j;
-            uint16_t b = static_cast<uint16_t>(list[j].block);
-            uint16_t r = static_cast<uint16_t>(list[j].repl_block);
-            if (big_endian) {
-                t.PutBe16(off, b);
-                t.PutBe16(off + 2, r);
-            } else {
-                t.PutLe16(off, b);
-                t.PutLe16(off + 2, r);
-            }
-        }
+        // Entry j: the block and its replacement, read from the list as two
+        // consecutive u32 list values each and cut to 16 bits.
+        static_assert(sizeof(BadBlkTable) == 2 * sizeof(uint32_t), "a list entry is two u32 values");
+        const TableField fields[] = {TableList(MAP_START, 2, big_endian ? TABLE_BE : TABLE_LE)};
+        TableValues v;
+        v.list = list;
+        v.list_count = 2 * n;
+        v.list_stride = sizeof(uint32_t);
+        v.list_mask = 0xFFFF;
+        TablePage::Write(m_fs_map.Page(s), m_fs_page_bytes, TABLE_LAYOUT(0xFF, fields), v);
     }
     return stop;
 }
@@ -179,3 +185,5 @@ void BBMgrFS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint
         data[s] = out;
     }
 }
+
+BB_SCHEME(BBMgr_FS, BBMgrFS, 0x0B, "File System style");

@@ -29,17 +29,36 @@
 //                      spare pieces 0-1 page 2's
 //   LPCB page 1        as first UPCB page 1, with page 4
 // Every other page of the three blocks is erased, handed per socket.
-#include "BBMgr_GBBM2.h"
-
 #include <stdio.h>
 
 #include "dbgcon.h"
+#include "xsr/XsrScheme.h"
 
-static const char* _BBSchemeName = "Samsung GBBM2";
-static const char* _BBFileName = "..\\BBMgr_GBBM2.cpp";
-static uint32_t _BBUniqueID = 0x21;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_GBBM2::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_GBBM2)
+class BBMgr_GBBM2 : public SchemeClass<BBMgr_GBBM2, XsrScheme> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_GBBM2: dtor\n";
+
+    // The areas, their checks and the page buffers; the pool-control image
+    // blocks selected.
+    void Initialize() override;
+    // Data blocks from the host's window; the pool-control pages as placed.
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    bool PCBBufferGenerate() override;
+    bool CalculateReplacementBlks() override;
+
+    static const char* m_OS_startblk_str;
+    static const char* m_OS_numblks_str;
+
+protected:
+    uint32_t PoolBlocks() const override { return 3; }
+    uint8_t* PageImage(uint32_t s, uint32_t n) override { return n < 5 ? m_pages[n].Page(s) : m_blank_p; }
+
+private:
+    void BuildPages(uint32_t s);
+
+    SocketPages m_pages[5];   // per socket, the pages of special blocks 0..4
+};
 
 static const char* const kFile = "BBMgr_GBBM2.cpp";
 
@@ -72,17 +91,6 @@ static const XsrPageRule kLargeRules[] = {
     {LPCB, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
 };
 static const XsrPlacement kLarge = {kLargeRules, sizeof(kLargeRules) / sizeof(kLargeRules[0])};
-
-BBMgr_GBBM2::BBMgr_GBBM2(BB_SCHEME_CTOR_PARAMS) : XsrScheme(BB_SCHEME_CTOR_ARGS) {}
-
-BBMgr_GBBM2::~BBMgr_GBBM2()
-{
-    dbgprintf("BBMgr_GBBM2: dtor\n");
-    for (int n = 0; n < 5; n++)
-        m_pages[n].Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_GBBM2::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_GBBM2, p); }
 
 void BBMgr_GBBM2::Initialize()
 {
@@ -149,7 +157,7 @@ bool BBMgr_GBBM2::PCBBufferGenerate()
             char text[80];
             snprintf(text, sizeof(text), "Map table is too small for %d blocks on DUT%d \n",
                      static_cast<int>(m_BBListed[s]), static_cast<int>(s + 1));
-            if (SocketRefuse(s, text))
+            if (RefuseSocket(s, text))
                 stop = true;
             continue;
         }
@@ -168,3 +176,5 @@ void BBMgr_GBBM2::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, 
     uint32_t k = block - m_uba_img_blocks;
     PlacePoolPage(m_layout >= XSR_LARGE_1024 ? kLarge : kSmall, false, block, k, page, mode, data, win);
 }
+
+BB_SCHEME(BBMgr_GBBM2, BBMgr_GBBM2, 0x21, "Samsung GBBM2");

@@ -24,19 +24,39 @@
 //   LPCB0 page 1  as UPCB0 page 1 with image 4
 // R0, R1 erased for every socket; the rest erased per socket; 512-word
 // pages as the set places them.
-#include "BBMgr_GBBM2_PIA_RFS121.h"
-
 #include <stdio.h>
 #include <string.h>
 
 #include "EccGen.h"
+#include "TablePage.h"
 #include "dbgcon.h"
+#include "xsr/Gbbm22Set.h"
 
-static const char* _BBSchemeName = "Samsung GBBM2.2 For PIA File";
-static const char* _BBFileName = "..\\BBMgr_GBBM2_PIA_RFS121.cpp";
-static uint32_t _BBUniqueID = 0x4D;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_GBBM2_PIA_RFS121::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_GBBM2_PIA_RFS121)
+class BBMgr_GBBM2_PIA_RFS121 : public SchemeClass<BBMgr_GBBM2_PIA_RFS121, Gbbm22Set> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_GBBM2_PIA_RFS121: dtor\n";
+
+    // The pool-control blocks are read back too.
+    uint32_t NumBlocksReadGet() override { return m_uba_img_blocks + PoolBlocks(); }
+
+    // The 4-byte code of a 512-byte sector: its EccGen3 code inverted, then
+    // F0.
+    static void GetECC(const uint8_t* sector, uint8_t* code);
+
+protected:
+    const Gbbm22Form& Form() const override;
+    void ReadPartitionSettings() override;
+    void ReadRecordSettings() override {}
+    void TakePageImages() override;
+    uint32_t PartitionEntries(PartEntry* out) override;
+    void SetSpareAreaValuesLargeDW(uint8_t* page, uint8_t* spare, uint32_t n) override;
+
+private:
+    uint8_t m_partition_num = 0;
+    SocketPages m_pages[5];
+};
+
 
 static const char* const kFile = "BBMgr_GBBM2_PIA_RFS121.cpp";
 
@@ -61,20 +81,6 @@ static const Gbbm22Form kPiaForm = {
     {kLargeRules, sizeof(kLargeRules) / sizeof(kLargeRules[0])},
     {kLargeRules, sizeof(kLargeRules) / sizeof(kLargeRules[0])},
 };
-
-BBMgr_GBBM2_PIA_RFS121::BBMgr_GBBM2_PIA_RFS121(BB_SCHEME_CTOR_PARAMS) : Gbbm22Set(BB_SCHEME_CTOR_ARGS) {}
-
-BBMgr_GBBM2_PIA_RFS121::~BBMgr_GBBM2_PIA_RFS121()
-{
-    dbgprintf("BBMgr_GBBM2_PIA_RFS121: dtor\n");
-    for (int n = 0; n < 5; n++)
-        m_pages[n].Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_GBBM2_PIA_RFS121::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_GBBM2_PIA_RFS121, p);
-}
 
 const Gbbm22Form& BBMgr_GBBM2_PIA_RFS121::Form() const { return kPiaForm; }
 
@@ -168,12 +174,13 @@ void BBMgr_GBBM2_PIA_RFS121::SetSpareAreaValuesLargeDW(uint8_t* page, uint8_t* s
         Fail(EXC_INTERNAL, __LINE__, kFile, "Not a special block.");
         return;
     }
-    TablePage t(spare, m_spare_sz_bytes);
-    static const uint8_t kHead[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF};
-    for (uint32_t i = 0; i < 8; i++)
-        t.PutByte(i, kHead[i]);
-    for (uint32_t i = 0; i < 4; i++)
-        t.PutByte(8 + i, code[i]);
-    for (uint32_t i = 12; i < 16; i++)
-        t.PutByte(i, 0xFF);
+    // FF FF FF FF FF FE FF FF, the code at 8..11 (slot 0, its bytes in
+    // order), FF.
+    static const TableField kFields[] = {TableConst(5, 1, 0xFE), TableSlot(8, 4, 0)};
+    TableValues v;
+    v.slot[0] = (static_cast<uint32_t>(code[0]) << 24) | (static_cast<uint32_t>(code[1]) << 16) |
+                (static_cast<uint32_t>(code[2]) << 8) | code[3];
+    TablePage::Write(spare, m_spare_sz_bytes, TABLE_LAYOUT(0xFF, kFields), v);
 }
+
+BB_SCHEME(BBMgr_GBBM2_PIA_RFS121, BBMgr_GBBM2_PIA_RFS121, 0x4D, "Samsung GBBM2.2 For PIA File");

@@ -13,29 +13,73 @@
 // Replacements are taken downwards from just below the table block, bad
 // candidates stepped over. Every other device page p of image block b
 // carries image page b * P + p + 1. The bad-block mark is spare word 2.
-#include "BBMgr_SamMS.h"
-
-#include <new>
 #include <stdio.h>
 #include <string.h>
 
 #include "EccGen.h"
-#include "LM_Phapi.h"
 #include "OnFlashFields.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 
-static const char* _BBSchemeName = "Samsung Windows CE style";
-static const char* _BBFileName = "..\\BBMgr_SamMS.cpp";
-static uint32_t _BBUniqueID = 0x10;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_SamMS::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_SamMS)
+// Built with the bad-block mark at spare word 2.
+class BBMgr_SamMS : public SchemeClass<BBMgr_SamMS, BadBlockMgr, 2> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_SamMS: dtor\n";
+    BBMgr_SamMS(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_SamMS() override;
+
+    // The image's first page and the table buffers; the refusals of a
+    // geometry the table cannot describe; the table's image block selected.
+    void Initialize() override;
+    // Image block X goes to the socket's table block; any other block to the
+    // replacement its table entry names, or stays in place.
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    uint32_t NumBlocksProgGet() override { return SkipBlocksProg(); }
+    uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
+    // Block X: the image's first page, then the socket's table pages; any
+    // other page: the image page that follows it.
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    // The framework's checks, then every socket's table block and table.
+    bool BadBlocksReadNotify() override;
+
+    // Where block b's entry lies in a table buffer.
+    uint8_t* GetPointerToBlockInBBFI(uint8_t* table, uint32_t b) const;
+
+private:
+    struct SocketTable {
+        uint32_t table_blk;
+        uint32_t bad_cnt;
+        uint32_t repl_blk;
+        uint8_t* BBFI_p;
+    };
+
+    // Block X: the table's image block on every socket.
+    uint32_t TableImageBlock() const { return m_dev_blocks - m_blk_bad_max - 1; }
+    uint32_t UnitOf(uint32_t b) const;
+    bool RefuseCount(uint32_t s);
+    void BuildTable(uint32_t s, bool& stop);
+    // The spare of a full table page: the image's first-page spare with the
+    // code of the page's first 512 bytes at spare bytes 8..10.
+    void PutTableSpare(uint8_t* page);
+    uint8_t* Alloc(uint32_t bytes, const char* text);
+    // Reads image bytes into `buf`; bytes the host did not deliver are FF.
+    void ReadImage(uint64_t offset, uint8_t* buf, uint32_t bytes);
+
+    SocketTable m_skt[4];
+    uint8_t* m_first_page_p;
+    uint8_t* m_next_page_p;
+    uint8_t* m_spare_copy_p;
+    uint32_t m_BBFI_bytes;
+    uint32_t m_spare_bytes;
+};
+
 
 static const char* const kFile = "BBMgr_SamMS.cpp";
 
-enum { MARK_OFFSET = 2, ECC_SECTOR = 512, ECC_AT = 8 };
+enum { ECC_AT = 8 };
 
 BBMgr_SamMS::BBMgr_SamMS(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS), m_first_page_p(0), m_next_page_p(0), m_spare_copy_p(0), m_BBFI_bytes(0),
+    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_first_page_p(0), m_next_page_p(0), m_spare_copy_p(0), m_BBFI_bytes(0),
       m_spare_bytes(0)
 {
     for (int s = 0; s < 4; s++) {
@@ -49,7 +93,6 @@ BBMgr_SamMS::BBMgr_SamMS(BB_SCHEME_CTOR_PARAMS)
 
 BBMgr_SamMS::~BBMgr_SamMS()
 {
-    dbgprintf("BBMgr_SamMS: dtor\n");
     for (int s = 0; s < 4; s++) {
         if (m_skt[s].BBFI_p)
             m_api_p->MemFree(m_skt[s].BBFI_p);
@@ -61,14 +104,6 @@ BBMgr_SamMS::~BBMgr_SamMS()
             m_api_p->MemFree(*bufs[i]);
         *bufs[i] = 0;
     }
-}
-
-BadBlockMgr* BBMgr_SamMS::Construct(BB_SCHEME_PARAMS* p)
-{
-    return new (BadBlockMgr::ALIGNED_BUF)
-        BBMgr_SamMS(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->main_words, p->spare_words,
-                    p->api_p, static_cast<uint8_t>(p->data_width), p->die_avail_start, p->die_img_start,
-                    p->die_avail_end, p->die_img_end, p->dev_avail_size, MARK_OFFSET);
 }
 
 uint8_t* BBMgr_SamMS::Alloc(uint32_t bytes, const char* text)
@@ -128,9 +163,7 @@ void BBMgr_SamMS::Initialize()
     }
     BadBlockMgr::Initialize();
     // The table block is written whatever the user selected.
-    m_api_p->BlockSelectSet(1, TableImageBlock(), true);
-    m_api_p->BlockSelectSet(0, TableImageBlock(), true);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM | SELECT_ERASE, TableImageBlock(), TableImageBlock() + 1, true);
 }
 
 uint32_t BBMgr_SamMS::UnitOf(uint32_t b) const
@@ -142,20 +175,12 @@ uint32_t BBMgr_SamMS::UnitOf(uint32_t b) const
 
 uint8_t* BBMgr_SamMS::GetPointerToBlockInBBFI(uint8_t* table, uint32_t b) const { return table + 2 * UnitOf(b); }
 
-bool BBMgr_SamMS::IsListed(uint32_t s, uint32_t b) const
-{
-    for (uint32_t i = 0; i < m_BBListed[s]; i++)
-        if (m_BBList[s][i].block == b)
-            return true;
-    return false;
-}
-
 bool BBMgr_SamMS::RefuseCount(uint32_t s)
 {
     char text[64];
     snprintf(text, sizeof(text), "Number of bad blocks exceeds maximum on dut%d",
              static_cast<int>(SocketNumChange(s + 1)));
-    return SocketRefuse(s, text);
+    return RefuseSocket(s, text);
 }
 
 void BBMgr_SamMS::BuildTable(uint32_t s, bool& stop)
@@ -275,3 +300,5 @@ void BBMgr_SamMS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, 
     for (int s = 0; s < 4; s++)
         data[s] = m_next_page_p;
 }
+
+BB_SCHEME(BBMgr_SamMS, BBMgr_SamMS, 0x10, "Samsung Windows CE style");

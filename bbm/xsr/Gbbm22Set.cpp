@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "OnFlashFields.h"
+#include "TablePage.h"
 #include "dbgcon.h"
 
 static const char* const kFile = "Gbbm22Set.cpp";
@@ -194,26 +194,45 @@ uint32_t Gbbm22Set::PartitionEntries(PartEntry* out)
     return m_part_count;
 }
 
+// "XSRPARTI" page; slot 0 the count, the list four u32 a partition.
+static const TableField kPartitionFields[] = {
+    TableText(0, "XSRPARTI", 8),
+    TableConst(8, 4, 0x00011000u, TABLE_LE),
+    TableSlot(12, 4, 0, TABLE_LE),
+    TableList(16, 4, TABLE_LE),
+};
+static const TableLayout kPartitionLayout = TABLE_LAYOUT(0xFF, kPartitionFields);
+
 void Gbbm22Set::PutPartitionPage(uint8_t* page, const PartEntry* part, uint32_t count) const
 {
-    TablePage t(page, m_mainarea_sz_bytes);
-    t.PutBytes(0, "XSRPARTI", 8);
-    t.PutLe32(8, 0x00011000u);
-    t.PutLe32(12, count);
+    uint32_t values[4 * PART_MAX];
+    if (count > PART_MAX)
+        count = PART_MAX;
     for (uint32_t i = 0; i < count; i++) {
-        t.PutLe32(16 + 16 * i, part[i].id);
-        t.PutLe32(20 + 16 * i, part[i].attribute);
-        t.PutLe32(24 + 16 * i, part[i].start);
-        t.PutLe32(28 + 16 * i, part[i].length);
+        values[4 * i] = part[i].id;
+        values[4 * i + 1] = part[i].attribute;
+        values[4 * i + 2] = part[i].start;
+        values[4 * i + 3] = part[i].length;
     }
+    TableValues v;
+    v.slot[0] = count;
+    v.list = values;
+    v.list_count = 4 * count;
+    TablePage::Write(page, m_mainarea_sz_bytes, kPartitionLayout, v);
 }
 
 void Gbbm22Set::PutEpiaPage(uint8_t* page) const
 {
-    TablePage t(page, m_mainarea_sz_bytes);
-    t.PutLe32(0, m_epia_id);
-    t.PutLe32(4, m_epia_size);
-    t.PutBytes(8, m_epia_text, sizeof(m_epia_text));
+    // Slot 0 "EPIAID", slot 1 "EPIASize", then both text fields.
+    const TableField fields[] = {
+        TableSlot(0, 4, 0, TABLE_LE),
+        TableSlot(4, 4, 1, TABLE_LE),
+        TableText(8, reinterpret_cast<const char*>(m_epia_text), sizeof(m_epia_text)),
+    };
+    TableValues v;
+    v.slot[0] = m_epia_id;
+    v.slot[1] = m_epia_size;
+    TablePage::Write(page, m_mainarea_sz_bytes, TABLE_LAYOUT(0xFF, fields), v);
 }
 
 void Gbbm22Set::SetSpareAreaValuesLargeDW(uint8_t*, uint8_t* spare, uint32_t n) { SetSpareLarge(spare, n, 6); }
@@ -250,9 +269,8 @@ void Gbbm22Set::BuildPages(uint32_t s, const PartEntry* part, uint32_t part_coun
         if (m_layout == XSR_SMALL_X8) {
             SetSpareAreaValues(page, spare, n);
         } else if (m_layout == XSR_SMALL_X16) {
-            TablePage t(spare, m_spare_sz_bytes);
-            t.PutByte(5, 0xFE);
-            t.PutByte(21, 0xFE);
+            static const TableField kX16[] = {TableConst(5, 1, 0xFE), TableConst(21, 1, 0xFE)};
+            TablePage::Write(spare, m_spare_sz_bytes, TABLE_LAYOUT(0xFF, kX16), TableValues());
         } else {
             SetSpareAreaValuesLargeDW(page, spare, n);
         }
@@ -282,7 +300,7 @@ bool Gbbm22Set::PCBBufferGenerate()
             char text[80];
             snprintf(text, sizeof(text), "Map table is too small for %d blocks on DUT%d \n",
                      static_cast<int>(m_BBListed[s]), static_cast<int>(s + 1));
-            if (SocketRefuse(s, text))
+            if (RefuseSocket(s, text))
                 stop = true;
             continue;
         }

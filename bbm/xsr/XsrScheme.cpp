@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "EccGen.h"
-#include "OnFlashFields.h"
+#include "TablePage.h"
 #include "dbgcon.h"
 
 static const char* const kFile = "XsrScheme.cpp";
@@ -123,11 +123,7 @@ void XsrScheme::CheckAreas()
 
 void XsrScheme::SelectPoolBlocks()
 {
-    for (uint32_t k = 0; k < PoolBlocks(); k++) {
-        m_api_p->BlockSelectSet(1, m_uba_img_blocks + k, true);
-        m_api_p->BlockSelectSet(0, m_uba_img_blocks + k, true);
-    }
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM | SELECT_ERASE, m_uba_img_blocks, m_uba_img_blocks + PoolBlocks(), true);
 }
 
 void XsrScheme::TakeCommonPages(uint32_t assembly_pages)
@@ -207,20 +203,12 @@ bool XsrScheme::BadBlocksReadNotify()
 // ---------------------------------------------------------------------------
 // The pool
 
-bool XsrScheme::IsListed(uint32_t s, uint32_t b) const
-{
-    for (uint32_t i = 0; i < m_BBListed[s]; i++)
-        if (m_BBList[s][i].block == b)
-            return true;
-    return false;
-}
-
 bool XsrScheme::RefusePoolOverflow(uint32_t s)
 {
     char text[96];
     snprintf(text, sizeof(text), "Reserved block array too small, need:%d blocks on DUT%d \n",
              static_cast<int>(m_BBListed[s]), static_cast<int>(s + 1));
-    return SocketRefuse(s, text);
+    return RefuseSocket(s, text);
 }
 
 void XsrScheme::AssignPool(uint32_t s, const uint8_t* top, uint32_t top_n, const uint8_t* bottom, uint32_t bottom_n)
@@ -284,76 +272,96 @@ void XsrScheme::AssignPool(uint32_t s, const uint8_t* top, uint32_t top_n, const
 // ---------------------------------------------------------------------------
 // Page pieces
 
+// Header page: signature, 1, the partner block, eight zero bytes; slot 0
+// is the partner.
+static const TableField kHeaderFields[] = {
+    TableConst(8, 2, 1, TABLE_LE),
+    TableSlot(10, 2, 0, TABLE_LE),
+    TableConst(12, 4, 0),
+    TableConst(16, 4, 0),
+};
+
 void XsrScheme::PutHeader(uint8_t* page, const char* signature, uint32_t partner) const
 {
-    TablePage t(page, m_page_buf_bytes);
-    t.PutBytes(0, signature, 8);
-    t.PutLe16(8, 1);
-    t.PutLe16(10, static_cast<uint16_t>(partner));
-    for (uint32_t i = 12; i < 20; i++)
-        t.PutByte(i, 0x00);
+    const TableField fields[] = {TableText(0, signature, 8), kHeaderFields[0], kHeaderFields[1], kHeaderFields[2],
+                                 kHeaderFields[3]};
+    TableValues v;
+    v.slot[0] = partner & 0xFFFF;
+    TablePage::Write(page, m_mainarea_sz_bytes, TABLE_LAYOUT(0xFF, fields), v);
 }
+
+// Map sector: FE FC 01 00, then per entry the bad block and its
+// replacement - RBA start, both u16 LE (one u32 LE list value each).
+static const TableField kMapFields[] = {
+    TableConst(0, 4, 0x0001FCFEu, TABLE_LE),
+    TableList(4, 4, TABLE_LE),
+};
+static const TableLayout kMapLayout = TABLE_LAYOUT(0xFF, kMapFields);
 
 void XsrScheme::PutMap(uint8_t* page, uint32_t s, bool unlocked, uint32_t sectors) const
 {
-    static const uint8_t kMapHeader[4] = {0xFE, 0xFC, 0x01, 0x00};
-    TablePage t(page, m_mainarea_sz_bytes);
-    for (uint32_t sec = 0; sec < sectors; sec++)
-        t.PutBytes(sec * MAP_SECTOR_BYTES, kMapHeader, 4);
-    uint32_t j = 0;
-    for (uint32_t i = 0; i < m_BBListed[s] && j < sectors * MAP_SECTOR_ENTRIES; i++) {
-        const BadBlkTable& e = m_BBList[s][i];
-        if (e.block >= m_usRBAStartNo)
-            continue;
-        if ((e.block >= m_UnlockedAreaStartBlk) != unlocked)
-            continue;
-        uint32_t off = (j / MAP_SECTOR_ENTRIES) * MAP_SECTOR_BYTES + 4 + 4 * (j % MAP_SECTOR_ENTRIES);
-        t.PutLe16(off, static_cast<uint16_t>(e.block));
-        t.PutLe16(off + 2, static_cast<uint16_t>(e.repl_block - m_usRBAStartNo));
-        j++;
+    uint32_t entries[MAP_SECTOR_ENTRIES];
+    uint32_t i = 0;
+    for (uint32_t sec = 0; sec < sectors && (sec + 1) * MAP_SECTOR_BYTES <= m_mainarea_sz_bytes; sec++) {
+        uint32_t n = 0;
+        for (; i < m_BBListed[s] && n < MAP_SECTOR_ENTRIES; i++) {
+            const BadBlkTable& e = m_BBList[s][i];
+            if (e.block >= m_usRBAStartNo || (e.block >= m_UnlockedAreaStartBlk) != unlocked)
+                continue;
+            entries[n++] = (e.block & 0xFFFF) | (((e.repl_block - m_usRBAStartNo) & 0xFFFF) << 16);
+        }
+        TableValues v;
+        v.list = entries;
+        v.list_count = n;
+        TablePage::Write(page + sec * MAP_SECTOR_BYTES, MAP_SECTOR_BYTES, kMapLayout, v);
     }
 }
+
+// Small-page spare record; slot 0 the page number, slot 1 the code (e0 e1
+// e2 as one big-endian number).
+static const TableField kSpareNumbered[] = {
+    TableSlot(0, 3, 0, TABLE_LE),
+    TableConst(3, 3, 0xFEFFFFu),
+    TableSlot(6, 3, 1),
+    TableConst(9, 2, 0),
+};
+static const TableField kSparePlain[] = {
+    TableConst(0, 3, 0xFEFFFFu),
+    TableSlot(3, 3, 1),
+    TableConst(6, 2, 0),
+};
 
 void XsrScheme::SetSpareAreaValues(uint8_t* page, uint8_t* spare, uint32_t special_block) const
 {
     EccGen3(page, false);
     if (special_block == 1)
         return;
-    TablePage t(spare, m_spare_sz_bytes);
-    uint32_t at = 0;
+    TableValues v;
+    v.slot[1] = (static_cast<uint32_t>(ecc_gen[0]) << 16) | (static_cast<uint32_t>(ecc_gen[1]) << 8) | ecc_gen[2];
     if (special_block == 0 || special_block == 2 || special_block == 3) {
         uint32_t n = m_usRBAStartNo * m_pages_per_blk;
         if (special_block == 2)
             n = (m_dev_blocks - 1) * m_pages_per_blk;
         else if (special_block == 3)
             n += 2;
-        t.PutByte(0, static_cast<uint8_t>(n));
-        t.PutByte(1, static_cast<uint8_t>(n >> 8));
-        t.PutByte(2, static_cast<uint8_t>(n >> 16));
-        at = 3;
+        v.slot[0] = n & 0xFFFFFF;
+        TablePage::Write(spare, m_spare_sz_bytes, TABLE_LAYOUT(0xFF, kSpareNumbered), v);
+    } else {
+        TablePage::Write(spare, m_spare_sz_bytes, TABLE_LAYOUT(0xFF, kSparePlain), v);
     }
-    const uint8_t rest[13] = {0xFE, 0xFF, 0xFF, ecc_gen[0], ecc_gen[1], ecc_gen[2], 0x00,
-                              0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    for (uint32_t i = 0; i < sizeof(rest); i++)
-        t.PutByte(at + i, rest[i]);
 }
+
+// Large-page spare record: FF FF FF FF FF FE FF FF.
+static const TableField kSpareLarge[] = {TableConst(5, 1, 0xFE)};
 
 void XsrScheme::SetSpareLarge(uint8_t* spare, uint32_t special_block, uint32_t last_special)
 {
-    TablePage t(spare, m_spare_sz_bytes);
-    t.PutByte(0, 0xFF);
-    t.PutByte(1, 0xFF);
     if (special_block > last_special) {
         dbgprintf("special_block = %d\n", static_cast<int>(special_block));
         Fail(EXC_INTERNAL, __LINE__, kFile, "Not a special block.");
         return;
     }
-    t.PutByte(2, 0xFF);
-    t.PutByte(3, 0xFF);
-    t.PutByte(4, 0xFF);
-    t.PutByte(5, 0xFE);
-    t.PutByte(6, 0xFF);
-    t.PutByte(7, 0xFF);
+    TablePage::Write(spare, m_spare_sz_bytes, TABLE_LAYOUT(0xFF, kSpareLarge), TableValues());
 }
 
 void XsrScheme::SwapForHost(uint8_t* page)

@@ -26,7 +26,7 @@
 // bits LE; e0..e2 the code of main bytes 0..511, EccGen3 not inverted):
 //   special 0, 2, 3   N0 N1 N2 FE FF FF e0 e1 e2 00 00 FF FF FF FF FF
 //   special 1         left as it is
-//   others            FE FF FF e0 e1 e2 00 00 FF FF FF FF FF (then as it is)
+//   others            FE FF FF e0 e1 e2 00 00 FF FF FF FF FF FF FF FF
 //   N: 0 RBA start x pages per block, 2 the device's last block's first
 //   page, 3 RBA start x pages per block + 2.
 // Spare record of large pages: FF FF FF FF FF FE FF FF, the rest as it is.
@@ -37,8 +37,7 @@
 
 #include <stdint.h>
 
-#include "BadBlockMgr.h"
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "SocketPages.h"
 
 // The page geometries a pool-control layout is placed on.
@@ -159,8 +158,6 @@ protected:
 
     // ---- The pool ----
 
-    // True when socket s lists block b.
-    bool IsListed(uint32_t s, uint32_t b) const;
     // Socket s's listed blocks beyond the pool: the event-log line and the
     // socket refused. True: the host asked to stop.
     bool RefusePoolOverflow(uint32_t s);
