@@ -47,7 +47,6 @@ private:
     SocketPages m_fs_page0;   // per socket: page 0 of block 0 as written
 };
 
-
 static const char* const kFile = "BBMgr_FS.cpp";
 
 enum { MAP_START = 8, MAP_ENTRY_BYTES = 4 };

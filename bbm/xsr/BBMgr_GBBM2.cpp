@@ -68,11 +68,8 @@ const char* BBMgr_GBBM2::m_OS_numblks_str = "OS: Number of blocks";
 enum { FIRST_UPCB = 0, SECOND_UPCB = 1, LPCB = 2, MAP_LIMIT = 127 };
 
 static const XsrPageRule kSmallRules[] = {
-    {FIRST_UPCB, 0, 1, XSR_IMAGE, 0, 0},
-    {FIRST_UPCB, 4, XSR_TO_END, XSR_IMAGE, 3, 0},
-    {LPCB, 0, 1, XSR_IMAGE, 2, 0},
-    {LPCB, 2, 3, XSR_OWN, 0, 0},
-    {LPCB, 4, XSR_TO_END, XSR_IMAGE, 4, 0},
+    {FIRST_UPCB, 0, 1, XSR_IMAGE, 0, 0}, {FIRST_UPCB, 4, XSR_TO_END, XSR_IMAGE, 3, 0}, {LPCB, 0, 1, XSR_IMAGE, 2, 0},
+    {LPCB, 2, 3, XSR_OWN, 0, 0},         {LPCB, 4, XSR_TO_END, XSR_IMAGE, 4, 0},
 };
 static const XsrPlacement kSmall = {kSmallRules, sizeof(kSmallRules) / sizeof(kSmallRules[0])};
 

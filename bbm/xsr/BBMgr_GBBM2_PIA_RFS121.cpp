@@ -57,7 +57,6 @@ private:
     SocketPages m_pages[5];
 };
 
-
 static const char* const kFile = "BBMgr_GBBM2_PIA_RFS121.cpp";
 
 static const XsrComposedPage kUlock = {{XsrOf(0, 0), XsrOf(0, 0), kXsrErased, kXsrErased},
@@ -69,15 +68,15 @@ static const XsrComposedPage kLockAndPart = {{XsrOf(2, 0), XsrOf(2, 0), XsrOf(1,
 static const XsrComposedPage kLockedMap = {{XsrOf(4, 0), XsrOf(4, 0), XsrHeaderOf(4), XsrHeaderOf(4)},
                                            {XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0)}};
 static const XsrPageRule kLargeRules[] = {
-    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
-    {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
-    {2, 0, 0, XSR_COMPOSED, 0, &kUlock},
-    {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
-    {4, 0, 0, XSR_COMPOSED, 0, &kLockAndPart},
-    {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
+    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0}, {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
+    {2, 0, 0, XSR_COMPOSED, 0, &kUlock},        {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
+    {4, 0, 0, XSR_COMPOSED, 0, &kLockAndPart},  {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
 };
 static const Gbbm22Form kPiaForm = {
-    5, true, true, false,
+    5,
+    true,
+    true,
+    false,
     {kLargeRules, sizeof(kLargeRules) / sizeof(kLargeRules[0])},
     {kLargeRules, sizeof(kLargeRules) / sizeof(kLargeRules[0])},
 };

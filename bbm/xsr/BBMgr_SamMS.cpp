@@ -73,13 +73,16 @@ private:
     uint32_t m_spare_bytes;
 };
 
-
 static const char* const kFile = "BBMgr_SamMS.cpp";
 
 enum { ECC_AT = 8 };
 
 BBMgr_SamMS::BBMgr_SamMS(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_first_page_p(0), m_next_page_p(0), m_spare_copy_p(0), m_BBFI_bytes(0),
+    : SchemeClass(BB_SCHEME_CTOR_ARGS),
+      m_first_page_p(0),
+      m_next_page_p(0),
+      m_spare_copy_p(0),
+      m_BBFI_bytes(0),
       m_spare_bytes(0)
 {
     for (int s = 0; s < 4; s++) {
@@ -257,8 +260,8 @@ void BBMgr_SamMS::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
             dev_block[s] = m_skt[s].table_blk;
             continue;
         }
-        uint16_t entry = img_block < m_dev_blocks ? getLe16(GetPointerToBlockInBBFI(m_skt[s].BBFI_p, img_block), 0)
-                                                  : 0xFFFF;
+        uint16_t entry =
+            img_block < m_dev_blocks ? getLe16(GetPointerToBlockInBBFI(m_skt[s].BBFI_p, img_block), 0) : 0xFFFF;
         dev_block[s] = entry == 0xFFFF ? img_block : entry;
     }
 }

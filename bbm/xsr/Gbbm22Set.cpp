@@ -50,31 +50,30 @@ static const XsrComposedPage kLockedMap = {{XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 1
                                            {XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0)}};
 
 static const XsrPageRule kLarge1024Rules[] = {
-    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
-    {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
-    {2, 0, 0, XSR_COMPOSED, 0, &kUlock1024},
-    {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
-    {4, 0, 0, XSR_COMPOSED, 0, &kLockAndPart},
-    {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
+    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0}, {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
+    {2, 0, 0, XSR_COMPOSED, 0, &kUlock1024},    {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
+    {4, 0, 0, XSR_COMPOSED, 0, &kLockAndPart},  {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
 };
 static const XsrPageRule kLarge2048Rules[] = {
-    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
-    {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
-    {2, 0, 0, XSR_COMPOSED, 0, &kUlock0With},
-    {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
-    {3, 0, 0, XSR_COMPOSED, 0, &kUlock5With},
-    {3, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
-    {4, 0, 0, XSR_COMPOSED, 0, &kLockAndPart},
-    {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
+    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0}, {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
+    {2, 0, 0, XSR_COMPOSED, 0, &kUlock0With},   {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
+    {3, 0, 0, XSR_COMPOSED, 0, &kUlock5With},   {3, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
+    {4, 0, 0, XSR_COMPOSED, 0, &kLockAndPart},  {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
 };
 
 static const Gbbm22Form kSetForm = {
-    7, false, false, true,
+    7,
+    false,
+    false,
+    true,
     {kLarge1024Rules, sizeof(kLarge1024Rules) / sizeof(kLarge1024Rules[0])},
     {kLarge2048Rules, sizeof(kLarge2048Rules) / sizeof(kLarge2048Rules[0])},
 };
 
-Gbbm22Set::Gbbm22Set(BB_SCHEME_CTOR_PARAMS) : XsrScheme(BB_SCHEME_CTOR_ARGS) {}
+Gbbm22Set::Gbbm22Set(BB_SCHEME_CTOR_PARAMS)
+    : XsrScheme(BB_SCHEME_CTOR_ARGS)
+{
+}
 
 Gbbm22Set::~Gbbm22Set() {}
 

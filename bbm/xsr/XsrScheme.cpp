@@ -13,7 +13,10 @@ static const char* const kUnlockedStart = "Unlocked area: Start block";
 
 enum { SPARE_PIECE_BYTES = 16, LARGE_MAIN_BYTES = 2048, LARGE_SPARE_BYTES = 64 };
 
-XsrScheme::XsrScheme(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
+XsrScheme::XsrScheme(BB_SCHEME_CTOR_PARAMS)
+    : BadBlockMgr(BB_SCHEME_CTOR_ARGS)
+{
+}
 
 XsrScheme::~XsrScheme() { ReleaseCommonPages(); }
 

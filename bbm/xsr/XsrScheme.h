@@ -42,10 +42,10 @@
 
 // The page geometries a pool-control layout is placed on.
 enum XSR_LAYOUT_E {
-    XSR_SMALL_X8 = 0,    // 512 main words, 8-bit: one 512-byte sector a page
-    XSR_SMALL_X16 = 1,   // 512 main words, 16-bit: a 1024-byte main area
-    XSR_LARGE_1024 = 2,  // 1024 main words: a 2048-byte main area of four sectors
-    XSR_LARGE_2048 = 3   // 2048 main words, likewise
+    XSR_SMALL_X8 = 0,     // 512 main words, 8-bit: one 512-byte sector a page
+    XSR_SMALL_X16 = 1,    // 512 main words, 16-bit: a 1024-byte main area
+    XSR_LARGE_1024 = 2,   // 1024 main words: a 2048-byte main area of four sectors
+    XSR_LARGE_2048 = 3    // 2048 main words, likewise
 };
 
 // Where a page of a pool-control block comes from.
@@ -72,8 +72,8 @@ struct XsrPiece {
     uint8_t index;
 };
 
-constexpr XsrPiece XsrOf(uint8_t image, uint8_t index) { return XsrPiece{XSR_PIECE_OF, image, index}; }
-constexpr XsrPiece XsrHeaderOf(uint8_t image) { return XsrPiece{XSR_PIECE_HEADER, image, 0}; }
+constexpr XsrPiece XsrOf(uint8_t image, uint8_t index) { return XsrPiece {XSR_PIECE_OF, image, index}; }
+constexpr XsrPiece XsrHeaderOf(uint8_t image) { return XsrPiece {XSR_PIECE_HEADER, image, 0}; }
 constexpr XsrPiece kXsrErased = {XSR_PIECE_ERASED, 0, 0};
 constexpr XsrPiece kXsrOwn = {XSR_PIECE_OWN, 0, 0};
 

@@ -86,6 +86,6 @@ inline Bytes Swapped(Bytes b)
 
 inline Bytes Slice(const Bytes& b, size_t at, size_t n) { return Bytes(b.begin() + at, b.begin() + at + n); }
 
-}  // namespace xsrpages
+}   // namespace xsrpages
 
 #endif

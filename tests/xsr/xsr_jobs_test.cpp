@@ -70,9 +70,9 @@ Bytes Code(const Bytes& sector)
 Bytes Coded(const Bytes& sector) { return WithCode(LargeSpare(), Code(sector).data()); }
 
 const std::map<std::string, uint32_t> kAreas = {{"RBA area: Start block", 4000},
-                                                 {"RBA area: Number of blocks", 96},
-                                                 {"UBA area: Start block", 0},
-                                                 {"Unlocked area: Start block", 100}};
+                                                {"RBA area: Number of blocks", 96},
+                                                {"UBA area: Start block", 0},
+                                                {"Unlocked area: Start block", 100}};
 
 std::map<std::string, uint32_t> With(std::map<std::string, uint32_t> a, const std::map<std::string, uint32_t>& b)
 {
@@ -96,15 +96,15 @@ TEST(XsrJobs, Gbbm2PoolBlocksMapsAndTranslationOnEverySocket)
 {
     const std::vector<Gbbm2Socket> kSockets = {
         {4001, 4002, 4095, 4094, 4003, {{200, 3}}, {{50, 94}}},   // host socket 1: bad 50, 200, 4000
-        {4000, 4001, 4094, 50, 200, {}, {}},                       // host socket 2: bad 4095
+        {4000, 4001, 4094, 50, 200, {}, {}},                      // host socket 2: bad 4095
         {4000, 4001, 4095, 50, 200, {}, {}},
         {4000, 4001, 4095, 50, 200, {}, {}},
     };
     const std::vector<uint8_t> image = StampedImage(201);
     for (bool flag : {true, false}) {
         SCOPED_TRACE(flag ? "host flag 8 true" : "host flag 8 false: every word exchanged");
-        sim::ProgrammerConfig cfg = XsrConfig(
-            33, With(kAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0}}), {{50, 200, 4000}, {4095}});
+        sim::ProgrammerConfig cfg = XsrConfig(33, With(kAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0}}),
+                                              {{50, 200, 4000}, {4095}});
         cfg.host.word_order_flag = flag;
         JobRig rig(cfg);
         RunJob(rig, image, {{50, 1}, {200, 1}, {4000, 3}});
@@ -116,13 +116,13 @@ TEST(XsrJobs, Gbbm2PoolBlocksMapsAndTranslationOnEverySocket)
             EXPECT_TRUE(BlockOf(chip, e.dev50) == StampBlock(50));
             EXPECT_TRUE(BlockOf(chip, e.dev200) == StampBlock(200));
             Bytes ulock = Header("ULOCKPCH", e.second_upcb);
-            EXPECT_TRUE(PageOf(chip, e.first_upcb, 0) == host(LargePage(ulock, ulock, Erased(512), Erased(512),
-                                                                        LargeSpare(), LargeSpare(), Erased(16),
-                                                                        Erased(16))));
+            EXPECT_TRUE(PageOf(chip, e.first_upcb, 0) ==
+                        host(LargePage(ulock, ulock, Erased(512), Erased(512), LargeSpare(), LargeSpare(), Erased(16),
+                                       Erased(16))));
             Bytes umap = Map(e.unlocked);
-            EXPECT_TRUE(PageOf(chip, e.first_upcb, 1) == host(LargePage(umap, umap, EmptyMap(), EmptyMap(),
-                                                                        LargeSpare(), LargeSpare(), LargeSpare(),
-                                                                        LargeSpare())));
+            EXPECT_TRUE(PageOf(chip, e.first_upcb, 1) ==
+                        host(LargePage(umap, umap, EmptyMap(), EmptyMap(), LargeSpare(), LargeSpare(), LargeSpare(),
+                                       LargeSpare())));
             // The LPCB's sectors 2 and 3 are the image's own page 0 (erased here).
             Bytes lock = Header("LOCKPCHD", e.lpcb);
             EXPECT_TRUE(PageOf(chip, e.lpcb, 0) == host(LargePage(lock, lock, Erased(512), Erased(512), LargeSpare(),
@@ -155,10 +155,10 @@ TEST(XsrJobs, Gbbm2PoolBlocksMapsAndTranslationOnEverySocket)
 // The GBBM v2.2 set: six pool-control blocks per socket.
 
 const std::map<std::string, uint32_t> kTwoPartitions = {
-    {"NumOfPartEntry", 2},          {"Partition 1 ID", 0x11},       {"Partition 1 Attribute", 0x22},
-    {"Partition 1 Start", 0},       {"Partition 1 Length", 100},    {"Partition 2 ID", 0x33},
-    {"Partition 2 Attribute", 0x44}, {"Partition 2 Start", 100},    {"Partition 2 Length", 3900},
-    {"EPIAID", 0x12345678},         {"EPIASize", 0x200}};
+    {"NumOfPartEntry", 2},           {"Partition 1 ID", 0x11},    {"Partition 1 Attribute", 0x22},
+    {"Partition 1 Start", 0},        {"Partition 1 Length", 100}, {"Partition 2 ID", 0x33},
+    {"Partition 2 Attribute", 0x44}, {"Partition 2 Start", 100},  {"Partition 2 Length", 3900},
+    {"EPIAID", 0x12345678},          {"EPIASize", 0x200}};
 
 struct V22Socket {
     uint32_t pool[6];   // R0, R1, UPCB0, UPCB1, LPCB0, LPCB1
@@ -415,4 +415,4 @@ TEST(XsrJobs, WindowsCeTableBlockShiftedPagesAndRemapEntries)
     EXPECT_TRUE(rig.Host().FailReports().empty());
 }
 
-}  // namespace
+}   // namespace

@@ -105,9 +105,18 @@ TEST(XsrSchemes, Gbbm2SmallPagesOfAnEightBitPartCarryTheirSpareRecords)
         uint32_t block, page;
         Bytes want;
     } cases[] = {
-        {48, 0, kUlock}, {48, 1, kUlock}, {48, 2, Erased(528)}, {48, 4, kUmap},  {48, 7, kUmap},
-        {49, 0, Erased(528)}, {50, 0, kLock}, {50, 1, kLock},  {50, 2, h.StampedPage(50, 2)},
-        {50, 3, h.StampedPage(50, 3)},        {50, 4, kLmap},  {50, 7, kLmap},
+        {48, 0, kUlock},
+        {48, 1, kUlock},
+        {48, 2, Erased(528)},
+        {48, 4, kUmap},
+        {48, 7, kUmap},
+        {49, 0, Erased(528)},
+        {50, 0, kLock},
+        {50, 1, kLock},
+        {50, 2, h.StampedPage(50, 2)},
+        {50, 3, h.StampedPage(50, 3)},
+        {50, 4, kLmap},
+        {50, 7, kLmap},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("block " + std::to_string(c.block) + " page " + std::to_string(c.page));
@@ -184,9 +193,9 @@ TEST(XsrSchemes, SmdSixteenBitSmallPagesAreDoubled)
         bool common;
         Bytes want;
     } cases[] = {
-        {50, 0, false, doubled(ulock)},       {50, 1, false, Erased(1056)}, {50, 3, false, doubled(EmptyMap())},
-        {50, 4, true, Erased(1056)},          {52, 0, false, doubled(lock)}, {52, 2, false, doubled(EmptyMap())},
-        {52, 6, true, Erased(1056)},          {51, 0, false, Erased(1056)},
+        {50, 0, false, doubled(ulock)}, {50, 1, false, Erased(1056)},  {50, 3, false, doubled(EmptyMap())},
+        {50, 4, true, Erased(1056)},    {52, 0, false, doubled(lock)}, {52, 2, false, doubled(EmptyMap())},
+        {52, 6, true, Erased(1056)},    {51, 0, false, Erased(1056)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("block " + std::to_string(c.block) + " page " + std::to_string(c.page));
@@ -264,12 +273,12 @@ TEST(XsrSchemes, PiaFilePartitionCountFromTheSettings)
 {
     struct Case {
         const char* what;
-        uint32_t given;            // partitions 1..given have all four settings
-        int cut_length_of;         // this partition lacks its Length (0: none)
-        uint32_t nonzero_from;     // partitions from this one on have nonzero Start and Length
-        uint32_t count;            // entries read
-        uint32_t page_count;       // entries on the page
-        const char* last_line;     // NULL: no lines posted
+        uint32_t given;          // partitions 1..given have all four settings
+        int cut_length_of;       // this partition lacks its Length (0: none)
+        uint32_t nonzero_from;   // partitions from this one on have nonzero Start and Length
+        uint32_t count;          // entries read
+        uint32_t page_count;     // entries on the page
+        const char* last_line;   // NULL: no lines posted
     } cases[] = {
         {"five partitions, the first at 0", 5, 0, 2, 5, 5,
          "Last partition info = 5, ID =    5, Attribute =   50, Start =  500, m_Length = 5000, \n"},
@@ -360,7 +369,7 @@ TEST(XsrSchemes, SocketsRefusedUnderBothHostAnswers)
                 logged = logged || l == c.text;
             EXPECT_TRUE(logged);
             ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-            EXPECT_TRUE(h.Host().fail_reports[0] == (FailReport{6, 1u << c.socket, 0, 1, go_on}));
+            EXPECT_TRUE(h.Host().fail_reports[0] == (FailReport {6, 1u << c.socket, 0, 1, go_on}));
         }
     }
 }
@@ -413,7 +422,7 @@ TEST(XsrSchemes, WindowsCeRefusesASocketWhoseWalkReachesTheMaximum)
         logged = logged || l == "Number of bad blocks exceeds maximum on dut4";
     EXPECT_TRUE(logged);
     ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-    EXPECT_TRUE(h.Host().fail_reports[0] == (FailReport{6, 1, 0, 1, true}));
+    EXPECT_TRUE(h.Host().fail_reports[0] == (FailReport {6, 1, 0, 1, true}));
     // Image block X = 64 - 8 - 1 goes to the table block 62 there, 63 elsewhere.
     EXPECT_EQ(h.Translate(55)[0], 62u);
     EXPECT_EQ(h.Translate(55)[1], 63u);
@@ -447,36 +456,96 @@ TEST(XsrSchemes, SetUpRefusals)
         {"image past the device", 33, geo(64, 65, 8, 8, 1024, 32, 16), {}, {}, 553, "Image blks exceed device blks"},
         {"UBA past the device", 33, G, {{"UBA area: Start block", 64}}, {}, 553, "UBA area exceeds device size."},
         {"RBA past the device", 33, G, {{"RBA area: Start block", 50}}, {}, 553, "RBA area exceeds device size."},
-        {"RBA short of the end", 95, G, {{"RBA area: Start block", 40}}, {}, 553,
+        {"RBA short of the end",
+         95,
+         G,
+         {{"RBA area: Start block", 40}},
+         {},
+         553,
          "RBA area is not at the end of the device"},
         {"UBA in the RBA", 33, G, {{"UBA area: Start block", 48}}, {}, 553, "UBA start block is in RBA area."},
-        {"unlocked below the UBA", 95, G, {{"UBA area: Start block", 4}, {"Unlocked area: Start block", 2}}, {}, 553,
+        {"unlocked below the UBA",
+         95,
+         G,
+         {{"UBA area: Start block", 4}, {"Unlocked area: Start block", 2}},
+         {},
+         553,
          "Start of second partition is below UBA start"},
-        {"unlocked at the RBA", 77, G, {{"Unlocked area: Start block", 48}}, {}, 553,
+        {"unlocked at the RBA",
+         77,
+         G,
+         {{"Unlocked area: Start block", 48}},
+         {},
+         553,
          "Start of second partition overlaps with RBA area"},
-        {"GBBM2 RBA under its three blocks", 33, G, {{"RBA area: Start block", 62}, {"RBA area: Number of blocks", 2}},
-         {}, 553, "RBA area: Number of blocks is below the 3 pool-control blocks"},
-        {"v2.2 RBA under its six blocks", 112, G, {{"RBA area: Start block", 59}, {"RBA area: Number of blocks", 5}},
-         {}, 553, "RBA area: Number of blocks is below the 6 pool-control blocks"},
-        {"image under UBA start plus RBA", 95, geo(64, 10, 8, 8, 1024, 32, 16), {}, {}, 553,
+        {"GBBM2 RBA under its three blocks",
+         33,
+         G,
+         {{"RBA area: Start block", 62}, {"RBA area: Number of blocks", 2}},
+         {},
+         553,
+         "RBA area: Number of blocks is below the 3 pool-control blocks"},
+        {"v2.2 RBA under its six blocks",
+         112,
+         G,
+         {{"RBA area: Start block", 59}, {"RBA area: Number of blocks", 5}},
+         {},
+         553,
+         "RBA area: Number of blocks is below the 6 pool-control blocks"},
+        {"image under UBA start plus RBA",
+         95,
+         geo(64, 10, 8, 8, 1024, 32, 16),
+         {},
+         {},
+         553,
          "Image blks fewer than UBA start plus RBA blks"},
         {"32 partitions", 95, G, {{"NumOfPartEntry", 32}}, {}, 553, "NumOfPartEntry exceeds 31 partitions"},
         {"GBBM2 OS start missing", 33, G, {}, {"OS: Start block"}, 553, "Missing parameter: OS: Start block"},
         {"EPIAID missing", 95, G, {}, {"EPIAID"}, 553, "Missing parameter: EPIAID"},
         {"GBBM2 on 2048 words", 33, geo(64, 64, 8, 8, 2048, 64, 16), {}, {}, 552, "Under development."},
         {"256 words", 95, geo(64, 64, 8, 8, 256, 8, 8), {}, {}, 552, "Under development."},
-        {"1024 words with a 32-byte spare", 95, geo(64, 64, 8, 8, 1024, 16, 16), {}, {}, 552,
+        {"1024 words with a 32-byte spare",
+         95,
+         geo(64, 64, 8, 8, 1024, 16, 16),
+         {},
+         {},
+         552,
          "Not defined spare area."},
         {"4096 words", 77, geo(64, 64, 8, 8, 4096, 128, 16), {}, {}, 552, "Not defined spare area."},
-        {"File System most bad past the map", 11, geo(1024, 64, 8, 527, 1024, 32, 16), {}, {}, 553,
+        {"File System most bad past the map",
+         11,
+         geo(1024, 64, 8, 527, 1024, 32, 16),
+         {},
+         {},
+         553,
          "BB: max allowed 527 exceeds the 526 map entries of page 0"},
-        {"Windows CE on an 8-bit bus", 16, geo(64, 64, 8, 8, 2048, 64, 8), {}, {}, 553,
+        {"Windows CE on an 8-bit bus",
+         16,
+         geo(64, 64, 8, 8, 2048, 64, 8),
+         {},
+         {},
+         553,
          "Samsung Windows CE style needs a 16-bit bus"},
-        {"Windows CE most bad leaves no table block", 16, geo(64, 64, 8, 63, 1024, 32, 16), {}, {}, 553,
+        {"Windows CE most bad leaves no table block",
+         16,
+         geo(64, 64, 8, 63, 1024, 32, 16),
+         {},
+         {},
+         553,
          "BB: max allowed leaves no table block"},
-        {"Windows CE device past the table", 16, geo(64, 64, 2, 8, 32, 8, 16), {}, {}, 553,
+        {"Windows CE device past the table",
+         16,
+         geo(64, 64, 2, 8, 32, 8, 16),
+         {},
+         {},
+         553,
          "Device has more blocks than the remap table holds"},
-        {"Windows CE image short of block X", 16, geo(64, 55, 8, 8, 1024, 32, 16), {}, {}, 553,
+        {"Windows CE image short of block X",
+         16,
+         geo(64, 55, 8, 8, 1024, 32, 16),
+         {},
+         {},
+         553,
          "Image blks fewer than the table block needs"},
     };
     for (const Case& c : cases) {
@@ -517,4 +586,4 @@ TEST(XsrSchemes, WorkSpaceUnderTwentyEightPagesAndAMissingByteSizeAreRefused)
     }
 }
 
-}  // namespace
+}   // namespace
