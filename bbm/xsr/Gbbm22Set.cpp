@@ -70,10 +70,7 @@ static const Gbbm22Form kSetForm = {
     {kLarge2048Rules, sizeof(kLarge2048Rules) / sizeof(kLarge2048Rules[0])},
 };
 
-Gbbm22Set::Gbbm22Set(BB_SCHEME_CTOR_PARAMS)
-    : XsrScheme(BB_SCHEME_CTOR_ARGS)
-{
-}
+Gbbm22Set::Gbbm22Set(BB_SCHEME_CTOR_PARAMS) : XsrScheme(BB_SCHEME_CTOR_ARGS) {}
 
 Gbbm22Set::~Gbbm22Set() {}
 
@@ -244,25 +241,13 @@ void Gbbm22Set::BuildPages(uint32_t s, const PartEntry* part, uint32_t part_coun
         uint8_t* page = PageImage(s, n);
         memset(page, 0xFF, PageBufBytes());
         switch (n) {
-        case 0:
-            PutHeader(page, "ULOCKPCH", m_pool[s][UPCB1]);
-            break;
-        case 1:
-            PutPartitionPage(page, part, part_count);
-            break;
-        case 2:
-            PutHeader(page, "LOCKPCHD", m_pool[s][f.lockpchd_names_itself ? LPCB0 : LPCB1]);
-            break;
+        case 0: PutHeader(page, "ULOCKPCH", m_pool[s][UPCB1]); break;
+        case 1: PutPartitionPage(page, part, part_count); break;
+        case 2: PutHeader(page, "LOCKPCHD", m_pool[s][f.lockpchd_names_itself ? LPCB0 : LPCB1]); break;
         case 3:
-        case 4:
-            PutMap(page, s, n == 3, sectors);
-            break;
-        case 5:
-            PutHeader(page, "ULOCKPCH", m_pool[s][UPCB0]);
-            break;
-        default:
-            PutEpiaPage(page);
-            break;
+        case 4: PutMap(page, s, n == 3, sectors); break;
+        case 5: PutHeader(page, "ULOCKPCH", m_pool[s][UPCB0]); break;
+        default: PutEpiaPage(page); break;
         }
         uint8_t* spare = SpareOf(page);
         if (m_layout == XSR_SMALL_X8) {

@@ -13,10 +13,7 @@ static const char* const kUnlockedStart = "Unlocked area: Start block";
 
 enum { SPARE_PIECE_BYTES = 16, LARGE_MAIN_BYTES = 2048, LARGE_SPARE_BYTES = 64 };
 
-XsrScheme::XsrScheme(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS)
-{
-}
+XsrScheme::XsrScheme(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
 
 XsrScheme::~XsrScheme() { ReleaseCommonPages(); }
 
@@ -29,9 +26,7 @@ XSR_LAYOUT_E XsrScheme::PoolLayout(bool large_2048)
     // spare into four 16-byte pieces; a page without them has no placement.
     bool large_fits = m_mainarea_sz_bytes >= LARGE_MAIN_BYTES && m_spare_sz_bytes >= LARGE_SPARE_BYTES;
     switch (m_main_words) {
-    case 256:
-        Fail(EXC_INTERNAL, __LINE__, kFile, "Under development.");
-        break;
+    case 256: Fail(EXC_INTERNAL, __LINE__, kFile, "Under development."); break;
     case 512:
         if (m_data_width == 8)
             return XSR_SMALL_X8;
@@ -48,8 +43,7 @@ XSR_LAYOUT_E XsrScheme::PoolLayout(bool large_2048)
         if (large_fits)
             return XSR_LARGE_2048;
         break;
-    default:
-        break;
+    default: break;
     }
     dbgprintf("m_page_size = %d\n", static_cast<int>(m_main_words));
     Fail(EXC_INTERNAL, __LINE__, kFile, "Not defined spare area.");
@@ -470,9 +464,7 @@ void XsrScheme::PlacePoolPage(const XsrPlacement& placement, bool ecc, uint32_t 
     mode = DATA_MODE_PER_SOCKET;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         switch (source) {
-        case XSR_IMAGE:
-            data[s] = PageImage(s, rule->image);
-            break;
+        case XSR_IMAGE: data[s] = PageImage(s, rule->image); break;
         case XSR_DOUBLED: {
             uint8_t* dst = m_assembly.Page(s);
             memcpy(dst, PageImage(s, rule->image), m_page_buf_bytes);
@@ -484,9 +476,7 @@ void XsrScheme::PlacePoolPage(const XsrPlacement& placement, bool ecc, uint32_t 
             Compose(s, *rule->composed, ecc, own, m_assembly.Page(s));
             data[s] = m_assembly.Page(s);
             break;
-        default:
-            data[s] = m_blank_p;
-            break;
+        default: data[s] = m_blank_p; break;
         }
     }
 }

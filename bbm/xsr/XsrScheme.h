@@ -72,8 +72,8 @@ struct XsrPiece {
     uint8_t index;
 };
 
-constexpr XsrPiece XsrOf(uint8_t image, uint8_t index) { return XsrPiece {XSR_PIECE_OF, image, index}; }
-constexpr XsrPiece XsrHeaderOf(uint8_t image) { return XsrPiece {XSR_PIECE_HEADER, image, 0}; }
+constexpr XsrPiece XsrOf(uint8_t image, uint8_t index) { return XsrPiece{XSR_PIECE_OF, image, index}; }
+constexpr XsrPiece XsrHeaderOf(uint8_t image) { return XsrPiece{XSR_PIECE_HEADER, image, 0}; }
 constexpr XsrPiece kXsrErased = {XSR_PIECE_ERASED, 0, 0};
 constexpr XsrPiece kXsrOwn = {XSR_PIECE_OWN, 0, 0};
 

@@ -369,7 +369,7 @@ TEST(XsrSchemes, SocketsRefusedUnderBothHostAnswers)
                 logged = logged || l == c.text;
             EXPECT_TRUE(logged);
             ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-            EXPECT_TRUE(h.Host().fail_reports[0] == (FailReport {6, 1u << c.socket, 0, 1, go_on}));
+            EXPECT_TRUE(h.Host().fail_reports[0] == (FailReport{6, 1u << c.socket, 0, 1, go_on}));
         }
     }
 }
@@ -392,7 +392,7 @@ TEST(XsrSchemes, AmaxReportsARefusedSocketAgainAtEachPassFromBlockZero)
     EXPECT_EQ(h.Host().fail_reports.size(), 1u);
     h.Page(0, 0, win);
     ASSERT_EQ(h.Host().fail_reports.size(), 2u);
-    EXPECT_TRUE(h.Host().fail_reports[1] == (FailReport {6, 4, 0, 1, true}));
+    EXPECT_TRUE(h.Host().fail_reports[1] == (FailReport{6, 4, 0, 1, true}));
     EXPECT_EQ(h.Host().evtlog.back(), "Map table is too small for 128 blocks on DUT3 \n");
 }
 
@@ -422,7 +422,7 @@ TEST(XsrSchemes, WindowsCeRefusesASocketWhoseWalkReachesTheMaximum)
         logged = logged || l == "Number of bad blocks exceeds maximum on dut4";
     EXPECT_TRUE(logged);
     ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-    EXPECT_TRUE(h.Host().fail_reports[0] == (FailReport {6, 1, 0, 1, true}));
+    EXPECT_TRUE(h.Host().fail_reports[0] == (FailReport{6, 1, 0, 1, true}));
     // Image block X = 64 - 8 - 1 goes to the table block 62 there, 63 elsewhere.
     EXPECT_EQ(h.Translate(55)[0], 62u);
     EXPECT_EQ(h.Translate(55)[1], 63u);
