@@ -26,11 +26,8 @@ int BBMgr_Monahans_InternalECC::QueryExpOnChipECCState(int) { return 15; }
 
 void BBMgr_Monahans_InternalECC::TableSpareSet(uint8_t* page)
 {
-    if (!m_update_ecc)
-        return;
-    for (uint32_t j = 0; j < Sectors(); j++)
-        for (uint32_t k = 8; k < 16; k++)
-            page[MainBytes() + 16 * j + k] = 0xFF;
+    if (m_update_ecc)
+        EraseOnChipFields(page);
 }
 
-bool BBMgr_Monahans_InternalECC::TableSpareFits() const { return 16 * Sectors() <= m_spare_words * m_dev_word_size; }
+bool BBMgr_Monahans_InternalECC::TableSpareFits() const { return OnChipFieldsFit(); }

@@ -120,6 +120,10 @@ void MonahansReloc::Initialize()
         Fail(EXC_SETUP, __LINE__, m_file_p, "No Enough space for the table ECC in the spare area\n");
         return;
     }
+    if (m_update_ecc && !TableCodeAvailable()) {
+        Fail(EXC_SETUP, __LINE__, m_file_p, "The table page code of this scheme is not in this build\n");
+        return;
+    }
     DeselectReserve();
     TakeBuffers();
 }
@@ -241,6 +245,13 @@ void MonahansReloc::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, u
 void MonahansReloc::PutSpareStream(uint8_t* page, uint32_t off, uint8_t v) const
 {
     page[MainBytes() + (m_dev_word_size == 2 ? off ^ 1u : off)] = v;
+}
+
+void MonahansReloc::EraseOnChipFields(uint8_t* page) const
+{
+    for (uint32_t j = 0; j < Sectors(); j++)
+        for (uint32_t k = 8; k < 16; k++)
+            page[MainBytes() + 16 * j + k] = 0xFF;
 }
 
 void MonahansReloc::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,

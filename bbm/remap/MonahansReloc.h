@@ -78,6 +78,10 @@ protected:
     // False when the spare bytes TableSpareSet writes do not fit this page
     // form; set-up then refuses the job.
     virtual bool TableSpareFits() const { return true; }
+    // False while the code the scheme's table page carries is not in this
+    // build; set-up then refuses "Spare area" rather than write a page
+    // without it.
+    virtual bool TableCodeAvailable() const { return true; }
 
     // ---- Set-up steps shared with schemes of their own order -----------
 
@@ -93,6 +97,11 @@ protected:
     // Spare byte `off` of the device stream into the page buffer: on a
     // 16-bit bus the pair's other byte.
     void PutSpareStream(uint8_t* page, uint32_t off, uint8_t v) const;
+    // The on-chip engine's field of every 512-byte sector j, spare bytes
+    // 8 + 16j .. 15 + 16j, erased (0xFF) on both bus widths.
+    void EraseOnChipFields(uint8_t* page) const;
+    // Fits 16 spare bytes per sector.
+    bool OnChipFieldsFit() const { return 16 * Sectors() <= m_spare_words * m_dev_word_size; }
     uint32_t MainBytes() const { return m_main_words * m_dev_word_size; }
     uint32_t PageBytes() const { return (m_main_words + m_spare_words) * m_dev_word_size; }
     uint32_t Sectors() const { return MainBytes() / 512; }

@@ -301,3 +301,105 @@ TEST(MonahansInternalEcc, SpareAreaLeavesTheOnChipFieldsErased)
 }
 
 }  // namespace
+
+// ---- The thin variants ----------------------------------------------------
+
+namespace {
+
+const uint32_t kMonahans = 0x6C;
+const uint32_t kAtmelEcc = 0xC9;
+const uint32_t kInternalEccV2 = 0xE9;
+const uint32_t kBchEcc = 0xF8;
+
+TEST(MonahansVariants, EveryVariantPlacesAndTablesAlike)
+{
+    for (uint32_t id : {kMonahans, kAtmelEcc, kInternalEcc, kInternalEccV2, kBchEcc}) {
+        SCOPED_TRACE(id);
+        SchemeGeometry g;
+        SchemeHarness h(g);
+        h.Host().Set("MON: Number of Reserved blocks", 16);
+        BadBlockMgr* s = h.Build(id);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->NumBlocksProgGet(), 32u);
+        EXPECT_FALSE(h.Host().Selected(1, 48));
+        EXPECT_FALSE(h.PowerUp({{5, 63}, {}, {7}}));
+        EXPECT_EQ(h.Translate(5), (Dev{{62, 5, 5, 5}}));
+        EXPECT_EQ(h.Translate(7), (Dev{{7, 7, 63, 7}}));
+        ImagePageInfo win = h.Window(0, 1);
+        auto pd = h.Page(0, 3, win);
+        ASSERT_EQ(pd.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+        // Without "Spare area" every variant's table page is the same.
+        EXPECT_EQ(Bytes(pd.data[0], g.PageBytes()), RelocPage(g, h.StampedPage(0, 3), 16, {{5, 62}, {63, 0xFFFF}}));
+        EXPECT_EQ(Bytes(pd.data[2], g.PageBytes()), RelocPage(g, h.StampedPage(0, 3), 16, {{7, 63}}));
+    }
+}
+
+TEST(MonahansBbm, TheBuiltInDeviceTableStartsAsWorkedOut)
+{
+    SchemeGeometry g = SchemeGeometry::Device();
+    SchemeHarness h(g);
+    h.Host().Set("MON: Number of Reserved blocks", 16);
+    h.Build(kMonahans);
+    EXPECT_FALSE(h.PowerUp({{5, 4095}}));
+    ImagePageInfo win = h.Window(0, 1);
+    auto pd = h.Page(0, 63, win);
+    // Stream 4E 52 | 02 00 | 05 00 FE 0F | FF 0F FF FF, pairs exchanged.
+    EXPECT_EQ(Bytes(pd.data[0], 12),
+              (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x0F, 0xFE, 0x0F, 0xFF, 0xFF, 0xFF}));
+}
+
+TEST(MonahansVariants, ATableCodeNotInThisBuildIsRefusedNotLeftOut)
+{
+    for (uint32_t id : {kMonahans, kAtmelEcc, kInternalEccV2}) {
+        SCOPED_TRACE(id);
+        SchemeHarness h;
+        h.Host().Set("MON: Number of Reserved blocks", 16);
+        h.Host().Set("Spare area", 1);
+        HostFault f = CatchHostFault([&] { h.Build(id); });
+        EXPECT_EQ(f.code, 553u);
+        EXPECT_EQ(f.text, "The table page code of this scheme is not in this build\n");
+    }
+}
+
+TEST(MonahansInternalEccV2, LeadingBlocksGoWithoutTheOnChipEcc)
+{
+    struct Case {
+        int count;   // -1: not set
+        std::vector<std::pair<int, int>> states;
+    } cases[] = {
+        {-1, {{0, 0}, {1, 15}, {63, 15}}},
+        {0, {{0, 15}, {1, 15}}},
+        {3, {{2, 0}, {3, 15}}},
+        {100, {{0, 0}, {63, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        SchemeHarness h;
+        h.Host().Set("MON: Number of Reserved blocks", 16);
+        if (c.count >= 0)
+            h.Host().Set("OMAP ECC Block Cnt", static_cast<uint32_t>(c.count));
+        BadBlockMgr* s = h.Build(kInternalEccV2);
+        for (const auto& st : c.states)
+            EXPECT_EQ(s->QueryExpOnChipECCState(st.first), st.second) << st.first;
+    }
+}
+
+TEST(MonahansInternalEccV2, CountZeroErasesTheOnChipFieldsOfTheTablePage)
+{
+    SchemeGeometry g;
+    SchemeHarness h(g);
+    h.Host().Set("MON: Number of Reserved blocks", 16);
+    h.Host().Set("OMAP ECC Block Cnt", 0);
+    h.Host().Set("Spare area", 1);
+    h.Build(kInternalEccV2);
+    EXPECT_FALSE(h.PowerUp({{9}}));
+    ImagePageInfo win = h.Window(0, 1);
+    auto pd = h.Page(0, 3, win);
+    std::vector<uint8_t> want = RelocPage(g, h.StampedPage(0, 3), 16, {{9, 63}});
+    for (uint32_t j = 0; j < 4; j++)
+        for (uint32_t k = 8; k < 16; k++)
+            want[2048 + 16 * j + k] = 0xFF;
+    EXPECT_EQ(Bytes(pd.data[0], g.PageBytes()), want);
+}
+
+}  // namespace

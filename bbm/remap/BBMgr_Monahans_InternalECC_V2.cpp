@@ -1,0 +1,63 @@
+// "Monahans with InternalECC V2": the relocation table of "Monahans BBM" in
+// page P - 1 of block 0. Blocks below "OMAP ECC Block Cnt" (default 1) are
+// written without the device's on-chip ECC, the others with it. With
+// "Spare area" set the table page carries:
+//   count > 0 (block 0 without on-chip ECC): the 6-byte code of "Monahans
+//             BBM" per sector at spare stream bytes 40 + 6j .. 45 + 6j
+//   count <= 0: the on-chip engine's field, spare bytes 8 + 16j .. 15 + 16j,
+//             erased (0xFF), and no code of its own
+#include "remap/BBMgr_Monahans_InternalECC_V2.h"
+
+static const char* _BBSchemeName = "Monahans with InternalECC V2";
+static const char* _BBFileName = "..\\BBMgr_Monahans_InternalECC_V2.cpp";
+static uint32_t _BBUniqueID = 0xE9;
+static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Monahans_InternalECC_V2::Construct;
+BB_SCHEME_REGISTRATION(BBMgr_Monahans_InternalECC_V2)
+
+static const char* const kSFBlockCount = "OMAP ECC Block Cnt";
+
+BBMgr_Monahans_InternalECC_V2::BBMgr_Monahans_InternalECC_V2(BB_SCHEME_CTOR_PARAMS)
+    : MonahansReloc(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", "BBMgr_Monahans_InternalECC_V2.cpp"),
+      m_omap_ecc_blk_cnt(1)
+{
+}
+
+BadBlockMgr* BBMgr_Monahans_InternalECC_V2::Construct(BB_SCHEME_PARAMS* p)
+{
+    return BB_SCHEME_CONSTRUCT(BBMgr_Monahans_InternalECC_V2, p);
+}
+
+void BBMgr_Monahans_InternalECC_V2::ReadEarlySettings()
+{
+    m_omap_ecc_blk_cnt = 1;
+    uint32_t v = 0;
+    if (m_api_p->SFValueGet(kSFBlockCount, &v))
+        m_omap_ecc_blk_cnt = v;
+}
+
+int BBMgr_Monahans_InternalECC_V2::QueryExpOnChipECCState(int block)
+{
+    return block < static_cast<int32_t>(m_omap_ecc_blk_cnt) ? 0 : 15;
+}
+
+bool BBMgr_Monahans_InternalECC_V2::TableSpareFits() const
+{
+    if (static_cast<int32_t>(m_omap_ecc_blk_cnt) > 0)
+        return 40 + 6 * Sectors() <= m_spare_words * m_dev_word_size;
+    return OnChipFieldsFit();
+}
+
+// The 6-byte code joins the shared Hamming packings in ecc/; the on-chip
+// form needs no code of its own.
+bool BBMgr_Monahans_InternalECC_V2::TableCodeAvailable() const
+{
+    return static_cast<int32_t>(m_omap_ecc_blk_cnt) <= 0;
+}
+
+void BBMgr_Monahans_InternalECC_V2::TableSpareSet(uint8_t* page)
+{
+    if (!m_update_ecc)
+        return;
+    if (static_cast<int32_t>(m_omap_ecc_blk_cnt) <= 0)
+        EraseOnChipFields(page);
+}
