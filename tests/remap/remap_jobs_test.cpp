@@ -1,0 +1,107 @@
+// Reserved-area schemes in real jobs on four simulated sockets with
+// different bad blocks: what each part holds after program and verify.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../jobs/JobWindows.h"
+#include "BadBlockMgr.h"
+
+namespace {
+
+using namespace jobs;
+
+sim::ProgrammerConfig SchemeConfig(uint32_t id, std::map<std::string, uint32_t> features,
+                                   const std::vector<std::vector<uint32_t>>& bad_by_host_socket)
+{
+    features["Bad block handling type"] = id;
+    sim::ProgrammerConfig cfg = RigConfig(std::move(features));
+    cfg.fpga = sim::FpgaChoice::Accelerated;
+    cfg.strict_chips = false;
+    // sockets[k] is host socket k + 1.
+    for (size_t k = 0; k < bad_by_host_socket.size(); k++)
+        cfg.sockets[k].factory_bad = bad_by_host_socket[k];
+    return cfg;
+}
+
+std::vector<uint8_t> PageOf(sim::NandChip& chip, uint32_t block, uint32_t page)
+{
+    std::vector<uint8_t> out(kPageBytes);
+    chip.PeekPage(block, page, out.data());
+    return out;
+}
+
+std::vector<uint8_t> Head(const std::vector<uint8_t>& v, size_t n) { return std::vector<uint8_t>(v.begin(), v.begin() + n); }
+
+TEST(RemapJobs, MonahansBbmRelocatesEverySocketsBadBlocks)
+{
+    const uint32_t kBlocks = 8;
+    // Host sockets 1..4.
+    JobRig rig(SchemeConfig(0x6C, {{"MON: Number of Reserved blocks", 16}}, {{5, 4095}, {3}, {}, {6, 4094}}));
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(kBlocks), &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 4), 0);
+    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, kBlocks, 4), 0);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+
+    // Host socket 1: 5 takes 4094 (4095 is bad, its entry 0xFFFF). Stream
+    // 4E 52 02 00 05 00 FE 0F FF 0F FF FF, pairs exchanged on the bus.
+    EXPECT_EQ(Head(PageOf(rig.Chip(1), 0, 63), 12),
+              (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x0F, 0xFE, 0x0F, 0xFF, 0xFF, 0xFF}));
+    EXPECT_TRUE(BlockOf(rig.Chip(1), 4094) == StampBlock(5));
+    // Host socket 2: 3 takes 4095.
+    EXPECT_EQ(Head(PageOf(rig.Chip(2), 0, 63), 8), (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x01, 0x00, 0x03, 0x0F, 0xFF}));
+    EXPECT_TRUE(BlockOf(rig.Chip(2), 4095) == StampBlock(3));
+    // Host socket 3: no bad blocks, 0xFF up to byte 4R + 4 = 68.
+    std::vector<uint8_t> clean(68, 0xFF);
+    clean[0] = 0x52;
+    clean[1] = 0x4E;
+    clean[2] = 0x00;
+    clean[3] = 0x00;
+    EXPECT_EQ(Head(PageOf(rig.Chip(3), 0, 63), 68), clean);
+    // Host socket 4: 6 takes 4095; 4094, bad inside the reserve, uses up 4093.
+    EXPECT_EQ(Head(PageOf(rig.Chip(4), 0, 63), 12),
+              (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x02, 0x00, 0x06, 0x0F, 0xFF, 0x0F, 0xFE, 0xFF, 0xFF}));
+    EXPECT_TRUE(BlockOf(rig.Chip(4), 4095) == StampBlock(6));
+    // Past the table the page is the image's own.
+    std::vector<uint8_t> image = StampPage(0, 63);
+    std::vector<uint8_t> page = PageOf(rig.Chip(3), 0, 63);
+    EXPECT_TRUE(std::equal(page.begin() + 68, page.end(), image.begin() + 68));
+    for (unsigned skt = 1; skt <= 4; skt++)
+        EXPECT_TRUE(BlockOf(rig.Chip(skt), 1) == StampBlock(1)) << skt;
+}
+
+TEST(RemapJobs, RbaLge25ShiftsTheImageAndWritesTheTableOnBlockZero)
+{
+    // Host socket 1: device block 10 (image block 9) bad and 4095 bad.
+    JobRig rig(SchemeConfig(0x10F, {}, {{10, 4095}, {}, {3}, {}}));
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(12), &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 12, 4), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Program, 1976, 1, 1), 0);
+    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 12, 4), 0);
+    EXPECT_EQ(RunWindows(rig, Op::Verify, 1976, 1, 1), 0);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+
+    // Socket 2: no bad blocks, next free 4095.
+    EXPECT_EQ(Head(PageOf(rig.Chip(2), 0, 0), 12),
+              (std::vector<uint8_t>{0xA7, 0xA5, 0x92, 0x81, 0, 0, 0, 0, 0xFF, 0x0F, 0, 0}));
+    // Socket 1: 10 takes 4094 (4095 passed over): count 2, next free 4093.
+    EXPECT_EQ(Head(PageOf(rig.Chip(1), 0, 0), 20),
+              (std::vector<uint8_t>{0xA7, 0xA5, 0x92, 0x81, 2, 0, 0, 0, 0xFD, 0x0F, 0, 0, 10, 0, 0, 0, 0xFE, 0x0F, 0, 0}));
+    EXPECT_TRUE(BlockOf(rig.Chip(1), 4094) == StampBlock(9));
+    EXPECT_TRUE(BlockOf(rig.Chip(3), 4095) == StampBlock(2));
+    for (unsigned skt = 1; skt <= 4; skt++) {
+        SCOPED_TRACE(skt);
+        EXPECT_TRUE(BlockOf(rig.Chip(skt), 6) == StampBlock(5));
+        // The table block's other pages are not programmed.
+        EXPECT_EQ(rig.Chip(skt).PageProgramCount(0, 1), 0u);
+        EXPECT_EQ(rig.Chip(skt).PageProgramCount(0, 0), 1u);
+    }
+}
+
+}  // namespace
