@@ -11,6 +11,16 @@ ZoneSkip::ZoneSkip(BB_SCHEME_CTOR_PARAMS, uint32_t zone0_extra)
 {
 }
 
+void ZoneSkip::Initialize()
+{
+    m_zone_count = static_cast<uint16_t>(m_dev_blocks / ZONE_BLOCKS);
+    if (m_zone_count == 0) {
+        Fail(EXC_SETUP, __LINE__, kFile, "Device does not contain the correct number of blocks for this method");
+        return;
+    }
+    BadBlockMgr::Initialize();
+}
+
 void ZoneSkip::ZoneOf(uint32_t img_block, uint32_t* zone, uint32_t* pos) const
 {
     if (img_block < ZONE_IMAGE_BLOCKS + m_zone0_extra) {
@@ -59,8 +69,7 @@ bool ZoneSkip::RefuseZone(uint32_t s, uint32_t z)
 {
     char text[80];
     snprintf(text, sizeof(text), "Too many bad blocks in DUT%u (Zone %u: %u blks)", s + 1, z, ZoneBadCount(s, z));
-    m_unplaced_mask = static_cast<uint8_t>(m_unplaced_mask | (1u << s));
-    return SocketRefuse(s, text);
+    return RefuseSocket(s, text);
 }
 
 bool ZoneSkip::RefuseZoneOverflow()
@@ -69,7 +78,7 @@ bool ZoneSkip::RefuseZoneOverflow()
     uint32_t n = NumBlocksProgGet();
     uint16_t active = ActiveDUTMaskGet();
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        if ((active & (1u << s)) == 0 || (m_unplaced_mask & (1u << s)))
+        if ((active & (1u << s)) == 0 || IsRefused(s))
             continue;
         for (uint32_t z = 0;; z++) {
             uint64_t first_img = z == 0 ? 0 : static_cast<uint64_t>(z) * ZONE_IMAGE_BLOCKS + m_zone0_extra;

@@ -1,25 +1,24 @@
 // "Block 0 Only": writes nothing of its own. Image block 0 goes to the first
 // good block; image blocks 1 to the last block are taken out of the job.
-#include "BBMgr_Block0Only.h"
+#include "SchemeClass.h"
+#include "skip/BBMgr_Skip.h"
+
+class BBMgr_Block0OnlyType : public SchemeClass<BBMgr_Block0OnlyType, BBMgr_Skip> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_Block0OnlyType: dtor\n";
+    BBMgr_Block0OnlyType(BB_SCHEME_CTOR_PARAMS);
+
+    void Initialize() override;
+    // min(device blocks, image blocks).
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+};
 
 #include "dbgcon.h"
 
-static const char* _BBSchemeName = "Block 0 Only";
-static const char* _BBFileName = "..\\BBMgr_Block0Only.cpp";
-static uint32_t _BBUniqueID = 209;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Block0OnlyType::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Block0Only)
-
-BBMgr_Block0OnlyType::BBMgr_Block0OnlyType(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS)
+BBMgr_Block0OnlyType::BBMgr_Block0OnlyType(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS)
 {
     dbgprintf("BBMgr_Block0OnlyType: construct\n");
-}
-
-BBMgr_Block0OnlyType::~BBMgr_Block0OnlyType() { dbgprintf("BBMgr_Block0OnlyType: dtor\n"); }
-
-BadBlockMgr* BBMgr_Block0OnlyType::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_Block0OnlyType, p);
 }
 
 void BBMgr_Block0OnlyType::Initialize()
@@ -35,3 +34,5 @@ void BBMgr_Block0OnlyType::Initialize()
 uint32_t BBMgr_Block0OnlyType::NumBlocksProgGet() { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }
 
 uint32_t BBMgr_Block0OnlyType::NumBlocksReadGet() { return NumBlocksProgGet(); }
+
+BB_SCHEME(BBMgr_Block0Only, BBMgr_Block0OnlyType, 209, "Block 0 Only");

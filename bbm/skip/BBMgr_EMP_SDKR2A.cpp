@@ -2,7 +2,25 @@
 // Bad Blocks". Its mark map, 9 entries: 3, 3, 0, 0, 0, 3, end: a block is
 // bad only when spare values 0, 1 and 5 (low bytes) are all marked. Block 0
 // (the MBBS block) and block 1 (the IFBS block) must be good.
-#include "BBMgr_EMP_SDKR2A.h"
+#include "SchemeClass.h"
+#include "BBmarkMap.h"
+#include "skip/BBMgr_Skip.h"
+
+class BBMgr_EMP_SDKR2A : public SchemeClass<BBMgr_EMP_SDKR2A, BBMgr_Skip> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_EMP_SDKR2A:\tdtor\n";
+    // Gives the map back to the host.
+
+    void Initialize() override;
+    // The base checks, then a bad block 0 or 1 refuses the socket.
+    bool BadBlocksReadNotify() override;
+    int HasSpecialBBmark() override;
+    uint16_t* GetSpecialBBmark() override;
+
+private:
+    SpecialBBmarkMap m_mark_map;
+};
 
 #include <stdio.h>
 
@@ -10,27 +28,11 @@
 
 static const char* const kFile = "BBMgr_EMP_SDKR2A.cpp";
 
-static const char* _BBSchemeName = "EMP File System for SDKR2A";
-static const char* _BBFileName = "..\\BBMgr_EMP_SDKR2A.cpp";
-static uint32_t _BBUniqueID = 146;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_EMP_SDKR2A::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_EMP_SDKR2A)
-
 enum { MARK_MAP_ENTRIES = 9 };
 
 static const uint16_t kMarkCodes[] = {BBMARK_CODE_LOBYTE_AND, BBMARK_CODE_LOBYTE_AND, BBMARK_CODE_SKIP,
                                       BBMARK_CODE_SKIP,       BBMARK_CODE_SKIP,       BBMARK_CODE_LOBYTE_AND,
                                       BBMARK_CODE_END};
-
-BBMgr_EMP_SDKR2A::BBMgr_EMP_SDKR2A(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {}
-
-BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A()
-{
-    dbgprintf("BBMgr_EMP_SDKR2A:\tdtor\n");
-    m_mark_map.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_EMP_SDKR2A::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_EMP_SDKR2A, p); }
 
 void BBMgr_EMP_SDKR2A::Initialize()
 {
@@ -70,3 +72,5 @@ bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify()
 int BBMgr_EMP_SDKR2A::HasSpecialBBmark() { return m_mark_map.Exists() ? 1 : 0; }
 
 uint16_t* BBMgr_EMP_SDKR2A::GetSpecialBBmark() { return m_mark_map.Codes(); }
+
+BB_SCHEME(BBMgr_EMP_SDKR2A, BBMgr_EMP_SDKR2A, 146, "EMP File System for SDKR2A");

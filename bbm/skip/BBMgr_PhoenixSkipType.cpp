@@ -5,7 +5,34 @@
 // In each area the k-th good block holds the area's k-th image block; a
 // socket with more bad blocks in an area than it may hold is refused. Image
 // blocks from 4 + L on are not programmed.
-#include "BBMgr_PhoenixSkipType.h"
+#include "SchemeClass.h"
+#include "SocketPages.h"
+#include "skip/BBMgr_Skip.h"
+
+class BBMgr_PhoenixSkipType : public SchemeClass<BBMgr_PhoenixSkipType, BBMgr_Skip> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_PhoenixSkipType: dtor\n";
+    BBMgr_PhoenixSkipType(BB_SCHEME_CTOR_PARAMS);
+
+    void Initialize() override;
+    // The base checks; then per socket the area counts and the maps.
+    bool BadBlocksReadNotify() override;
+    // The socket's map; an image block placed nowhere on an active socket
+    // ends the operation with 40.
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    // min(device blocks, image blocks).
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+
+private:
+    enum { AREAS = 2 };
+    uint32_t m_part_start[AREAS];
+    uint32_t m_part_end[AREAS];
+    uint32_t m_part_length[AREAS];
+    uint32_t m_part_max_bad[AREAS];
+    uint32_t m_part_bad_cnt[4][AREAS];
+    SocketBlockMap m_block_map;
+};
 
 #include <stdio.h>
 
@@ -13,19 +40,13 @@
 
 static const char* const kFile = "BBMgr_PhoenixSkipType.cpp";
 
-static const char* _BBSchemeName = "Mixed style Multiple Partition";
-static const char* _BBFileName = "..\\BBMgr_PhoenixSkipType.cpp";
-static uint32_t _BBUniqueID = 203;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_PhoenixSkipType::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_PhoenixSkipType)
-
 enum {
     BOOT_BLOCKS = 8,         // device blocks of the boot area
     BOOT_IMAGE_BLOCKS = 4,   // image blocks it holds, and its bad-block allowance
     SMALL_SLACK = 20         // below this the file-system allowance is its slack
 };
 
-BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS)
+BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS)
 {
     for (int a = 0; a < AREAS; a++) {
         m_part_start[a] = 0;
@@ -36,17 +57,6 @@ BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip
             m_part_bad_cnt[s][a] = 0;
     }
     dbgprintf("BBMgr_PhoenixSkipType: construct\n");
-}
-
-BBMgr_PhoenixSkipType::~BBMgr_PhoenixSkipType()
-{
-    dbgprintf("BBMgr_PhoenixSkipType: dtor\n");
-    m_block_map.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_PhoenixSkipType::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_PhoenixSkipType, p);
 }
 
 void BBMgr_PhoenixSkipType::Initialize()
@@ -114,7 +124,7 @@ bool BBMgr_PhoenixSkipType::BadBlocksReadNotify()
                 snprintf(text, sizeof(text), "Not enough blocks in partition %u on skt %u \n", a,
                          SocketNumChange(s + 1));
                 // The socket is reported; its map is built all the same.
-                SocketRefuse(s, text);
+                RefuseSocket(s, text);
             }
             uint32_t img = kFirstImage[a];
             uint32_t pos = 0;
@@ -146,3 +156,5 @@ void BBMgr_PhoenixSkipType::BlockNumTranslate(uint32_t img_block, uint32_t* dev_
 uint32_t BBMgr_PhoenixSkipType::NumBlocksProgGet() { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }
 
 uint32_t BBMgr_PhoenixSkipType::NumBlocksReadGet() { return NumBlocksProgGet(); }
+
+BB_SCHEME(BBMgr_PhoenixSkipType, BBMgr_PhoenixSkipType, 203, "Mixed style Multiple Partition");

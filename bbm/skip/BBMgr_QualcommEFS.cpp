@@ -15,16 +15,10 @@
 
 static const char* const kFile = "BBMgr_QualcommEFS.cpp";
 
-static const char* _BBSchemeName = "Qualcomm MSM6100 EFS style";
-static const char* _BBFileName = "..\\BBMgr_QualcommEFS.cpp";
-static uint32_t _BBUniqueID = 9;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_QualcommEFS::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_QualcommEFS)
-
 enum { DEFAULT_EFS_START = 1023, DEFAULT_CODE_SIZE = 900 };
 
 BBMgr_QualcommEFS::BBMgr_QualcommEFS(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS),
+    : SchemeClass(BB_SCHEME_CTOR_ARGS),
       m_efs_img_start(DEFAULT_EFS_START),
       m_efs_dev_start(DEFAULT_EFS_START),
       m_padding_blocks(0),
@@ -34,14 +28,6 @@ BBMgr_QualcommEFS::BBMgr_QualcommEFS(BB_SCHEME_CTOR_PARAMS)
       m_sf_code_size_name("EFS: Boot/Code Partition Size")
 {
 }
-
-BBMgr_QualcommEFS::~BBMgr_QualcommEFS()
-{
-    dbgprintf("BBMgr_QualcommEFS: dtor\n");
-    m_block_map.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_QualcommEFS::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_QualcommEFS, p); }
 
 void BBMgr_QualcommEFS::Initialize()
 {
@@ -117,7 +103,7 @@ bool BBMgr_QualcommEFS::BadBlocksReadNotify()
     bool stop = false;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         char text[160];
-        if (PaddingRefused(s, text, sizeof(text)) && SocketRefuse(s, text))
+        if (PaddingRefused(s, text, sizeof(text)) && RefuseSocket(s, text))
             stop = true;
     }
     if (!stop)
@@ -135,7 +121,6 @@ void BBMgr_QualcommEFS::MapBlocks()
 {
     uint32_t n = NumBlocksProgGet();
     uint16_t active = ActiveDUTMaskGet();
-    m_unplaced_mask = 0;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         const BadBlkTable* list = m_BBList[s];
         uint32_t listed = Listed(s);
@@ -165,12 +150,11 @@ void BBMgr_QualcommEFS::MapBlocks()
             if (d >= m_dev_blocks) {
                 // The socket's good blocks cannot hold the EFS image: it is
                 // refused on its own and never addressed past the device.
-                if ((active & (1u << s)) && !(m_unplaced_mask & (1u << s))) {
-                    m_unplaced_mask = static_cast<uint8_t>(m_unplaced_mask | (1u << s));
+                if ((active & (1u << s)) && !IsRefused(s)) {
                     char text[80];
                     snprintf(text, sizeof(text), "Not enough good blocks for the image on Skt%u",
                              SocketNumChange(s + 1));
-                    SocketRefuse(s, text);
+                    RefuseSocket(s, text);
                 }
                 break;
             }
@@ -180,3 +164,5 @@ void BBMgr_QualcommEFS::MapBlocks()
     }
     m_api_p->BlockSelectCommit();
 }
+
+BB_SCHEME(BBMgr_QualcommEFS, BBMgr_QualcommEFS, 9, "Qualcomm MSM6100 EFS style");

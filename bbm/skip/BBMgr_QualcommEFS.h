@@ -8,16 +8,14 @@
 
 #include <stddef.h>
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "SocketPages.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_QualcommEFS : public BBMgr_Qualcomm {
+class BBMgr_QualcommEFS : public SchemeClass<BBMgr_QualcommEFS, BBMgr_Qualcomm> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_QualcommEFS: dtor\n";
     BBMgr_QualcommEFS(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_QualcommEFS() override;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     // Reads and checks the three settings, takes the maps, takes the gap out
     // of programming and commits that selection.

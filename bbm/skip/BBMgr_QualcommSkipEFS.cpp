@@ -3,26 +3,21 @@
 // device FS start; a gap block that would reach it is placed nowhere and
 // taken out of erasing. No test of the FS start block itself: it counts in
 // the padding test like any bad block up to the FS start.
-#include "BBMgr_QualcommSkipEFS.h"
+#include "skip/BBMgr_QualcommEFS.h"
+
+class BBMgr_QualcommSkipEFS : public SchemeClass<BBMgr_QualcommSkipEFS, BBMgr_QualcommEFS> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_QualcommSkipEFS: dtor\n";
+
+protected:
+    bool PaddingRefused(uint32_t s, char* text, size_t size) override;
+    void MapGap(uint32_t s, uint32_t& d, uint32_t& pos) override;
+};
 
 #include <stdio.h>
 
 #include "dbgcon.h"
-
-static const char* _BBSchemeName = "Qualcomm MSM EFS Skip";
-static const char* _BBFileName = "..\\BBMgr_QualcommSkipEFS.cpp";
-static uint32_t _BBUniqueID = 43;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_QualcommSkipEFS::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_QualcommSkipEFS)
-
-BBMgr_QualcommSkipEFS::BBMgr_QualcommSkipEFS(BB_SCHEME_CTOR_PARAMS) : BBMgr_QualcommEFS(BB_SCHEME_CTOR_ARGS) {}
-
-BBMgr_QualcommSkipEFS::~BBMgr_QualcommSkipEFS() { dbgprintf("BBMgr_QualcommSkipEFS: dtor\n"); }
-
-BadBlockMgr* BBMgr_QualcommSkipEFS::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_QualcommSkipEFS, p);
-}
 
 bool BBMgr_QualcommSkipEFS::PaddingRefused(uint32_t s, char* text, size_t size)
 {
@@ -55,3 +50,5 @@ void BBMgr_QualcommSkipEFS::MapGap(uint32_t s, uint32_t& d, uint32_t& pos)
         d++;
     }
 }
+
+BB_SCHEME(BBMgr_QualcommSkipEFS, BBMgr_QualcommSkipEFS, 43, "Qualcomm MSM EFS Skip");

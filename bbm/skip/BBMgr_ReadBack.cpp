@@ -6,7 +6,40 @@
 // Read Bad Blocks" is set. Its mark map, when "BBM RB: BB Mark Style" S is
 // set, has m_spare_words + 10 entries: 0 .. L - 1 skip, entry L = S, L + 1
 // .. m_spare_words end, L = "BBM RB: BB Mark Location".
-#include "BBMgr_ReadBack.h"
+#include "SchemeClass.h"
+#include "BBmarkMap.h"
+
+class BBMgr_ReadBack : public SchemeClass<BBMgr_ReadBack, BadBlockMgr> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_ReadBack: dtor\n";
+    BBMgr_ReadBack(BB_SCHEME_CTOR_PARAMS);
+    // Gives the mark map back to the host.
+
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+    // Common to every socket: what PageDataGetRead gives.
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    // NULL for a page outside the window or of a block bad on any socket.
+    void PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& win) override;
+    // No socket is ever refused.
+    bool BadBlocksReadNotify() override;
+    int HasSpecialBBmark() override;
+    uint16_t* GetSpecialBBmark() override;
+
+private:
+    // The device block image block `img_block` is read from.
+    uint32_t DeviceBlockOf(uint32_t img_block) const { return m_move_blocks ? img_block + m_chip_start : img_block; }
+    bool Listed(uint32_t s, uint32_t block) const;
+
+    bool m_read_bad_blocks;
+    bool m_move_blocks;
+    uint32_t m_chip_start;
+    uint32_t m_read_count;
+    bool m_default_mark;
+    SpecialBBmarkMap m_mark_map;
+};
 
 #include <stdio.h>
 #include <string.h>
@@ -15,16 +48,10 @@
 
 static const char* const kFile = "BBMgr_ReadBack.cpp";
 
-static const char* _BBSchemeName = "BBM_ReadBack";
-static const char* _BBFileName = "..\\BBMgr_ReadBack.cpp";
-static uint32_t _BBUniqueID = 140;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_ReadBack::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_ReadBack)
-
 enum { MARK_MAP_EXTRA = 10, FRAME_MARKS = 58 };
 
 BBMgr_ReadBack::BBMgr_ReadBack(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
+    : SchemeClass(BB_SCHEME_CTOR_ARGS),
       m_read_bad_blocks(false),
       m_move_blocks(false),
       m_chip_start(0),
@@ -32,14 +59,6 @@ BBMgr_ReadBack::BBMgr_ReadBack(BB_SCHEME_CTOR_PARAMS)
       m_default_mark(true)
 {
 }
-
-BBMgr_ReadBack::~BBMgr_ReadBack()
-{
-    dbgprintf("BBMgr_ReadBack: dtor\n");
-    m_mark_map.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_ReadBack::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_ReadBack, p); }
 
 void BBMgr_ReadBack::Initialize()
 {
@@ -238,3 +257,5 @@ bool BBMgr_ReadBack::BadBlocksReadNotify() { return false; }
 int BBMgr_ReadBack::HasSpecialBBmark() { return !m_default_mark && m_mark_map.Exists(); }
 
 uint16_t* BBMgr_ReadBack::GetSpecialBBmark() { return m_mark_map.Codes(); }
+
+BB_SCHEME(BBMgr_ReadBack, BBMgr_ReadBack, 140, "BBM_ReadBack");

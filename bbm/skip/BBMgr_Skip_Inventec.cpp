@@ -8,22 +8,12 @@
 
 static const char* const kFile = "BBMgr_Skip_Inventec.cpp";
 
-static const char* _BBSchemeName = "Skip_Inventec";
-static const char* _BBFileName = "..\\BBMgr_Skip_Inventec.cpp";
-static uint32_t _BBUniqueID = 88;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_Inventec::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_Inventec)
-
 enum { LARGE_PAGE_SPARE_BYTES = 64, INVENTEC_AREA_BLOCKS = 10, AREA_ADDRESS_PAGE = 0x800 };
 
 BBMgr_Skip_Inventec::BBMgr_Skip_Inventec(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_area_start(0), m_area_blocks(0)
+    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_area_start(0), m_area_blocks(0)
 {
 }
-
-BBMgr_Skip_Inventec::~BBMgr_Skip_Inventec() { dbgprintf("BBMgr_Skip_Inventec: dtor\n"); }
-
-BadBlockMgr* BBMgr_Skip_Inventec::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_Inventec, p); }
 
 void BBMgr_Skip_Inventec::Initialize()
 {
@@ -70,3 +60,5 @@ int BBMgr_Skip_Inventec::ReportBadBlock(uint16_t mask, uint32_t block)
     }
     return result;
 }
+
+BB_SCHEME(BBMgr_Skip_Inventec, BBMgr_Skip_Inventec, 88, "Skip_Inventec");

@@ -2,32 +2,24 @@
 // device block 0 on every socket; image block n > 0 lands on the block with
 // n blocks before it counting block 0 and the good blocks after it. A bad
 // block 0 refuses no socket. Erase goes block by block through the scheme.
-#include "BBMgr_Skip_with_Check_image_ECC.h"
+#include "SchemeClass.h"
+#include "skip/BBMgr_Skip.h"
+
+class BBMgr_Skip_with_Check_image_ECC : public SchemeClass<BBMgr_Skip_with_Check_image_ECC, BBMgr_Skip> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_Skip_with_Check_image_ECC: dtor\n";
+
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start) override;
+    // The base checks without the block-0 test.
+    bool BadBlocksReadNotify() override;
+    int NeedBBMStyleErase() override;
+};
 
 #include <stdio.h>
 
 #include "dbgcon.h"
-
-static const char* _BBSchemeName = "Skip with Check image ECC";
-static const char* _BBFileName = "..\\BBMgr_Skip_with_Check_image_ECC.cpp";
-static uint32_t _BBUniqueID = 254;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_with_Check_image_ECC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_with_Check_image_ECC)
-
-BBMgr_Skip_with_Check_image_ECC::BBMgr_Skip_with_Check_image_ECC(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS)
-{
-}
-
-BBMgr_Skip_with_Check_image_ECC::~BBMgr_Skip_with_Check_image_ECC()
-{
-    dbgprintf("BBMgr_Skip_with_Check_image_ECC: dtor\n");
-}
-
-BadBlockMgr* BBMgr_Skip_with_Check_image_ECC::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_Skip_with_Check_image_ECC, p);
-}
 
 void BBMgr_Skip_with_Check_image_ECC::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 {
@@ -64,10 +56,12 @@ bool BBMgr_Skip_with_Check_image_ECC::BadBlocksReadNotify()
                 }
             }
         }
-        if (text[0] != '\0' && SocketRefuse(s, text))
+        if (text[0] != '\0' && RefuseSocket(s, text))
             stop = true;
     }
     return stop;
 }
 
 int BBMgr_Skip_with_Check_image_ECC::NeedBBMStyleErase() { return 1; }
+
+BB_SCHEME(BBMgr_Skip_with_Check_image_ECC, BBMgr_Skip_with_Check_image_ECC, 254, "Skip with Check image ECC");
