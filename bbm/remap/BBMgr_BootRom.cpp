@@ -8,16 +8,23 @@
 // end - 1 ("Reserved block direction" 1, the default) or up from the start
 // (any other value). Both the reserve and the last R blocks of the device
 // are deselected. There is no force-FF option.
-#include "remap/BBMgr_BootRom.h"
+#include "remap/MonahansReloc.h"
 
 #include "Bch.h"
 #include "dbgcon.h"
 
-static const char* _BBSchemeName = "Boot Rom";
-static const char* _BBFileName = "..\\BBMgr_BootRom.cpp";
-static uint32_t _BBUniqueID = 0xE1;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_BootRom::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_BootRom)
+class BBMgr_BootRom : public SchemeClass<BBMgr_BootRom, MonahansReloc> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_BootRom: dtor\n";
+    BBMgr_BootRom(BB_SCHEME_CTOR_PARAMS);
+
+    // "RBA area: Number of blocks", "Reserved block direction" and "RBA
+    // area: Start block"; the deselection and the buffers.
+    void Initialize() override;
+
+protected:
+    void TableSpareSet(uint8_t* page) override;
+};
 
 static const char* const kFile = "BBMgr_BootRom.cpp";
 static const char* const kSFReserved = "RBA area: Number of blocks";
@@ -27,14 +34,12 @@ static const char* const kSFStart = "RBA area: Start block";
 enum { BOOT_ROM_DATA = 2080, BOOT_ROM_PARITY = 30, PARITY_AT = 32 };
 
 BBMgr_BootRom::BBMgr_BootRom(BB_SCHEME_CTOR_PARAMS)
-    : MonahansReloc(BB_SCHEME_CTOR_ARGS, "BBMgr_BootRom", kFile)
+    : SchemeClass(BB_SCHEME_CTOR_ARGS, "BBMgr_BootRom", kFile)
 {
     m_rsv_blocks = 2 * dev_blocks / 100;
     m_rba_start = dev_blocks - m_rsv_blocks;
     m_update_ecc = 1;
 }
-
-BadBlockMgr* BBMgr_BootRom::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_BootRom, p); }
 
 void BBMgr_BootRom::Initialize()
 {
@@ -87,3 +92,5 @@ void BBMgr_BootRom::TableSpareSet(uint8_t* page)
     for (uint32_t k = 0; k < BOOT_ROM_PARITY; k++)
         page[MainBytes() + PARITY_AT + k] = e[BOOT_ROM_PARITY - 1 - k];
 }
+
+BB_SCHEME(BBMgr_BootRom, BBMgr_BootRom, 0xE1, "Boot Rom");

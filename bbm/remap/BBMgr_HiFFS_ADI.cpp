@@ -26,7 +26,9 @@
 // Pages from ceil(N / 120) on are erased pages. On a 16-bit bus whose host
 // answers false to the word-order flag the pairs of every map page are
 // exchanged after it is built.
-#include "remap/BBMgr_HiFFS_ADI.h"
+#include "SchemeClass.h"
+#include "SocketPages.h"
+#include "remap/ReservePool.h"
 
 #include <new>
 #include <stdio.h>
@@ -36,13 +38,55 @@
 #include "LM_Phapi.h"
 #include "dbgcon.h"
 
-static const char* const kFile = "BBMgr_HiFFS_ADI.cpp";
+class BBMgr_ADI_HiFFS : public SchemeClass<BBMgr_ADI_HiFFS, BadBlockMgr> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_ADI_HiFFS: dtor\n";
+    BBMgr_ADI_HiFFS(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_ADI_HiFFS() override;
 
-static const char* _BBSchemeName = "ADI With HiFFS System";
-static const char* _BBFileName = "..\\BBMgr_HiFFS_ADI.cpp";
-static uint32_t _BBUniqueID = 0xA3;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_ADI_HiFFS::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_HiFFS_ADI)
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    // The user area and the map copies: image blocks - R.
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+    // Main and spare for the map copies whatever the spare setting.
+    uint32_t NumWordsProgPerPageGet(uint32_t block, uint32_t page) override;
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    // The base checks, the boot partition's shortage, then every socket's
+    // boot map, map blocks, replacements and map codes.
+    bool BadBlocksReadNotify() override;
+    void NewImageDataNotify() override;
+
+    // Builds each socket's map codes and places its map copies and
+    // replacements; true when the host asks to stop after a refusal.
+    virtual bool BMPBufferGenerate();
+
+private:
+    BadListView<BadBlockList> List(uint32_t s) const { return BadListView<BadBlockList>(BadBlocks(s)); }
+    void BootLoaderBlockMapGenerate();
+    // The record of `page` of map copy `copy` of socket s, with its spare.
+    void BuildMapPage(uint32_t s, uint32_t copy, uint32_t page, uint8_t* buf);
+    void SetSpareAreaValues(uint8_t* buf);
+    bool IsMapCopy(uint32_t img_block) const;
+
+    uint32_t m_rba_start_blk;   // D - N
+    uint32_t m_rba_blocks;      // N = R + M
+    uint32_t m_uba_blocks;      // I - N: the first map copy's image block
+    uint32_t m_page_bytes;
+    uint32_t m_bmp_entries;          // N
+    uint32_t m_map_pages;            // pages of one map copy: ceil(N / 120)
+    SocketBlockMap m_bmp;            // per socket: one code per reserved block
+    uint8_t* m_blank_page_p;         // one page of 0xFF, from the heap
+    SocketPages m_page_buf;          // per socket: the map page being handed out
+    SocketBlockMap m_boot_map;       // per socket: device block of boot image blocks 0..7
+    SocketBlockMap m_map_blk;        // per socket: device blocks of the M map copies
+    uint32_t m_boot_blocks;          // 8
+    uint32_t m_boot_code_blocks;     // "BootCode SizeBlock"
+    uint32_t MAP_TABLE_NUM_BLOCKS;   // M, from "HiFFS Version"
+    SocketBlockMap m_repl;           // per socket: replacement of each bad-list entry
+};
+
+static const char* const kFile = "BBMgr_HiFFS_ADI.cpp";
 
 static const char* const kSFVersion = "HiFFS Version";
 static const char* const kSFBootCode = "BootCode SizeBlock";
@@ -50,7 +94,7 @@ static const char* const kSFBootCode = "BootCode SizeBlock";
 enum { BOOT_BLOCKS = 8 };
 
 BBMgr_ADI_HiFFS::BBMgr_ADI_HiFFS(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
+    : SchemeClass(BB_SCHEME_CTOR_ARGS),
       m_rba_start_blk(0),
       m_rba_blocks(0),
       m_uba_blocks(0),
@@ -60,28 +104,14 @@ BBMgr_ADI_HiFFS::BBMgr_ADI_HiFFS(BB_SCHEME_CTOR_PARAMS)
       m_blank_page_p(0),
       m_boot_blocks(BOOT_BLOCKS),
       m_boot_code_blocks(0),
-      MAP_TABLE_NUM_BLOCKS(2),
-      m_refused_mask(0)
+      MAP_TABLE_NUM_BLOCKS(2)
 {
 }
 
 BBMgr_ADI_HiFFS::~BBMgr_ADI_HiFFS()
 {
-    m_bmp.Release(m_api_p);
     delete[] m_blank_page_p;
     m_blank_page_p = 0;
-    m_page_buf.Release(m_api_p);
-    m_boot_map.Release(m_api_p);
-    m_map_blk.Release(m_api_p);
-    dbgprintf("BBMgr_ADI_HiFFS: dtor\n");
-}
-
-BadBlockMgr* BBMgr_ADI_HiFFS::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_ADI_HiFFS, p); }
-
-BadListView BBMgr_ADI_HiFFS::List(uint32_t s) const
-{
-    uint32_t n = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-    return BadListView(m_BBList[s], n);
 }
 
 void BBMgr_ADI_HiFFS::Initialize()
@@ -127,6 +157,7 @@ void BBMgr_ADI_HiFFS::Initialize()
     m_bmp.Take(m_api_p, m_bmp_entries, "Not enough memory for the HiFFS block map");
     m_boot_map.Take(m_api_p, BOOT_BLOCKS, "Not enough memory for the HiFFS boot map");
     m_map_blk.Take(m_api_p, MAP_TABLE_NUM_BLOCKS, "Not enough memory for the HiFFS map block list");
+    m_repl.Take(m_api_p, m_blk_bad_max + 1, "Not enough memory for the HiFFS replacement list");
     m_page_buf.Take(m_api_p, SocketPages::FROM_HEAP, m_page_bytes, 0xFF, "Not enough memory for the HiFFS map pages");
     if (m_blank_page_p == 0) {
         m_blank_page_p = new (std::nothrow) uint8_t[m_page_bytes];
@@ -137,16 +168,10 @@ void BBMgr_ADI_HiFFS::Initialize()
         memset(m_blank_page_p, 0xFF, m_page_bytes);
     }
 
-    for (uint32_t b = m_boot_code_blocks; b < BOOT_BLOCKS; b++)
-        m_api_p->BlockSelectSet(1, b, false);
-    m_api_p->BlockSelectCommit();
-    for (uint32_t c = 0; c < MAP_TABLE_NUM_BLOCKS; c++) {
-        uint32_t b = m_uba_blocks + c;
-        m_api_p->BlockSelectSet(1, b, true);
-        m_api_p->BlockSelectSet(0, b, true);
-        dbgprintf("%u block of Map Blocks sets enabled for program\n", b);
-    }
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM, m_boot_code_blocks, BOOT_BLOCKS, false);
+    SelectBlocks(SELECT_PROGRAM | SELECT_ERASE, m_uba_blocks, m_uba_blocks + MAP_TABLE_NUM_BLOCKS, true);
+    for (uint32_t c = 0; c < MAP_TABLE_NUM_BLOCKS; c++)
+        dbgprintf("%u block of Map Blocks sets enabled for program\n", m_uba_blocks + c);
 }
 
 void BBMgr_ADI_HiFFS::NewImageDataNotify() {}
@@ -182,7 +207,7 @@ bool BBMgr_ADI_HiFFS::BadBlocksReadNotify()
         snprintf(text, sizeof(text),
                  "There are too many bad blocks in boot partition on the device need:%u blocks of padding on DUT%u \n",
                  padding, SocketNumChange(s + 1));
-        if (SocketRefuse(s, text))
+        if (RefuseSocket(s, text))
             stop = true;
     }
     if (stop)
@@ -194,7 +219,7 @@ bool BBMgr_ADI_HiFFS::BadBlocksReadNotify()
 void BBMgr_ADI_HiFFS::BootLoaderBlockMapGenerate()
 {
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        BadListView list = List(s);
+        auto list = List(s);
         m_boot_map.Clear(s);
         for (uint32_t b = 0; b + 1 < BOOT_BLOCKS; b++) {
             uint32_t dev = 0;
@@ -207,10 +232,9 @@ void BBMgr_ADI_HiFFS::BootLoaderBlockMapGenerate()
 bool BBMgr_ADI_HiFFS::BMPBufferGenerate()
 {
     bool stop = false;
-    m_refused_mask = 0;
     const uint32_t repl_area = m_dev_blocks - m_blk_bad_max;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        BadListView list = List(s);
+        auto list = List(s);
         for (uint32_t i = 0; i < m_bmp_entries; i++)
             m_bmp.Set(s, i, HIFFS_CODE_FREE);
         // The map copies on the first M good blocks of the reserved area.
@@ -232,28 +256,27 @@ bool BBMgr_ADI_HiFFS::BMPBufferGenerate()
         bool refused = copies < MAP_TABLE_NUM_BLOCKS;
         uint32_t top = m_dev_blocks;
         for (uint32_t i = 0; i < list.Count() && !refused; i++) {
-            BadBlkTable& e = m_BBList[s][i];
-            e.repl_block = e.block;
-            if (e.block < BOOT_BLOCKS || e.block >= repl_area)
+            const uint32_t bad = list.Block(i);
+            m_repl.Set(s, i, bad);
+            if (bad < BOOT_BLOCKS || bad >= repl_area)
                 continue;
             uint32_t c = 0;
             if (!list.NthGoodDown(top, 1, map_top, &c)) {
                 // A block that holds image data must have its replacement;
                 // a bad block of the map area holds none and may go without.
-                if (e.block < m_uba_blocks)
+                if (bad < m_uba_blocks)
                     refused = true;
                 continue;
             }
-            e.repl_block = c;
-            m_bmp.Set(s, c - m_rba_start_blk, e.block);
+            m_repl.Set(s, i, c);
+            m_bmp.Set(s, c - m_rba_start_blk, bad);
             top = c;
         }
         if (!refused)
             continue;
-        m_refused_mask = static_cast<uint8_t>(m_refused_mask | (1u << s));
         char text[96];
         snprintf(text, sizeof(text), "Not enough good blocks in the HiFFS RBA on DUT%u \n", SocketNumChange(s + 1));
-        if (SocketRefuse(s, text))
+        if (RefuseSocket(s, text))
             stop = true;
     }
     return stop;
@@ -271,10 +294,10 @@ void BBMgr_ADI_HiFFS::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
             uint32_t m = m_map_blk.Get(s, img_block - m_uba_blocks);
             if (m != SocketBlockMap::UNMAPPED)
                 dev = m;
-        } else if ((m_refused_mask & (1u << s)) == 0) {
+        } else if (!IsRefused(s)) {
             int i = List(s).IndexOf(img_block);
             if (i >= 0)
-                dev = m_BBList[s][i].repl_block;
+                dev = m_repl.Get(s, static_cast<uint32_t>(i));
         }
         dev_block[s] = dev;
     }
@@ -309,8 +332,7 @@ void BBMgr_ADI_HiFFS::BuildMapPage(uint32_t s, uint32_t copy, uint32_t page, uin
         SwapBytePairs(buf, m_page_bytes);
 }
 
-void BBMgr_ADI_HiFFS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
-                                  ImagePageInfo& win)
+void BBMgr_ADI_HiFFS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win)
 {
     if (block < m_uba_blocks) {
         BadBlockMgr::PageDataGet(block, page, mode, data, win);
@@ -334,7 +356,7 @@ void BBMgr_ADI_HiFFS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mo
     mode = DATA_MODE_PER_SOCKET;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         uint8_t* buf = m_page_buf.Page(s);
-        if (buf == 0 || (m_refused_mask & (1u << s))) {
+        if (buf == 0 || IsRefused(s)) {
             data[s] = 0;
             continue;
         }
@@ -342,3 +364,5 @@ void BBMgr_ADI_HiFFS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mo
         data[s] = buf;
     }
 }
+
+BB_SCHEME(BBMgr_HiFFS_ADI, BBMgr_ADI_HiFFS, 0xA3, "ADI With HiFFS System");

@@ -18,7 +18,11 @@
 // 8, 12, 24, 28, 40, 44, 56, 60 (four bytes each).
 // A socket with more bad user blocks than the table holds (N / 2), or whose
 // replacements reach the table blocks, is refused.
-#include "remap/BBMgr_MTK_WSP.h"
+#include "BadBlockMgr.h"
+#include "SchemeClass.h"
+#include "SocketPages.h"
+#include "remap/ReservePool.h"
+#include <stdint.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -26,13 +30,46 @@
 #include "LM_Phapi.h"
 #include "dbgcon.h"
 
-static const char* const kFile = "BBMgr_MTK_WSP.cpp";
+class BBMgr_MTK_WSP : public SchemeClass<BBMgr_MTK_WSP, BadBlockMgr> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_MTK_WSP: dtor\n";
+    BBMgr_MTK_WSP(BB_SCHEME_CTOR_PARAMS);
 
-static const char* _BBSchemeName = "WSP NAND Training";
-static const char* _BBFileName = "..\\BBMgr_MTK_WSP.cpp";
-static uint32_t _BBUniqueID = 0x94;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MTK_WSP::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_MTK_WSP)
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    // D: the table copies are the image's last two blocks.
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    bool BadBlocksReadNotify() override;
+    void NewImageDataNotify() override {}
+    // Replacements, table blocks and tables of every socket; true when the
+    // host asks to stop.
+    virtual bool CalculateReplacementBlks();
+
+private:
+    BadListView<BadBlockList> List(uint32_t s) const { return BadListView<BadBlockList>(BadBlocks(s)); }
+    // Socket s's patched copy of table page `page`, in the buffer.
+    void PatchTablePage(uint32_t s, uint32_t page, const uint8_t* image);
+    uint32_t TableListPages() const;
+
+    uint32_t m_data_width_arg;
+    uint32_t m_rba_start_blk;      // D - N - 2
+    uint32_t m_rba_blocks;         // N + 2
+    uint32_t m_uba_start_blk;      // 0
+    uint32_t m_usBitMaskSize;      // "Bit Mask Table Size"
+    uint32_t m_usBBTSize;          // N, "Bad Block Table Size"
+    uint32_t m_page_bytes;         // PB
+    uint32_t m_next_free_blk[4];   // per socket: the first reserved block not handed out
+    uint32_t m_uba_blocks;         // I - N - 2
+    SocketPages m_bbt;             // per socket: N bytes
+    SocketPages m_bitmask;         // per socket: m_usBitMaskSize bytes
+    SocketPages m_page_buf;        // per socket: the patched page
+    SocketBlockMap m_repl;         // per socket: replacement of each bad-list entry
+    uint32_t m_table_blk[4][2];    // per socket: copy 0 (highest good block), copy 1
+};
+
+static const char* const kFile = "BBMgr_MTK_WSP.cpp";
 
 static const char* const kSFBBTSize = "Bad Block Table Size";
 static const char* const kSFBitMaskSize = "Bit Mask Table Size";
@@ -40,7 +77,7 @@ static const char* const kSFBitMaskSize = "Bit Mask Table Size";
 enum { NEXT_FREE_AT = 12, BITMASK_PAGE = 3, LIST_PAGE = 4 };
 
 BBMgr_MTK_WSP::BBMgr_MTK_WSP(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
+    : SchemeClass(BB_SCHEME_CTOR_ARGS),
       m_data_width_arg(data_width),
       m_rba_start_blk(0),
       m_rba_blocks(0),
@@ -50,25 +87,8 @@ BBMgr_MTK_WSP::BBMgr_MTK_WSP(BB_SCHEME_CTOR_PARAMS)
       m_page_bytes(0),
       m_next_free_blk(),
       m_uba_blocks(0),
-      m_table_blk(),
-      m_refused_mask(0)
+      m_table_blk()
 {
-}
-
-BBMgr_MTK_WSP::~BBMgr_MTK_WSP()
-{
-    m_bbt.Release(m_api_p);
-    m_bitmask.Release(m_api_p);
-    m_page_buf.Release(m_api_p);
-    dbgprintf("BBMgr_MTK_WSP: dtor\n");
-}
-
-BadBlockMgr* BBMgr_MTK_WSP::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MTK_WSP, p); }
-
-BadListView BBMgr_MTK_WSP::List(uint32_t s) const
-{
-    uint32_t n = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-    return BadListView(m_BBList[s], n);
 }
 
 uint32_t BBMgr_MTK_WSP::TableListPages() const
@@ -118,6 +138,7 @@ void BBMgr_MTK_WSP::Initialize()
     m_bitmask.Take(m_api_p, SocketPages::FROM_HEAP, m_usBitMaskSize ? m_usBitMaskSize : 1, 0xFF,
                    "Not enough memory for the WSP bit-mask table");
     m_page_buf.Take(m_api_p, SocketPages::FROM_HEAP, m_page_bytes, 0xFF, "Not enough memory for the WSP table pages");
+    m_repl.Take(m_api_p, m_blk_bad_max + 1, "Not enough memory for the WSP replacement list");
 
     if (m_img_blocks > m_dev_blocks) {
         Fail(EXC_SETUP, __LINE__, kFile, "Image blks exceed device blks");
@@ -130,11 +151,8 @@ void BBMgr_MTK_WSP::Initialize()
     }
     m_uba_blocks = m_img_blocks - m_rba_blocks;
 
-    for (uint32_t b = m_rba_start_blk; b + 2 < m_dev_blocks; b++)
-        m_api_p->BlockSelectSet(1, b, false);
-    m_api_p->BlockSelectSet(1, m_dev_blocks - 2, true);
-    m_api_p->BlockSelectSet(1, m_dev_blocks - 1, true);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM, m_rba_start_blk, m_dev_blocks - 2, false);
+    SelectBlocks(SELECT_PROGRAM, m_dev_blocks - 2, m_dev_blocks, true);
 }
 
 uint32_t BBMgr_MTK_WSP::NumBlocksProgGet() { return m_dev_blocks; }
@@ -152,9 +170,8 @@ bool BBMgr_MTK_WSP::CalculateReplacementBlks()
 {
     bool stop = false;
     char text[96];
-    m_refused_mask = 0;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        BadListView list = List(s);
+        auto list = List(s);
         m_bitmask.Fill(s, 0xFF);
         uint8_t* mask = m_bitmask.Page(s);
 
@@ -170,7 +187,7 @@ bool BBMgr_MTK_WSP::CalculateReplacementBlks()
         for (uint32_t i = 0; i < list.Count(); i++) {
             uint32_t b = list.Block(i);
             if (b >= m_rba_start_blk) {
-                m_BBList[s][i].repl_block = b;
+                m_repl.Set(s, i, b);
                 continue;
             }
             users++;
@@ -178,16 +195,15 @@ bool BBMgr_MTK_WSP::CalculateReplacementBlks()
                 m_next_free_blk[s]++;
             if (mask && b / 8 < m_usBitMaskSize)
                 mask[b / 8] = static_cast<uint8_t>(mask[b / 8] & ~(1u << (b % 8)));
-            m_BBList[s][i].repl_block = m_next_free_blk[s];
+            m_repl.Set(s, i, m_next_free_blk[s]);
             m_next_free_blk[s]++;
         }
         // The table holds N / 2 entries; replacements stop below the copies.
         if (!overflow && (users > m_usBBTSize / 2 || m_next_free_blk[s] - 1 >= m_table_blk[s][1]))
             overflow = true;
         if (overflow) {
-            m_refused_mask = static_cast<uint8_t>(m_refused_mask | (1u << s));
             snprintf(text, sizeof(text), "Bad block Table overflow : %u bad blocks on DUT%u \n", list.Count(), s + 1);
-            if (SocketRefuse(s, text))
+            if (RefuseSocket(s, text))
                 stop = true;
             continue;
         }
@@ -214,7 +230,7 @@ void BBMgr_MTK_WSP::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
     }
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         dev_block[s] = img_block;
-        bool refused = (m_refused_mask & (1u << s)) != 0;
+        bool refused = IsRefused(s);
         if (img_block == m_dev_blocks - 1 && !refused) {
             dev_block[s] = m_table_blk[s][0];
         } else if (img_block == m_dev_blocks - 2 && !refused) {
@@ -222,7 +238,7 @@ void BBMgr_MTK_WSP::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
         } else if (img_block < m_uba_blocks && !refused) {
             int i = List(s).IndexOf(img_block);
             if (i >= 0)
-                dev_block[s] = m_BBList[s][i].repl_block;
+                dev_block[s] = m_repl.Get(s, static_cast<uint32_t>(i));
         }
     }
 }
@@ -251,8 +267,7 @@ void BBMgr_MTK_WSP::PatchTablePage(uint32_t s, uint32_t page, const uint8_t* ima
         SwapBytePairs(buf, m_page_bytes);
 }
 
-void BBMgr_MTK_WSP::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
-                                ImagePageInfo& win)
+void BBMgr_MTK_WSP::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win)
 {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) {
         Fail(EXC_RANGE, __LINE__, kFile, 0);
@@ -272,7 +287,7 @@ void BBMgr_MTK_WSP::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode
     const uint8_t* image = data[0];
     mode = DATA_MODE_PER_SOCKET;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        if (m_refused_mask & (1u << s)) {
+        if (IsRefused(s)) {
             data[s] = 0;
             continue;
         }
@@ -280,3 +295,5 @@ void BBMgr_MTK_WSP::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode
         data[s] = m_page_buf.Page(s);
     }
 }
+
+BB_SCHEME(BBMgr_MTK_WSP, BBMgr_MTK_WSP, 0x94, "WSP NAND Training");

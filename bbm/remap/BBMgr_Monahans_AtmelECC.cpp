@@ -7,24 +7,29 @@
 //   16-bit bus                     spare stream bytes 40 + 6j + k = ek
 //                                  (buffer: e1 e0 e3 e2 e5 e4)
 //   16-bit, "ECC Byte Swap Enable" spare buffer bytes 40 + 6j + k = ek
-#include "remap/BBMgr_Monahans_AtmelECC.h"
+#include "remap/MonahansReloc.h"
 
-static const char* _BBSchemeName = "Monahans with AtmelECC";
-static const char* _BBFileName = "..\\BBMgr_Monahans_AtmelECC.cpp";
-static uint32_t _BBUniqueID = 0xC9;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Monahans_AtmelECC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Monahans_AtmelECC)
+class BBMgr_Monahans_AtmelECC : public SchemeClass<BBMgr_Monahans_AtmelECC, MonahansReloc> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_Monahans: dtor\n";
+    BBMgr_Monahans_AtmelECC(BB_SCHEME_CTOR_PARAMS);
+
+protected:
+    void ReadSpareSettings() override;
+    void TableSpareSet(uint8_t* page) override;
+    bool TableSpareFits() const override;
+    bool TableCodeAvailable() const override;
+
+private:
+    uint8_t m_ecc_byte_swap;   // "ECC Byte Swap Enable": 16-bit bus, codes in buffer order
+};
 
 static const char* const kSFByteSwap = "ECC Byte Swap Enable";
 
 BBMgr_Monahans_AtmelECC::BBMgr_Monahans_AtmelECC(BB_SCHEME_CTOR_PARAMS)
-    : MonahansReloc(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", "BBMgr_Monahans_AtmelECC.cpp"), m_ecc_byte_swap(0)
+    : SchemeClass(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", "BBMgr_Monahans_AtmelECC.cpp"),
+      m_ecc_byte_swap(0)
 {
-}
-
-BadBlockMgr* BBMgr_Monahans_AtmelECC::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_Monahans_AtmelECC, p);
 }
 
 void BBMgr_Monahans_AtmelECC::ReadSpareSettings()
@@ -39,3 +44,5 @@ bool BBMgr_Monahans_AtmelECC::TableSpareFits() const { return 40 + 6 * Sectors()
 bool BBMgr_Monahans_AtmelECC::TableCodeAvailable() const { return false; }
 
 void BBMgr_Monahans_AtmelECC::TableSpareSet(uint8_t*) {}
+
+BB_SCHEME(BBMgr_Monahans_AtmelECC, BBMgr_Monahans_AtmelECC, 0xC9, "Monahans with AtmelECC");

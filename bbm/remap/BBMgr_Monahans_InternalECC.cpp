@@ -4,22 +4,24 @@
 // on-chip engine's field of each 512-byte sector j is left erased over the
 // image's spare bytes:
 //   spare 8 + 16j .. 15 + 16j   0xFF (both bus widths)
-#include "remap/BBMgr_Monahans_InternalECC.h"
+#include "remap/MonahansReloc.h"
 
-static const char* _BBSchemeName = "Monahans with InternalECC";
-static const char* _BBFileName = "..\\BBMgr_Monahans_InternalECC.cpp";
-static uint32_t _BBUniqueID = 0xE6;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Monahans_InternalECC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Monahans_InternalECC)
+class BBMgr_Monahans_InternalECC : public SchemeClass<BBMgr_Monahans_InternalECC, MonahansReloc> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_Monahans: dtor\n";
+    BBMgr_Monahans_InternalECC(BB_SCHEME_CTOR_PARAMS);
+
+    // 15 for every block: all four sockets use the on-chip ECC.
+    int QueryExpOnChipECCState(int block) override;
+
+protected:
+    void TableSpareSet(uint8_t* page) override;
+    bool TableSpareFits() const override;
+};
 
 BBMgr_Monahans_InternalECC::BBMgr_Monahans_InternalECC(BB_SCHEME_CTOR_PARAMS)
-    : MonahansReloc(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", "BBMgr_Monahans_InternalECC.cpp")
+    : SchemeClass(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", "BBMgr_Monahans_InternalECC.cpp")
 {
-}
-
-BadBlockMgr* BBMgr_Monahans_InternalECC::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_Monahans_InternalECC, p);
 }
 
 int BBMgr_Monahans_InternalECC::QueryExpOnChipECCState(int) { return 15; }
@@ -31,3 +33,5 @@ void BBMgr_Monahans_InternalECC::TableSpareSet(uint8_t* page)
 }
 
 bool BBMgr_Monahans_InternalECC::TableSpareFits() const { return OnChipFieldsFit(); }
+
+BB_SCHEME(BBMgr_Monahans_InternalECC, BBMgr_Monahans_InternalECC, 0xE6, "Monahans with InternalECC");

@@ -6,25 +6,33 @@
 //             BBM" per sector at spare stream bytes 40 + 6j .. 45 + 6j
 //   count <= 0: the on-chip engine's field, spare bytes 8 + 16j .. 15 + 16j,
 //             erased (0xFF), and no code of its own
-#include "remap/BBMgr_Monahans_InternalECC_V2.h"
+#include "remap/MonahansReloc.h"
 
-static const char* _BBSchemeName = "Monahans with InternalECC V2";
-static const char* _BBFileName = "..\\BBMgr_Monahans_InternalECC_V2.cpp";
-static uint32_t _BBUniqueID = 0xE9;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Monahans_InternalECC_V2::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Monahans_InternalECC_V2)
+class BBMgr_Monahans_InternalECC_V2 : public SchemeClass<BBMgr_Monahans_InternalECC_V2, MonahansReloc> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_Monahans: dtor\n";
+    BBMgr_Monahans_InternalECC_V2(BB_SCHEME_CTOR_PARAMS);
+
+    // 0 (no socket uses the on-chip ECC) below "OMAP ECC Block Cnt", 15
+    // (all four do) from there on.
+    int QueryExpOnChipECCState(int block) override;
+
+protected:
+    void ReadEarlySettings() override;
+    void TableSpareSet(uint8_t* page) override;
+    bool TableSpareFits() const override;
+    bool TableCodeAvailable() const override;
+
+private:
+    uint32_t m_omap_ecc_blk_cnt;   // leading blocks written without on-chip ECC, compared signed
+};
 
 static const char* const kSFBlockCount = "OMAP ECC Block Cnt";
 
 BBMgr_Monahans_InternalECC_V2::BBMgr_Monahans_InternalECC_V2(BB_SCHEME_CTOR_PARAMS)
-    : MonahansReloc(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", "BBMgr_Monahans_InternalECC_V2.cpp"),
+    : SchemeClass(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", "BBMgr_Monahans_InternalECC_V2.cpp"),
       m_omap_ecc_blk_cnt(1)
 {
-}
-
-BadBlockMgr* BBMgr_Monahans_InternalECC_V2::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_Monahans_InternalECC_V2, p);
 }
 
 void BBMgr_Monahans_InternalECC_V2::ReadEarlySettings()
@@ -49,10 +57,7 @@ bool BBMgr_Monahans_InternalECC_V2::TableSpareFits() const
 
 // The 6-byte code joins the shared Hamming packings in ecc/; the on-chip
 // form needs no code of its own.
-bool BBMgr_Monahans_InternalECC_V2::TableCodeAvailable() const
-{
-    return static_cast<int32_t>(m_omap_ecc_blk_cnt) <= 0;
-}
+bool BBMgr_Monahans_InternalECC_V2::TableCodeAvailable() const { return static_cast<int32_t>(m_omap_ecc_blk_cnt) <= 0; }
 
 void BBMgr_Monahans_InternalECC_V2::TableSpareSet(uint8_t* page)
 {
@@ -61,3 +66,5 @@ void BBMgr_Monahans_InternalECC_V2::TableSpareSet(uint8_t* page)
     if (static_cast<int32_t>(m_omap_ecc_blk_cnt) <= 0)
         EraseOnChipFields(page);
 }
+
+BB_SCHEME(BBMgr_Monahans_InternalECC_V2, BBMgr_Monahans_InternalECC_V2, 0xE9, "Monahans with InternalECC V2");

@@ -7,20 +7,31 @@
 // On a 16-bit bus the code is taken over a copy of the page with every pair
 // exchanged back into the device's order, and the stream bytes land in the
 // buffer pair-exchanged (buffer 32 + 2i = e(28 - 2i), 33 + 2i = e(29 - 2i)).
-#include "remap/BBMgr_Monahans_with_BCH_ECC.h"
+#include "remap/MonahansReloc.h"
 
 #include "Bch.h"
 
-static const char* _BBSchemeName = "Monahans with BCH ECC";
-static const char* _BBFileName = "..\\BBMgr_Monahans_with_BCH_ECC.cpp";
-static uint32_t _BBUniqueID = 0xF8;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Monahans_with_BCH_ECC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Monahans_with_BCH_ECC)
+class BBMgr_Monahans_with_BCH_ECC : public SchemeClass<BBMgr_Monahans_with_BCH_ECC, MonahansReloc> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_Monahans: dtor\n";
+    BBMgr_Monahans_with_BCH_ECC(BB_SCHEME_CTOR_PARAMS);
+    ~BBMgr_Monahans_with_BCH_ECC() override;
+
+    void Initialize() override;
+
+protected:
+    void TableSpareSet(uint8_t* page) override;
+    bool TableSpareFits() const override;
+
+private:
+    uint8_t* m_scratch_p;   // 16-bit bus: the page's first bytes in device order
+};
 
 enum { BOOT_ROM_DATA = 2080, BOOT_ROM_PARITY = 30, PARITY_AT = 32 };
 
 BBMgr_Monahans_with_BCH_ECC::BBMgr_Monahans_with_BCH_ECC(BB_SCHEME_CTOR_PARAMS)
-    : MonahansReloc(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", "BBMgr_Monahans_with_BCH_ECC.cpp"), m_scratch_p(0)
+    : SchemeClass(BB_SCHEME_CTOR_ARGS, "BBMgr_Monahans", "BBMgr_Monahans_with_BCH_ECC.cpp"),
+      m_scratch_p(0)
 {
 }
 
@@ -29,11 +40,6 @@ BBMgr_Monahans_with_BCH_ECC::~BBMgr_Monahans_with_BCH_ECC()
     if (m_scratch_p)
         m_api_p->MemFree(m_scratch_p);
     m_scratch_p = 0;
-}
-
-BadBlockMgr* BBMgr_Monahans_with_BCH_ECC::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_Monahans_with_BCH_ECC, p);
 }
 
 void BBMgr_Monahans_with_BCH_ECC::Initialize()
@@ -70,3 +76,5 @@ void BBMgr_Monahans_with_BCH_ECC::TableSpareSet(uint8_t* page)
     for (uint32_t k = 0; k < BOOT_ROM_PARITY; k++)
         PutSpareStream(page, PARITY_AT + k, e[BOOT_ROM_PARITY - 1 - k]);
 }
+
+BB_SCHEME(BBMgr_Monahans_with_BCH_ECC, BBMgr_Monahans_with_BCH_ECC, 0xF8, "Monahans with BCH ECC");

@@ -20,7 +20,11 @@
 //   16i + 9 .. 16i + 15   the 4-bit BCH parity over GF(2^14) of the sector
 //                      followed by the nine 0xFF bytes before it
 // The other pages of block 0 are not programmed.
-#include "remap/BBMgr_RBA_LGE25.h"
+#include "BadBlockMgr.h"
+#include "SchemeClass.h"
+#include "SocketPages.h"
+#include "remap/ReservePool.h"
+#include <stdint.h>
 
 #include <stdio.h>
 #include <string.h>
@@ -30,51 +34,60 @@
 #include "OnFlashFields.h"
 #include "dbgcon.h"
 
+class BBMgrRBALGE25 : public SchemeClass<BBMgrRBALGE25, BadBlockMgr> {
+public:
+    static constexpr const char* kDtorText = "BBMgrRBALGE25: dtor\n";
+    BBMgrRBALGE25(BB_SCHEME_CTOR_PARAMS);
+
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    // 1984: image blocks 0..1983.
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    bool BadBlocksReadNotify() override;
+
+private:
+    // Replacements of socket s; true when the host asks to stop.
+    bool MapBlocks(uint32_t s);
+    void BMPBufferGenerate(uint32_t s);
+    void SetSpareAreaValues(uint8_t* page);
+    BadListView<BadBlockList> List(uint32_t s) const { return BadListView<BadBlockList>(BadBlocks(s)); }
+
+    uint32_t m_usRBAStart;          // 1984: the last user block; the pool lies above it
+    uint32_t m_rba_blocks;          // D - 1984
+    uint32_t m_uba_start_blk;       // 1: the first user block on the device
+    uint32_t m_last_user_img_blk;   // 1983
+    SocketPages m_table_page;       // per socket: the table page
+    SocketBlockMap m_repl;          // per socket: replacement of each bad-list entry
+    uint32_t m_bb_header[4][3];     // per socket: magic, count, next free pool block
+    uint32_t m_table_img_blk;       // 1976: the image block that goes to block 0
+};
+
 static const char* const kFile = "BBMgr_RBA_LGE25.cpp";
 
-static const char* _BBSchemeName = "RBALGE25";
-static const char* _BBFileName = "..\\BBMgr_RBA_LGE25.cpp";
-static uint32_t _BBUniqueID = 0x10F;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgrRBALGE25::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_RBA_LGE25)
-
 enum {
-    USER_END = 1984,     // device blocks 1..1984 hold image blocks 0..1983
+    USER_END = 1984,   // device blocks 1..1984 hold image blocks 0..1983
     TABLE_IMG_BLK = 1976,
     MAIN_BYTES = 2048,
     HEADER_BYTES = 12,
     PAIR_BYTES = 8,
     SECTOR = 512,
     SPARE_CHUNK = 16,
-    SPARE_LEAD = 9,      // 0xFF bytes of the chunk ahead of the parity
+    SPARE_LEAD = 9,   // 0xFF bytes of the chunk ahead of the parity
     PARITY = 7
 };
 static const uint32_t kMagic = 0x8192A5A7u;
 
 BBMgrRBALGE25::BBMgrRBALGE25(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
+    : SchemeClass(BB_SCHEME_CTOR_ARGS),
       m_usRBAStart(USER_END),
       m_rba_blocks(0),
       m_uba_start_blk(1),
       m_last_user_img_blk(USER_END - 1),
       m_bb_header(),
-      m_table_img_blk(TABLE_IMG_BLK),
-      m_refused_mask(0)
+      m_table_img_blk(TABLE_IMG_BLK)
 {
-}
-
-BBMgrRBALGE25::~BBMgrRBALGE25()
-{
-    m_table_page.Release(m_api_p);
-    dbgprintf("BBMgrRBALGE25: dtor\n");
-}
-
-BadBlockMgr* BBMgrRBALGE25::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgrRBALGE25, p); }
-
-BadListView BBMgrRBALGE25::List(uint32_t s) const
-{
-    uint32_t n = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-    return BadListView(m_BBList[s], n);
 }
 
 void BBMgrRBALGE25::Initialize()
@@ -119,12 +132,10 @@ void BBMgrRBALGE25::Initialize()
 
     m_table_page.Take(m_api_p, SocketPages::FROM_HOST, m_page_sz_bytes, 0x00,
                       "No Enough memory for the RBALGE25 table page\n");
+    m_repl.Take(m_api_p, m_blk_bad_max + 1, "No Enough memory for the RBALGE25 replacement list\n");
 
-    m_api_p->BlockSelectSet(1, m_table_img_blk, true);
-    m_api_p->BlockSelectCommit();
-    for (uint32_t b = USER_END; b < m_dev_blocks; b++)
-        m_api_p->BlockSelectSet(1, b, false);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM, m_table_img_blk, m_table_img_blk + 1, true);
+    SelectBlocks(SELECT_PROGRAM, USER_END, m_dev_blocks, false);
 }
 
 uint32_t BBMgrRBALGE25::NumBlocksProgGet() { return m_last_user_img_blk + 1; }
@@ -135,7 +146,6 @@ bool BBMgrRBALGE25::BadBlocksReadNotify()
 {
     if (BadBlockMgr::BadBlocksReadNotify())
         return true;
-    m_refused_mask = 0;
     bool stop = false;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         if (MapBlocks(s))
@@ -148,7 +158,7 @@ bool BBMgrRBALGE25::BadBlocksReadNotify()
 bool BBMgrRBALGE25::MapBlocks(uint32_t s)
 {
     char text[96];
-    BadListView list = List(s);
+    auto list = List(s);
     m_bb_header[s][0] = kMagic;
     if (list.Has(0)) {
         // The framework's check has failed the socket already.
@@ -159,7 +169,7 @@ bool BBMgrRBALGE25::MapBlocks(uint32_t s)
     uint32_t j = m_dev_blocks - 1;
     for (uint32_t i = 0; i < list.Count(); i++) {
         uint32_t b = list.Block(i);
-        m_BBList[s][i].repl_block = b;
+        m_repl.Set(s, i, b);
         if (b == 0 || b > USER_END)
             continue;
         count++;
@@ -168,12 +178,11 @@ bool BBMgrRBALGE25::MapBlocks(uint32_t s)
             count++;
         }
         if (j <= USER_END) {
-            m_refused_mask = static_cast<uint8_t>(m_refused_mask | (1u << s));
             snprintf(text, sizeof(text), "No good reserved block left for block %u on DUT%u \n", b,
                      SocketNumChange(s + 1));
-            return SocketRefuse(s, text);
+            return RefuseSocket(s, text);
         }
-        m_BBList[s][i].repl_block = j;
+        m_repl.Set(s, i, j);
         j--;
     }
     m_bb_header[s][1] = count;
@@ -187,19 +196,19 @@ void BBMgrRBALGE25::BMPBufferGenerate(uint32_t s)
     if (page == 0)
         return;
     m_table_page.Fill(s, 0x00);
-    if (m_refused_mask & (1u << s))
+    if (IsRefused(s))
         return;
     putLe32(page, 0, m_bb_header[s][0]);
     putLe32(page, 4, m_bb_header[s][1]);
     putLe32(page, 8, m_bb_header[s][2]);
-    BadListView list = List(s);
+    auto list = List(s);
     uint32_t at = HEADER_BYTES;
     for (uint32_t i = 0; i < list.Count(); i++) {
         uint32_t b = list.Block(i);
         if (b == 0 || b > USER_END)
             continue;
         putLe32(page, at, b);
-        putLe32(page, at + 4, m_BBList[s][i].repl_block);
+        putLe32(page, at + 4, m_repl.Get(s, i));
         at += PAIR_BYTES;
     }
     SetSpareAreaValues(page);
@@ -226,11 +235,11 @@ void BBMgrRBALGE25::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
         }
         uint32_t d = img_block + 1;
         dev_block[s] = d;
-        if (m_refused_mask & (1u << s))
+        if (IsRefused(s))
             continue;
         int i = List(s).IndexOf(d);
         if (i >= 0 && d <= USER_END)
-            dev_block[s] = m_BBList[s][i].repl_block;
+            dev_block[s] = m_repl.Get(s, static_cast<uint32_t>(i));
     }
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++)
         if (dev_block[s] >= m_dev_blocks) {
@@ -239,8 +248,7 @@ void BBMgrRBALGE25::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
         }
 }
 
-void BBMgrRBALGE25::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
-                                ImagePageInfo& win)
+void BBMgrRBALGE25::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win)
 {
     mode = DATA_MODE_COMMON;
     BadBlockMgr::PageDataGet(block, page, mode, data, win);
@@ -249,7 +257,7 @@ void BBMgrRBALGE25::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode
     if (page == 0) {
         m_table_page.Hand(mode, data);
         for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++)
-            if (m_refused_mask & (1u << s))
+            if (IsRefused(s))
                 data[s] = 0;
         return;
     }
@@ -257,3 +265,5 @@ void BBMgrRBALGE25::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++)
         data[s] = 0;
 }
+
+BB_SCHEME(BBMgr_RBA_LGE25, BBMgrRBALGE25, 0x10F, "RBALGE25");

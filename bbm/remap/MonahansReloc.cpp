@@ -23,22 +23,13 @@ MonahansReloc::MonahansReloc(BB_SCHEME_CTOR_PARAMS, const char* trace_name, cons
       m_rba_start(0),
       m_update_ecc(0),
       m_force_ff(0),
-      m_rsv_descending(1),
-      m_refused_mask(0)
+      m_rsv_descending(1)
 {
 }
 
-MonahansReloc::~MonahansReloc()
+auto MonahansReloc::List(uint32_t s) const -> BadListView<BadBlockList>
 {
-    m_repl.Release(m_api_p);
-    m_table_page.Release(m_api_p);
-    dbgprintf("%s: dtor\n", m_trace_name_p);
-}
-
-BadListView MonahansReloc::List(uint32_t s) const
-{
-    uint32_t n = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-    return BadListView(m_BBList[s], n);
+    return BadListView<BadBlockList>(BadBlocks(s));
 }
 
 // ---------------------------------------------------------------------------
@@ -60,13 +51,10 @@ void MonahansReloc::RequireTableSpace()
 
 void MonahansReloc::DeselectReserve()
 {
-    for (uint32_t b = m_dev_blocks - m_rsv_blocks; b < m_dev_blocks; b++)
-        m_api_p->BlockSelectSet(1, b, false);
+    SelectBlocks(SELECT_PROGRAM, m_dev_blocks - m_rsv_blocks, m_dev_blocks, false);
     // A pool that ends below the device's end lies among the image's blocks:
     // those are not programmed either, so that no replacement lands on data.
-    for (uint32_t b = PoolLow(); b < PoolEnd(); b++)
-        m_api_p->BlockSelectSet(1, b, false);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM, PoolLow(), PoolEnd(), false);
 }
 
 void MonahansReloc::TakeBuffers()
@@ -148,37 +136,34 @@ bool MonahansReloc::BadBlocksReadNotify()
 {
     if (BadBlockMgr::BadBlocksReadNotify())
         return true;
-    m_refused_mask = 0;
     bool stop = false;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++)
-        if (PlaceSocket(s))
+        if (!IsRefused(s) && PlaceSocket(s))
             stop = true;
     return stop;
 }
 
 bool MonahansReloc::PlaceSocket(uint32_t s)
 {
-    BadListView list = List(s);
+    auto list = List(s);
     uint32_t n = list.Count();
     char text[112];
     if (n > m_rsv_blocks) {
-        m_refused_mask = static_cast<uint8_t>(m_refused_mask | (1u << s));
         snprintf(text, sizeof(text), "Found too many bad blocks: %u, on DUT%u, max allowed is %u \n", n,
                  SocketNumChange(s + 1), m_rsv_blocks);
-        return SocketRefuse(s, text);
+        return RefuseSocket(s, text);
     }
     for (uint32_t j = 0; j < n; j++) {
         uint32_t b = list.Block(j);
         uint32_t r = list.Rank(b);
         uint32_t c = b;
-        bool found = m_rsv_descending ? list.NthGoodDown(PoolEnd(), r, 0, &c)
-                                      : list.NthGoodUp(m_rba_start, r, m_dev_blocks, &c);
+        bool found =
+            m_rsv_descending ? list.NthGoodDown(PoolEnd(), r, 0, &c) : list.NthGoodUp(m_rba_start, r, m_dev_blocks, &c);
         if (!Unplaced(b) && (!found || c < PoolLow() || c >= PoolEnd())) {
             // Bad pool blocks ahead of it in rank have used up the pool.
-            m_refused_mask = static_cast<uint8_t>(m_refused_mask | (1u << s));
             snprintf(text, sizeof(text), "No good reserved block left for block %u on DUT%u \n", b,
                      SocketNumChange(s + 1));
-            return SocketRefuse(s, text);
+            return RefuseSocket(s, text);
         }
         m_repl.Set(s, j, found ? c : b);
     }
@@ -198,7 +183,7 @@ void MonahansReloc::BuildTable(uint32_t s)
     }
     // Stream offset k is buffer byte k on an 8-bit bus, k ^ 1 on a 16-bit bus.
     const uint32_t x = m_dev_word_size == 2 ? 1 : 0;
-    BadListView list = List(s);
+    auto list = List(s);
     uint32_t n = list.Count();
     page[0 ^ x] = 0x4E;
     page[1 ^ x] = 0x52;
@@ -225,7 +210,7 @@ void MonahansReloc::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, u
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         dev_block[s] = img_block;
         // A refused socket has no replacements: its blocks stay in place.
-        if (m_refused_mask & (1u << s))
+        if (IsRefused(s))
             continue;
         int i = List(s).IndexOf(img_block);
         if (i >= 0 && static_cast<uint32_t>(i) < m_repl.Entries())
@@ -254,8 +239,7 @@ void MonahansReloc::EraseOnChipFields(uint8_t* page) const
             page[MainBytes() + 16 * j + k] = 0xFF;
 }
 
-void MonahansReloc::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
-                                ImagePageInfo& win)
+void MonahansReloc::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win)
 {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) {
         Fail(EXC_RANGE, __LINE__, m_file_p, 0);
@@ -271,7 +255,7 @@ void MonahansReloc::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode
         mode = DATA_MODE_PER_SOCKET;
         for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
             uint8_t* table = m_table_page.Page(s);
-            if (table == 0 || (m_refused_mask & (1u << s))) {
+            if (table == 0 || IsRefused(s)) {
                 data[s] = 0;
                 continue;
             }

@@ -35,7 +35,7 @@
 #include <stdint.h>
 
 #include "BadBlockMgr.h"
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "SocketPages.h"
 #include "remap/ReservePool.h"
 
@@ -44,7 +44,6 @@ public:
     // `trace_name` heads the set-up's debug line; `file` is the registered
     // scheme's source file, named by its 553 and 40 errors.
     MonahansReloc(BB_SCHEME_CTOR_PARAMS, const char* trace_name, const char* file);
-    ~MonahansReloc() override;
 
     // The settings of the "MON:" schemes, in their order: reserve count,
     // "Spare area", force-FF and the pool's end; then the deselection and
@@ -115,21 +114,20 @@ protected:
     const char* m_file_p;
     const char* m_trace_name_p;
 
-    uint32_t m_rsv_blocks;        // R
-    uint32_t m_next_rsv_blk;      // the pool's end (exclusive)
-    uint32_t m_rba_start;         // the pool's start when it is used upwards
-    uint8_t m_update_ecc;         // "Spare area" nonzero: the table page carries its code
-    uint8_t m_force_ff;           // pages P - 24 .. P - 2 of block 0 stay erased
-    uint8_t m_rsv_descending;     // 1: replacements counted down from the end
-    SocketBlockMap m_repl;        // per socket: replacement of each list entry
-    SocketPages m_table_page;     // per socket: the table page, PB bytes
-    uint8_t m_refused_mask;       // sockets refused at the last check: no table, identity
+    uint32_t m_rsv_blocks;      // R
+    uint32_t m_next_rsv_blk;    // the pool's end (exclusive)
+    uint32_t m_rba_start;       // the pool's start when it is used upwards
+    uint8_t m_update_ecc;       // "Spare area" nonzero: the table page carries its code
+    uint8_t m_force_ff;         // pages P - 24 .. P - 2 of block 0 stay erased
+    uint8_t m_rsv_descending;   // 1: replacements counted down from the end
+    SocketBlockMap m_repl;      // per socket: replacement of each list entry
+    SocketPages m_table_page;   // per socket: the table page, PB bytes
 
 private:
     // Replacements and table of socket s; true when the host asks to stop.
     bool PlaceSocket(uint32_t s);
     void BuildTable(uint32_t s);
-    BadListView List(uint32_t s) const;
+    BadListView<BadBlockList> List(uint32_t s) const;
 };
 
 #endif

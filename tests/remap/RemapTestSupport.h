@@ -42,6 +42,6 @@ inline std::vector<uint8_t> StreamToBuffer(std::vector<uint8_t> v, uint32_t data
 // Every 553 the test expects carries this text.
 inline std::string FaultText(const testsupport::HostFault& f) { return f.text; }
 
-}  // namespace remaptest
+}   // namespace remaptest
 
 #endif

@@ -31,7 +31,10 @@ std::vector<uint8_t> PageOf(sim::NandChip& chip, uint32_t block, uint32_t page)
     return out;
 }
 
-std::vector<uint8_t> Head(const std::vector<uint8_t>& v, size_t n) { return std::vector<uint8_t>(v.begin(), v.begin() + n); }
+std::vector<uint8_t> Head(const std::vector<uint8_t>& v, size_t n)
+{
+    return std::vector<uint8_t>(v.begin(), v.begin() + n);
+}
 
 TEST(RemapJobs, MonahansBbmRelocatesEverySocketsBadBlocks)
 {
@@ -49,10 +52,11 @@ TEST(RemapJobs, MonahansBbmRelocatesEverySocketsBadBlocks)
     // Host socket 1: 5 takes 4094 (4095 is bad, its entry 0xFFFF). Stream
     // 4E 52 02 00 05 00 FE 0F FF 0F FF FF, pairs exchanged on the bus.
     EXPECT_EQ(Head(PageOf(rig.Chip(1), 0, 63), 12),
-              (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x0F, 0xFE, 0x0F, 0xFF, 0xFF, 0xFF}));
+              (std::vector<uint8_t> {0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x0F, 0xFE, 0x0F, 0xFF, 0xFF, 0xFF}));
     EXPECT_TRUE(BlockOf(rig.Chip(1), 4094) == StampBlock(5));
     // Host socket 2: 3 takes 4095.
-    EXPECT_EQ(Head(PageOf(rig.Chip(2), 0, 63), 8), (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x01, 0x00, 0x03, 0x0F, 0xFF}));
+    EXPECT_EQ(Head(PageOf(rig.Chip(2), 0, 63), 8),
+              (std::vector<uint8_t> {0x52, 0x4E, 0x00, 0x01, 0x00, 0x03, 0x0F, 0xFF}));
     EXPECT_TRUE(BlockOf(rig.Chip(2), 4095) == StampBlock(3));
     // Host socket 3: no bad blocks, 0xFF up to byte 4R + 4 = 68.
     std::vector<uint8_t> clean(68, 0xFF);
@@ -63,7 +67,7 @@ TEST(RemapJobs, MonahansBbmRelocatesEverySocketsBadBlocks)
     EXPECT_EQ(Head(PageOf(rig.Chip(3), 0, 63), 68), clean);
     // Host socket 4: 6 takes 4095; 4094, bad inside the reserve, uses up 4093.
     EXPECT_EQ(Head(PageOf(rig.Chip(4), 0, 63), 12),
-              (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x02, 0x00, 0x06, 0x0F, 0xFF, 0x0F, 0xFE, 0xFF, 0xFF}));
+              (std::vector<uint8_t> {0x52, 0x4E, 0x00, 0x02, 0x00, 0x06, 0x0F, 0xFF, 0x0F, 0xFE, 0xFF, 0xFF}));
     EXPECT_TRUE(BlockOf(rig.Chip(4), 4095) == StampBlock(6));
     // Past the table the page is the image's own.
     std::vector<uint8_t> image = StampPage(0, 63);
@@ -89,10 +93,11 @@ TEST(RemapJobs, RbaLge25ShiftsTheImageAndWritesTheTableOnBlockZero)
 
     // Socket 2: no bad blocks, next free 4095.
     EXPECT_EQ(Head(PageOf(rig.Chip(2), 0, 0), 12),
-              (std::vector<uint8_t>{0xA7, 0xA5, 0x92, 0x81, 0, 0, 0, 0, 0xFF, 0x0F, 0, 0}));
+              (std::vector<uint8_t> {0xA7, 0xA5, 0x92, 0x81, 0, 0, 0, 0, 0xFF, 0x0F, 0, 0}));
     // Socket 1: 10 takes 4094 (4095 passed over): count 2, next free 4093.
-    EXPECT_EQ(Head(PageOf(rig.Chip(1), 0, 0), 20),
-              (std::vector<uint8_t>{0xA7, 0xA5, 0x92, 0x81, 2, 0, 0, 0, 0xFD, 0x0F, 0, 0, 10, 0, 0, 0, 0xFE, 0x0F, 0, 0}));
+    EXPECT_EQ(
+        Head(PageOf(rig.Chip(1), 0, 0), 20),
+        (std::vector<uint8_t> {0xA7, 0xA5, 0x92, 0x81, 2, 0, 0, 0, 0xFD, 0x0F, 0, 0, 10, 0, 0, 0, 0xFE, 0x0F, 0, 0}));
     EXPECT_TRUE(BlockOf(rig.Chip(1), 4094) == StampBlock(9));
     EXPECT_TRUE(BlockOf(rig.Chip(3), 4095) == StampBlock(2));
     for (unsigned skt = 1; skt <= 4; skt++) {
@@ -104,4 +109,4 @@ TEST(RemapJobs, RbaLge25ShiftsTheImageAndWritesTheTableOnBlockZero)
     }
 }
 
-}  // namespace
+}   // namespace

@@ -48,10 +48,10 @@ TEST(Wsp, ReplacementsFromTheBottomAndTablesOnTheHighestGoodBlocks)
         EXPECT_TRUE(h.Host().Selected(1, b)) << b;
     // Socket 1: bad reserved block 52 is passed over. Socket 2: 63 is bad.
     EXPECT_FALSE(h.PowerUp({{}, {7, 30, 52}, {63}}));
-    EXPECT_EQ(h.Translate(7), (Dev{{7, 53, 7, 7}}));
-    EXPECT_EQ(h.Translate(30), (Dev{{30, 54, 30, 30}}));
-    EXPECT_EQ(h.Translate(63), (Dev{{63, 63, 62, 63}}));
-    EXPECT_EQ(h.Translate(62), (Dev{{62, 62, 61, 62}}));
+    EXPECT_EQ(h.Translate(7), (Dev {{7, 53, 7, 7}}));
+    EXPECT_EQ(h.Translate(30), (Dev {{30, 54, 30, 30}}));
+    EXPECT_EQ(h.Translate(63), (Dev {{63, 63, 62, 63}}));
+    EXPECT_EQ(h.Translate(62), (Dev {{62, 62, 61, 62}}));
 
     ImagePageInfo win = h.Window(62, 2);
     for (uint32_t blk : {62u, 63u}) {
@@ -119,10 +119,10 @@ TEST(Wsp, MoreBadUserBlocksThanTheTableHoldsFailTheSocket)
         EXPECT_EQ(h.PowerUp({{1, 2}, {}, {}, {1, 2, 3}}), !host_goes_on);
         EXPECT_TRUE(Logged(h.Host(), "Bad block Table overflow : 3 bad blocks on DUT4 \n"));
         ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0], (FailReport{6, 8, 0, 1, host_goes_on}));
+        EXPECT_EQ(h.Host().fail_reports[0], (FailReport {6, 8, 0, 1, host_goes_on}));
         if (!host_goes_on)
             continue;
-        EXPECT_EQ(h.Translate(1), (Dev{{58, 1, 1, 1}}));
+        EXPECT_EQ(h.Translate(1), (Dev {{58, 1, 1, 1}}));
         ImagePageInfo win = h.Window(63, 1);
         EXPECT_EQ(h.Page(63, 0, win).data[3], nullptr);
     }
@@ -138,19 +138,33 @@ TEST(Wsp, SetUpsThatCannotWorkAreRefused)
     } cases[] = {
         {"no table size", Wsp(8), {{"Bit Mask Table Size", 8}}, "Missing parameter: Bad Block Table Size"},
         {"no mask size", Wsp(8), {{"Bad Block Table Size", 8}}, "Missing parameter: Bit Mask Table Size"},
-        {"no user block", Wsp(8), {{"Bad Block Table Size", 62}, {"Bit Mask Table Size", 8}},
+        {"no user block",
+         Wsp(8),
+         {{"Bad Block Table Size", 62}, {"Bit Mask Table Size", 8}},
          "UBA start block is in RBA area."},
-        {"mask short of the user blocks", Wsp(8), {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 6}},
+        {"mask short of the user blocks",
+         Wsp(8),
+         {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 6}},
          "the value of 'Bit Mask Table Size' is over range!"},
-        {"mask past its page", Wsp(8), {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 513}},
+        {"mask past its page",
+         Wsp(8),
+         {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 513}},
          "the value of 'Bit Mask Table Size' is over range!"},
-        {"list past the block", Wsp(8), {{"Bad Block Table Size", 1026}, {"Bit Mask Table Size", 128}},
+        {"list past the block",
+         Wsp(8),
+         {{"Bad Block Table Size", 1026}, {"Bit Mask Table Size", 128}},
          "the value of 'Bad Block Table Size' is over range!"},
-        {"image shorter than the device", Wsp(8), {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 8}},
+        {"image shorter than the device",
+         Wsp(8),
+         {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 8}},
          "Image blks must equal device blks for the WSP tables"},
-        {"image past the device", Wsp(8), {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 8}},
+        {"image past the device",
+         Wsp(8),
+         {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 8}},
          "Image blks exceed device blks"},
-        {"large page", SchemeGeometry::Device(), {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 512}},
+        {"large page",
+         SchemeGeometry::Device(),
+         {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 512}},
          "The table page code of this scheme is not in this build\n"},
     };
     cases[5].g.dev_blocks = cases[5].g.img_blocks = 2048;
@@ -167,4 +181,4 @@ TEST(Wsp, SetUpsThatCannotWorkAreRefused)
     }
 }
 
-}  // namespace
+}   // namespace
