@@ -27,6 +27,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "Hamming.h"
 #include "LM_Phapi.h"
 #include "dbgcon.h"
 
@@ -125,10 +126,9 @@ void BBMgr_MTK_WSP::Initialize()
         Fail(EXC_SETUP, __LINE__, kFile, "the value of 'Bad Block Table Size' is over range!");
         return;
     }
-    // The large-page code of the patched pages joins the shared Hamming
-    // packings in ecc/.
-    if (m_main_words > 512) {
-        Fail(EXC_SETUP, __LINE__, kFile, "The table page code of this scheme is not in this build\n");
+    // The large-page code covers 2048 main bytes and spare bytes 8..63.
+    if (m_main_words > 512 && (main_bytes < 2048 || m_spare_words * m_dev_word_size < 64)) {
+        Fail(EXC_SETUP, __LINE__, kFile, "Page form not supported by the WSP table code");
         return;
     }
 
@@ -263,6 +263,8 @@ void BBMgr_MTK_WSP::PatchTablePage(uint32_t s, uint32_t page, const uint8_t* ima
         uint32_t len = m_usBBTSize - from < per_page ? m_usBBTSize - from : per_page;
         memcpy(buf, m_bbt.Page(s) + from, len);
     }
+    if (m_main_words > 512)
+        UpdateECCLargeBlk(buf, buf + m_main_words * m_dev_word_size);
     if (m_dev_word_size == 2)
         SwapBytePairs(buf, m_page_bytes);
 }

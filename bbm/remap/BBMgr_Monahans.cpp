@@ -15,7 +15,6 @@ public:
 protected:
     void TableSpareSet(uint8_t* page) override;
     bool TableSpareFits() const override;
-    bool TableCodeAvailable() const override;
 };
 
 BBMgr_Monahans::BBMgr_Monahans(BB_SCHEME_CTOR_PARAMS)
@@ -24,11 +23,12 @@ BBMgr_Monahans::BBMgr_Monahans(BB_SCHEME_CTOR_PARAMS)
 }
 
 // Six bytes per sector from spare byte 40 on.
-bool BBMgr_Monahans::TableSpareFits() const { return 40 + 6 * Sectors() <= m_spare_words * m_dev_word_size; }
+bool BBMgr_Monahans::TableSpareFits() const { return SixByteCodesFit(); }
 
-// The 6-byte code joins the shared Hamming packings in ecc/.
-bool BBMgr_Monahans::TableCodeAvailable() const { return false; }
-
-void BBMgr_Monahans::TableSpareSet(uint8_t*) {}
+void BBMgr_Monahans::TableSpareSet(uint8_t* page)
+{
+    if (m_update_ecc)
+        PutSixByteCodes(page);
+}
 
 BB_SCHEME(BBMgr_Monahans, BBMgr_Monahans, 0x6C, "Monahans BBM");

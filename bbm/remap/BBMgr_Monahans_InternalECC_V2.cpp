@@ -21,7 +21,6 @@ protected:
     void ReadEarlySettings() override;
     void TableSpareSet(uint8_t* page) override;
     bool TableSpareFits() const override;
-    bool TableCodeAvailable() const override;
 
 private:
     uint32_t m_omap_ecc_blk_cnt;   // leading blocks written without on-chip ECC, compared signed
@@ -51,19 +50,18 @@ int BBMgr_Monahans_InternalECC_V2::QueryExpOnChipECCState(int block)
 bool BBMgr_Monahans_InternalECC_V2::TableSpareFits() const
 {
     if (static_cast<int32_t>(m_omap_ecc_blk_cnt) > 0)
-        return 40 + 6 * Sectors() <= m_spare_words * m_dev_word_size;
+        return SixByteCodesFit();
     return OnChipFieldsFit();
 }
 
-// The 6-byte code joins the shared Hamming packings in ecc/; the on-chip
-// form needs no code of its own.
-bool BBMgr_Monahans_InternalECC_V2::TableCodeAvailable() const { return static_cast<int32_t>(m_omap_ecc_blk_cnt) <= 0; }
 
 void BBMgr_Monahans_InternalECC_V2::TableSpareSet(uint8_t* page)
 {
     if (!m_update_ecc)
         return;
-    if (static_cast<int32_t>(m_omap_ecc_blk_cnt) <= 0)
+    if (static_cast<int32_t>(m_omap_ecc_blk_cnt) > 0)
+        PutSixByteCodes(page);
+    else
         EraseOnChipFields(page);
 }
 

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "Hamming.h"
 #include "LM_Phapi.h"
 #include "dbgcon.h"
 
@@ -106,10 +107,6 @@ void MonahansReloc::Initialize()
 
     if (m_update_ecc && !TableSpareFits()) {
         Fail(EXC_SETUP, __LINE__, m_file_p, "No Enough space for the table ECC in the spare area\n");
-        return;
-    }
-    if (m_update_ecc && !TableCodeAvailable()) {
-        Fail(EXC_SETUP, __LINE__, m_file_p, "The table page code of this scheme is not in this build\n");
         return;
     }
     DeselectReserve();
@@ -230,6 +227,16 @@ void MonahansReloc::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, u
 void MonahansReloc::PutSpareStream(uint8_t* page, uint32_t off, uint8_t v) const
 {
     page[MainBytes() + (m_dev_word_size == 2 ? off ^ 1u : off)] = v;
+}
+
+void MonahansReloc::PutSixByteCodes(uint8_t* page) const
+{
+    for (uint32_t j = 0; j < Sectors(); j++) {
+        uint8_t out[6];
+        ECC_Monahans_6BYTE(page + 512 * j, out, m_dev_word_size);
+        for (uint32_t i = 0; i < 6; i++)
+            PutSpareStream(page, 40 + 6 * j + i, out[i]);
+    }
 }
 
 void MonahansReloc::EraseOnChipFields(uint8_t* page) const

@@ -77,10 +77,6 @@ protected:
     // False when the spare bytes TableSpareSet writes do not fit this page
     // form; set-up then refuses the job.
     virtual bool TableSpareFits() const { return true; }
-    // False while the code the scheme's table page carries is not in this
-    // build; set-up then refuses "Spare area" rather than write a page
-    // without it.
-    virtual bool TableCodeAvailable() const { return true; }
 
     // ---- Set-up steps shared with schemes of their own order -----------
 
@@ -96,6 +92,10 @@ protected:
     // Spare byte `off` of the device stream into the page buffer: on a
     // 16-bit bus the pair's other byte.
     void PutSpareStream(uint8_t* page, uint32_t off, uint8_t v) const;
+    // The 6-byte two-lane Hamming code of every 512-byte sector j of the
+    // page's main area at spare stream bytes 40 + 6j .. 45 + 6j.
+    void PutSixByteCodes(uint8_t* page) const;
+    bool SixByteCodesFit() const { return 40 + 6 * Sectors() <= m_spare_words * m_dev_word_size; }
     // The on-chip engine's field of every 512-byte sector j, spare bytes
     // 8 + 16j .. 15 + 16j, erased (0xFF) on both bus widths.
     void EraseOnChipFields(uint8_t* page) const;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "Hamming.h"
 #include "RemapTestSupport.h"
 
 using remaptest::Bytes;
@@ -360,17 +361,82 @@ TEST(MonahansBbm, TheBuiltInDeviceTableStartsAsWorkedOut)
               (std::vector<uint8_t> {0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x0F, 0xFE, 0x0F, 0xFF, 0xFF, 0xFF}));
 }
 
-TEST(MonahansVariants, ATableCodeNotInThisBuildIsRefusedNotLeftOut)
+// The 6-byte code of each sector of the expected page, at spare stream bytes
+// 40 + 6j: on a 16-bit bus the pairs exchanged in the buffer.
+void PlaceSixByteCodes(std::vector<uint8_t>& page, const SchemeGeometry& g)
 {
-    for (uint32_t id : {kMonahans, kAtmelEcc, kInternalEccV2}) {
-        SCOPED_TRACE(id);
-        SchemeHarness h;
+    const uint32_t w = g.data_width / 8;
+    const uint32_t main = g.main_words * w;
+    for (uint32_t j = 0; j < main / 512; j++) {
+        uint8_t out[6];
+        ECC_Monahans_6BYTE(&page[512 * j], out, w);
+        for (uint32_t i = 0; i < 6; i++)
+            page[main + ((40 + 6 * j + i) ^ (w == 2 ? 1u : 0u))] = out[i];
+    }
+}
+
+TEST(MonahansVariants, SixByteCodesOnTheTablePageOfBothBuses)
+{
+    struct Case {
+        uint32_t id;
+        int count;   // "OMAP ECC Block Cnt", -1: not set
+    } cases[] = {{kMonahans, -1}, {kInternalEccV2, -1}, {kInternalEccV2, 2}};
+    for (const Case& c : cases) {
+        for (uint32_t width : {8u, 16u}) {
+            SCOPED_TRACE(std::to_string(c.id) + " x" + std::to_string(width));
+            SchemeGeometry g = SchemeGeometry::Page(2048 * 8 / width, 64 * 8 / width, width);
+            SchemeHarness h(g);
+            h.Host().Set("MON: Number of Reserved blocks", 16);
+            h.Host().Set("Spare area", 1);
+            if (c.count >= 0)
+                h.Host().Set("OMAP ECC Block Cnt", static_cast<uint32_t>(c.count));
+            h.Build(c.id);
+            EXPECT_FALSE(h.PowerUp({{5, 63}}));
+            ImagePageInfo win = h.Window(0, 1);
+            auto pd = h.Page(0, 3, win);
+            std::vector<uint8_t> want = RelocPage(g, h.StampedPage(0, 3), 16, {{5, 62}, {63, 0xFFFF}});
+            PlaceSixByteCodes(want, g);
+            EXPECT_EQ(Bytes(pd.data[0], g.PageBytes()), want);
+        }
+    }
+}
+
+TEST(MonahansAtmelEcc, TwoSmartMediaCodesPerSector)
+{
+    struct Case {
+        uint32_t width;
+        bool byte_swap;
+    } cases[] = {{8, false}, {16, false}, {16, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + (c.byte_swap ? " swap" : ""));
+        SchemeGeometry g = SchemeGeometry::Page(2048 * 8 / c.width, 64 * 8 / c.width, c.width);
+        SchemeHarness h(g);
         h.Host().Set("MON: Number of Reserved blocks", 16);
         h.Host().Set("Spare area", 1);
-        HostFault f = CatchHostFault([&] { h.Build(id); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, "The table page code of this scheme is not in this build\n");
+        if (c.byte_swap)
+            h.Host().Set("ECC Byte Swap Enable", 1);
+        h.Build(kAtmelEcc);
+        EXPECT_FALSE(h.PowerUp({{9}}));
+        ImagePageInfo win = h.Window(0, 1);
+        auto pd = h.Page(0, 3, win);
+        std::vector<uint8_t> want = RelocPage(g, h.StampedPage(0, 3), 16, {{9, 63}});
+        for (uint32_t j = 0; j < 4; j++) {
+            uint8_t e[6];
+            SmartMediaEcc21(&want[512 * j], &e[0], &e[1], &e[2], 1);
+            SmartMediaEcc21(&want[512 * j + 256], &e[3], &e[4], &e[5], 1);
+            // Stream order, pairs exchanged on the 16-bit bus, unless the
+            // swap setting asks for buffer order.
+            const uint32_t x = c.width == 16 && !c.byte_swap ? 1 : 0;
+            for (uint32_t k = 0; k < 6; k++)
+                want[2048 + ((40 + 6 * j + k) ^ x)] = e[k];
+        }
+        EXPECT_EQ(Bytes(pd.data[0], g.PageBytes()), want);
     }
+    // A half of all 0xFF gives FF FF FF.
+    std::vector<uint8_t> ff(256, 0xFF);
+    uint8_t e[3];
+    SmartMediaEcc21(ff.data(), &e[0], &e[1], &e[2], 1);
+    EXPECT_EQ(Bytes(e, 3), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
 }
 
 TEST(MonahansInternalEccV2, LeadingBlocksGoWithoutTheOnChipEcc)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Hamming.h"
 #include "RemapTestSupport.h"
 
 using remaptest::Bytes;
@@ -108,6 +109,41 @@ TEST(Wsp, OnASixteenBitBusThePatchIsInTheReadersOrder)
     EXPECT_EQ(Bytes(h.Page(63, 4, win).data[0], g.PageBytes()), want);
 }
 
+TEST(Wsp, LargePagesCarryTheChunkCodesInTheReadersOrder)
+{
+    SchemeGeometry g = SchemeGeometry::Device();   // 4096 blocks, 2048 + 64 bytes, x16
+    SchemeHarness h(g);
+    Features(h, 10, 512);                           // reserved area 4084..4095
+    h.Build(kWsp);
+    EXPECT_FALSE(h.PowerUp({{}, {}, {77}}));
+    EXPECT_EQ(h.Translate(77), (Dev{{77, 77, 4084, 77}}));
+    ImagePageInfo win = h.Window(4095, 1);
+    for (uint32_t page : {0u, 3u, 4u}) {
+        SCOPED_TRACE(page);
+        // The reader's view: the buffer with every pair exchanged.
+        std::vector<uint8_t> want = remaptest::StreamToBuffer(h.StampedPage(4095, page), 16);
+        if (page == 0) {
+            want[12] = 0xF5;   // 4085
+            want[13] = 0x0F;
+        } else if (page == 3) {
+            std::fill(want.begin(), want.begin() + 512, 0xFF);
+            want[9] = 0xDF;   // block 77: byte 9, bit 5
+        } else {
+            std::fill(want.begin(), want.begin() + 10, 0xFF);
+            want[0] = 0x4D;
+            want[1] = 0x00;
+        }
+        UpdateECCLargeBlk(want.data(), want.data() + 2048);
+        EXPECT_EQ(Bytes(h.Page(4095, page, win).data[2], g.PageBytes()), remaptest::StreamToBuffer(want, 16));
+    }
+    // The chunk code of a chunk holding only bit 0 of its byte 0.
+    std::vector<uint8_t> chunk(256, 0x00);
+    chunk[0] = 0x01;
+    uint8_t out[4];
+    UpdateECCLargeBlkChunk(chunk.data(), out);
+    EXPECT_EQ(Bytes(out, 4), (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0x07}));
+}
+
 TEST(Wsp, MoreBadUserBlocksThanTheTableHoldsFailTheSocket)
 {
     for (bool host_goes_on : {true, false}) {
@@ -162,14 +198,13 @@ TEST(Wsp, SetUpsThatCannotWorkAreRefused)
          Wsp(8),
          {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 8}},
          "Image blks exceed device blks"},
-        {"large page",
-         SchemeGeometry::Device(),
-         {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 512}},
-         "The table page code of this scheme is not in this build\n"},
+        {"large page short of 2048 bytes", Wsp(8), {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 8}},
+         "Page form not supported by the WSP table code"},
     };
     cases[5].g.dev_blocks = cases[5].g.img_blocks = 2048;
     cases[6].g.img_blocks = 63;
     cases[7].g.img_blocks = 65;
+    cases[8].g.main_words = 1024;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeHarness h(c.g);
