@@ -35,6 +35,7 @@
 #include <string.h>
 
 #include "HiffsMapRecord.h"
+#include "Hamming.h"
 #include "LM_Phapi.h"
 #include "dbgcon.h"
 
@@ -310,12 +311,12 @@ void BBMgr_ADI_HiFFS::SetSpareAreaValues(uint8_t* buf)
 {
     uint8_t* spare = buf + m_mainarea_sz_bytes;
     memset(spare, 0xFF, m_spare_sz_bytes);
-    uint32_t zeros = 0;
-    for (uint32_t i = 2; i < 8; i++)
-        for (uint32_t bit = 0; bit < 8; bit++)
-            if ((spare[i] & (1u << bit)) == 0)
-                zeros++;
-    spare[14] = static_cast<uint8_t>(zeros);
+    WordParallelEcc512(buf, spare + 8, m_dev_word_size);
+    uint8_t code[3];
+    ECC_SpareGen(spare + 2, code);
+    spare[11] = code[0];
+    spare[12] = code[1];
+    spare[14] = code[2];
 }
 
 void BBMgr_ADI_HiFFS::BuildMapPage(uint32_t s, uint32_t copy, uint32_t page, uint8_t* buf)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Hamming.h"
 #include "RemapTestSupport.h"
 
 using remaptest::Bytes;
@@ -37,8 +38,8 @@ void HiffsSettings(SchemeHarness& h, uint32_t version = 2, uint32_t boot_code = 
 }
 
 // A map page worked out from the layout: the record of `codes`, 0xFF up to
-// the spare, then the spare bytes 11, 12, 14 for erased spare bytes 2..7.
-// Spare bytes 8..10 (the sector's Hamming code) are not compared here.
+// the spare, the word-parallel code of the record at spare bytes 8..10,
+// then the spare bytes 11, 12, 14 for erased spare bytes 2..7.
 std::vector<uint8_t> MapPage(const SchemeGeometry& g, uint32_t seq, uint32_t page, const std::vector<uint32_t>& codes)
 {
     std::vector<uint8_t> p(g.PageBytes(), 0xFF);
@@ -59,18 +60,9 @@ std::vector<uint8_t> MapPage(const SchemeGeometry& g, uint32_t seq, uint32_t pag
         sum += p[off] | (p[off + 1] << 8) | (p[off + 2] << 16) | (static_cast<uint32_t>(p[off + 3]) << 24);
     put(508, sum);
     size_t spare = g.main_words * g.data_width / 8;
+    WordParallelEcc512(p.data(), &p[spare + 8], g.data_width / 8);
     p[spare + 14] = 0x00;
     return p;
-}
-
-// The map page as handed out, with spare bytes 8..10 taken from `want`.
-std::vector<uint8_t> Got(const uint8_t* data, const SchemeGeometry& g, const std::vector<uint8_t>& want)
-{
-    std::vector<uint8_t> v = Bytes(data, g.PageBytes());
-    size_t spare = g.main_words * g.data_width / 8;
-    for (size_t i = 8; i < 11; i++)
-        v[spare + i] = want[spare + i];
-    return v;
 }
 
 std::vector<uint32_t> Codes(uint32_t n, std::map<uint32_t, uint32_t> set)
@@ -105,7 +97,7 @@ TEST(AdiHiffs, WithoutBadBlocksTheMapCopiesOpenTheReservedArea)
         EXPECT_EQ(std::vector<uint8_t>(want.begin() + 508, want.begin() + 512),
                   (std::vector<uint8_t> {static_cast<uint8_t>(0x90 + copy), 0xC6, 0xB3, 0x73}));
         for (int sk = 0; sk < 4; sk++)
-            EXPECT_EQ(Got(pd.data[sk], g, want), want) << "copy " << copy << " socket " << sk;
+            EXPECT_EQ(Bytes(pd.data[sk], g.PageBytes()), want) << "copy " << copy << " socket " << sk;
         // Pages past the map are erased, for every socket alike.
         auto blank = h.Page(1002 + copy, 1, win);
         EXPECT_EQ(blank.mode, BadBlockMgr::DATA_MODE_COMMON);
@@ -138,7 +130,7 @@ TEST(AdiHiffs, BadReservedBlocksAreCodedAndReplacementsCountDownFromTheTop)
     };
     for (int sk = 0; sk < 4; sk++) {
         std::vector<uint8_t> want = MapPage(g, 0, 0, codes[sk]);
-        EXPECT_EQ(Got(pd.data[sk], g, want), want) << "socket " << sk;
+        EXPECT_EQ(Bytes(pd.data[sk], g.PageBytes()), want) << "socket " << sk;
     }
 }
 
@@ -157,7 +149,7 @@ TEST(AdiHiffs, ABadMapAreaBlockGoesWithoutAReplacementWhenNoneIsLeft)
     EXPECT_EQ(h.Translate(61)[0], 62u);   // map copy 1
     ImagePageInfo win = h.Window(60, 1);
     std::vector<uint8_t> want = MapPage(g, 0, 0, Codes(4, {{0, kBad}, {1, kMap}, {2, kMap}, {3, 10}}));
-    EXPECT_EQ(Got(h.Page(60, 0, win).data[0], g, want), want);
+    EXPECT_EQ(Bytes(h.Page(60, 0.PageBytes()).data[0], g, want), want);
 }
 
 TEST(AdiHiffs, TheBootLoaderSkipsBadBlocksOfTheBootPartition)
@@ -194,8 +186,6 @@ TEST(AdiHiffs, MapPagesExchangeTheirPairsWhenTheHostAsks)
     std::vector<uint8_t> got = Bytes(h.Page(1002, 0, win).data[0], g.PageBytes());
     EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 8),
               (std::vector<uint8_t> {0xC7, 0x0E, 0x5D, 0xB3, 0x00, 0x00, 0x00, 0x00}));
-    for (size_t i = 2048 + 8; i < 2048 + 11; i++)
-        got[i] = want[i];
     EXPECT_EQ(got, want);
 }
 
@@ -209,7 +199,7 @@ TEST(AdiHiffs, AnEightBitPartHasNoPairsToExchange)
     EXPECT_FALSE(h8.PowerUp({}));
     ImagePageInfo win8 = h8.Window(1002, 1);
     std::vector<uint8_t> want8 = MapPage(g8, 0, 0, Codes(22, {{0, kMap}, {1, kMap}}));
-    EXPECT_EQ(Got(h8.Page(1002, 0, win8).data[0], g8, want8), want8);
+    EXPECT_EQ(Bytes(h8.Page(1002, 0.PageBytes()).data[0], g8, want8), want8);
 }
 
 TEST(AdiHiffs, SetUpsThatCannotWorkAreRefused)
