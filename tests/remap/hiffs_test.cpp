@@ -149,7 +149,7 @@ TEST(AdiHiffs, ABadMapAreaBlockGoesWithoutAReplacementWhenNoneIsLeft)
     EXPECT_EQ(h.Translate(61)[0], 62u);   // map copy 1
     ImagePageInfo win = h.Window(60, 1);
     std::vector<uint8_t> want = MapPage(g, 0, 0, Codes(4, {{0, kBad}, {1, kMap}, {2, kMap}, {3, 10}}));
-    EXPECT_EQ(Bytes(h.Page(60, 0.PageBytes()).data[0], g, want), want);
+    EXPECT_EQ(Bytes(h.Page(60, 0, win).data[0], g.PageBytes()), want);
 }
 
 TEST(AdiHiffs, TheBootLoaderSkipsBadBlocksOfTheBootPartition)
@@ -199,7 +199,7 @@ TEST(AdiHiffs, AnEightBitPartHasNoPairsToExchange)
     EXPECT_FALSE(h8.PowerUp({}));
     ImagePageInfo win8 = h8.Window(1002, 1);
     std::vector<uint8_t> want8 = MapPage(g8, 0, 0, Codes(22, {{0, kMap}, {1, kMap}}));
-    EXPECT_EQ(Bytes(h8.Page(1002, 0.PageBytes()).data[0], g8, want8), want8);
+    EXPECT_EQ(Bytes(h8.Page(1002, 0, win8).data[0], g8.PageBytes()), want8);
 }
 
 TEST(AdiHiffs, SetUpsThatCannotWorkAreRefused)
