@@ -34,8 +34,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "HiffsMapRecord.h"
 #include "Hamming.h"
+#include "HiffsMapRecord.h"
 #include "LM_Phapi.h"
 #include "dbgcon.h"
 

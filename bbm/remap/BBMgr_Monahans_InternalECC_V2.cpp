@@ -54,7 +54,6 @@ bool BBMgr_Monahans_InternalECC_V2::TableSpareFits() const
     return OnChipFieldsFit();
 }
 
-
 void BBMgr_Monahans_InternalECC_V2::TableSpareSet(uint8_t* page)
 {
     if (!m_update_ecc)

@@ -163,6 +163,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {233, "Monahans with InternalECC V2", "..\\BBMgr_Monahans_InternalECC_V2.cpp"},
         {238, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516.cpp"},
         {242, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC.cpp"},
+        {218, "HYUNDAI", "..\\BBMgr_HyundaiTelecom.cpp"},
         {247, "Skip BBT", "..\\BBMgr_Skip_BBT.cpp"},
         {248, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC.cpp"},
         {251, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC.cpp"},

@@ -436,7 +436,7 @@ TEST(MonahansAtmelEcc, TwoSmartMediaCodesPerSector)
     std::vector<uint8_t> ff(256, 0xFF);
     uint8_t e[3];
     SmartMediaEcc21(ff.data(), &e[0], &e[1], &e[2], 1);
-    EXPECT_EQ(Bytes(e, 3), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(e, 3), (std::vector<uint8_t> {0xFF, 0xFF, 0xFF}));
 }
 
 TEST(MonahansInternalEccV2, LeadingBlocksGoWithoutTheOnChipEcc)

@@ -113,10 +113,10 @@ TEST(Wsp, LargePagesCarryTheChunkCodesInTheReadersOrder)
 {
     SchemeGeometry g = SchemeGeometry::Device();   // 4096 blocks, 2048 + 64 bytes, x16
     SchemeHarness h(g);
-    Features(h, 10, 512);                           // reserved area 4084..4095
+    Features(h, 10, 512);   // reserved area 4084..4095
     h.Build(kWsp);
     EXPECT_FALSE(h.PowerUp({{}, {}, {77}}));
-    EXPECT_EQ(h.Translate(77), (Dev{{77, 77, 4084, 77}}));
+    EXPECT_EQ(h.Translate(77), (Dev {{77, 77, 4084, 77}}));
     ImagePageInfo win = h.Window(4095, 1);
     for (uint32_t page : {0u, 3u, 4u}) {
         SCOPED_TRACE(page);
@@ -141,7 +141,7 @@ TEST(Wsp, LargePagesCarryTheChunkCodesInTheReadersOrder)
     chunk[0] = 0x01;
     uint8_t out[4];
     UpdateECCLargeBlkChunk(chunk.data(), out);
-    EXPECT_EQ(Bytes(out, 4), (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0x07}));
+    EXPECT_EQ(Bytes(out, 4), (std::vector<uint8_t> {0x00, 0x00, 0xFF, 0x07}));
 }
 
 TEST(Wsp, MoreBadUserBlocksThanTheTableHoldsFailTheSocket)
@@ -198,7 +198,9 @@ TEST(Wsp, SetUpsThatCannotWorkAreRefused)
          Wsp(8),
          {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 8}},
          "Image blks exceed device blks"},
-        {"large page short of 2048 bytes", Wsp(8), {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 8}},
+        {"large page short of 2048 bytes",
+         Wsp(8),
+         {{"Bad Block Table Size", 10}, {"Bit Mask Table Size", 8}},
          "Page form not supported by the WSP table code"},
     };
     cases[5].g.dev_blocks = cases[5].g.img_blocks = 2048;
