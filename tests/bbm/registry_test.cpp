@@ -151,6 +151,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {150, "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip.cpp"},
         {43, "Qualcomm MSM EFS Skip", "..\\BBMgr_QualcommSkipEFS.cpp"},
         {139, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3.cpp"},
+        {174, "Motorola NAND", "..\\BBMgr_Motorola_NAND.cpp"},
         {146, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A.cpp"},
         {181, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage.cpp"},
         {192, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp"},
