@@ -159,6 +159,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {203, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType.cpp"},
         {209, "Block 0 Only", "..\\BBMgr_Block0Only.cpp"},
         {148, "WSP NAND Training", "..\\BBMgr_MTK_WSP.cpp"},
+        {222, "Lexmark RBA style", "..\\BBMgr_Lexmark_RBA.cpp"},
         {225, "Boot Rom", "..\\BBMgr_BootRom.cpp"},
         {230, "Monahans with InternalECC", "..\\BBMgr_Monahans_InternalECC.cpp"},
         {233, "Monahans with InternalECC V2", "..\\BBMgr_Monahans_InternalECC_V2.cpp"},
