@@ -41,7 +41,10 @@ public:
     ~BBMgrLexmarkRBA() override;
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override { BlockNumTranslate(img_block, dev_block, 0); }
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override
+    {
+        BlockNumTranslate(img_block, dev_block, 0);
+    }
     // min(image blocks, device blocks - R).
     uint32_t NumBlocksProgGet() override;
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
@@ -70,18 +73,18 @@ private:
     // Patches socket s's copy of page 0 or of the list page.
     void PatchPage(uint32_t s, uint32_t page, const uint8_t* image);
 
-    uint32_t m_rsv_blocks;        // R
-    uint32_t m_next_rsv_blk;      // NB
-    uint32_t m_swap_mode;         // "Lex: Data Swap Mode"
-    SocketPages m_table_page;     // per socket: the table page, PB bytes
-    SocketBlockMap m_repl;        // per socket: replacement of each bad-list entry
+    uint32_t m_rsv_blocks;      // R
+    uint32_t m_next_rsv_blk;    // NB
+    uint32_t m_swap_mode;       // "Lex: Data Swap Mode"
+    SocketPages m_table_page;   // per socket: the table page, PB bytes
+    SocketBlockMap m_repl;      // per socket: replacement of each bad-list entry
     uint32_t m_manufactory_id;
     uint32_t m_device_id;
     uint32_t m_entries_offset;
-    int32_t m_table_read[4];      // -1 until the socket's list page is analysed
-    uint8_t* m_BadBlockInfo_p;    // D bytes, bit s = bad on socket s
-    SocketPages m_out_page;       // per socket: the patched page of block 0
-    uint32_t m_max_err_bits_blk;  // "Max Error Bits Per Block", -1 = no limit
+    int32_t m_table_read[4];       // -1 until the socket's list page is analysed
+    uint8_t* m_BadBlockInfo_p;     // D bytes, bit s = bad on socket s
+    SocketPages m_out_page;        // per socket: the patched page of block 0
+    uint32_t m_max_err_bits_blk;   // "Max Error Bits Per Block", -1 = no limit
     uint32_t m_no_err_start;
     uint32_t m_no_err_blocks;
 };
@@ -100,9 +103,18 @@ enum {
 };
 
 BBMgrLexmarkRBA::BBMgrLexmarkRBA(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_rsv_blocks(blk_bad_max), m_next_rsv_blk(dev_blocks), m_swap_mode(2),
-      m_manufactory_id(255), m_device_id(255), m_entries_offset(0), m_table_read(), m_BadBlockInfo_p(0),
-      m_max_err_bits_blk(0xFFFFFFFFu), m_no_err_start(0), m_no_err_blocks(0)
+    : SchemeClass(BB_SCHEME_CTOR_ARGS),
+      m_rsv_blocks(blk_bad_max),
+      m_next_rsv_blk(dev_blocks),
+      m_swap_mode(2),
+      m_manufactory_id(255),
+      m_device_id(255),
+      m_entries_offset(0),
+      m_table_read(),
+      m_BadBlockInfo_p(0),
+      m_max_err_bits_blk(0xFFFFFFFFu),
+      m_no_err_start(0),
+      m_no_err_blocks(0)
 {
     for (int s = 0; s < 4; s++)
         m_table_read[s] = -1;
@@ -321,8 +333,7 @@ void BBMgrLexmarkRBA::PatchPage(uint32_t s, uint32_t page, const uint8_t* image)
             quarter[4 + 4 * k + i] = static_cast<uint8_t>(e >> (8 * i));
 }
 
-void BBMgrLexmarkRBA::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
-                                  ImagePageInfo& win)
+void BBMgrLexmarkRBA::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win)
 {
     if (block >= NumBlocksProgGet() || page >= m_pages_per_blk) {
         Fail(EXC_RANGE, __LINE__, kFile, 0);
@@ -386,8 +397,9 @@ int BBMgrLexmarkRBA::BB_TableAnalyzeResult(int index, uint16_t** data)
         for (uint32_t n = 0; n < READ_BACK_ENTRIES; n++) {
             for (uint32_t i = 0; i < 4; i++) {
                 uint32_t at = ListAt() + 4 * n + i;
-                entry[i] = m_dev_word_size == 2 ? static_cast<uint8_t>(i % 2 == 0 ? data[s][at / 2] >> 8 : data[s][at / 2])
-                                                : static_cast<uint8_t>(data[s][at]);
+                entry[i] = m_dev_word_size == 2
+                               ? static_cast<uint8_t>(i % 2 == 0 ? data[s][at / 2] >> 8 : data[s][at / 2])
+                               : static_cast<uint8_t>(data[s][at]);
             }
             uint32_t bad = GetField(entry) >> 16;
             if (bad == 0xFFFF)
