@@ -390,18 +390,15 @@ int BBMgrLexmarkRBA::BB_TableAnalyzeResult(int index, uint16_t** data)
         return 0;
     char text[112];
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        if (!IsActive(s) || data[s] == 0)
+        uint8_t* page = m_table_page.Page(s);
+        if (!IsActive(s) || data[s] == 0 || page == 0)
             continue;
-        // The words by value: on a 16-bit bus the high byte is page byte 2k.
-        uint8_t entry[4];
+        // The page as read, in bus order, into the table page (rebuilt by
+        // the next check).
+        m_table_page.Fill(s, 0xFF);
+        BBTable_Flexmemcpy(page, reinterpret_cast<uint8_t*>(data[s]), 0, 0);
         for (uint32_t n = 0; n < READ_BACK_ENTRIES; n++) {
-            for (uint32_t i = 0; i < 4; i++) {
-                uint32_t at = ListAt() + 4 * n + i;
-                entry[i] = m_dev_word_size == 2
-                               ? static_cast<uint8_t>(i % 2 == 0 ? data[s][at / 2] >> 8 : data[s][at / 2])
-                               : static_cast<uint8_t>(data[s][at]);
-            }
-            uint32_t bad = GetField(entry) >> 16;
+            uint32_t bad = GetField(page + ListAt() + 4 * n) >> 16;
             if (bad == 0xFFFF)
                 continue;
             if (bad >= m_dev_blocks) {

@@ -52,17 +52,18 @@ void PlaceCodes(std::vector<uint8_t>& page, uint32_t sector_at)
             quarter[4 + 4 * k + i] = static_cast<uint8_t>(e >> (8 * i));
 }
 
-// The list page read back as the engine hands it over: one bus word per
-// value, on a 16-bit bus page byte 2k in the high byte.
+// The list page read back as the engine hands it over: each bus word read
+// as two bytes in bus order, high then low; on an 8-bit bus the byte read is
+// the low one.
 std::vector<uint16_t> AsWords(const uint8_t* page, size_t bytes, uint32_t data_width)
 {
-    std::vector<uint16_t> w;
-    if (data_width == 16)
-        for (size_t k = 0; k + 1 < bytes; k += 2)
-            w.push_back(static_cast<uint16_t>(page[k] << 8 | page[k + 1]));
-    else
-        for (size_t k = 0; k < bytes; k++)
-            w.push_back(page[k]);
+    const size_t words = data_width == 16 ? bytes / 2 : bytes;
+    std::vector<uint16_t> w(words);
+    uint8_t* out = reinterpret_cast<uint8_t*>(w.data());
+    for (size_t k = 0; k < words; k++) {
+        out[2 * k] = data_width == 16 ? page[2 * k] : 0x00;
+        out[2 * k + 1] = data_width == 16 ? page[2 * k + 1] : page[k];
+    }
     return w;
 }
 
