@@ -17,7 +17,8 @@
 //     132  main bytes per page
 //   page 30 (512-byte pages) or 63 (2048-byte pages), the image's page with
 //     the list from byte 0 or 1024: one field per entry, bad block in bits
-//     16-31, its replacement in bits 0-15
+//     16-31, its replacement in bits 0-15, then 0xFF up to the 64 entries
+//     the read-back looks at
 // Each of these pages protects one 512-byte sector (main bytes 0-511, or
 // 1024-1535 on page 63); that sector's spare quarter (spare 0-15 or 32-47):
 //   0 = 0x00, 1..3 = the check byte Q, 4..7, 8..11, 12..15 = the 32-bit
@@ -319,6 +320,9 @@ void BBMgrLexmarkRBA::PatchPage(uint32_t s, uint32_t page, const uint8_t* image)
         memcpy(out + TABLE_MAIN_BYTES, t + TABLE_MAIN_BYTES, 4);
     } else {
         sector = ListAt();
+        // The whole read-back window: entries past the list are erased, so
+        // that the image's bytes there never read back as bad blocks.
+        memset(out + sector, 0xFF, 4 * READ_BACK_ENTRIES);
         memcpy(out + sector, t + TABLE_LIST, 4 * List(s).Count());
     }
     uint32_t e = 0;

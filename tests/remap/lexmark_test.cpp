@@ -91,9 +91,10 @@ TEST(Lexmark, TheDescriptorOfBlockZero)
     PlaceCodes(want, 0);
     for (int k = 0; k < 4; k++)
         EXPECT_EQ(Bytes(pd.data[k], g.PageBytes()), want) << k;
-    // The list page of a socket without bad blocks: the image, with the codes
-    // of its sector at 1024.
+    // The list page of a socket without bad blocks: the image, the 64 entries
+    // the read-back looks at erased, the codes of its sector at 1024.
     want = h.StampedPage(0, 63);
+    std::fill(want.begin() + 1024, want.begin() + 1280, 0xFF);
     PlaceCodes(want, 1024);
     EXPECT_EQ(Bytes(h.Page(0, 63, win).data[0], g.PageBytes()), want);
     // Other pages are the image's.
@@ -120,6 +121,7 @@ TEST(Lexmark, PairsInEachSwapModeAndTheReplacementChain)
             ImagePageInfo win = h.Window(0, 1);
             auto pd = h.Page(0, 63, win);
             std::vector<uint8_t> want = h.StampedPage(0, 63);
+            std::fill(want.begin() + 1024, want.begin() + 1280, 0xFF);
             std::copy(c.pair, c.pair + 4, want.begin() + 1024);
             // (1023, 1022)
             uint32_t v = 1023u << 16 | 1022u;

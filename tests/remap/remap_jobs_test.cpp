@@ -2,6 +2,7 @@
 // different bad blocks: what each part holds after program and verify.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "../jobs/JobWindows.h"
@@ -106,6 +107,66 @@ TEST(RemapJobs, RbaLge25ShiftsTheImageAndWritesTheTableOnBlockZero)
         // The table block's other pages are not programmed.
         EXPECT_EQ(rig.Chip(skt).PageProgramCount(0, 1), 0u);
         EXPECT_EQ(rig.Chip(skt).PageProgramCount(0, 0), 1u);
+    }
+}
+
+}   // namespace
+
+namespace {
+
+// "Lexmark RBA style" with the table read-back: a part that carries a list
+// keeps its recorded bad blocks, factory marks added since are not looked
+// at, a blank part is clean; after programming, a second power-up reads
+// the lists back and verify finds every block where it was put.
+TEST(RemapJobs, LexmarkListsComeBackAtTheNextPowerUp)
+{
+    struct Case {
+        uint32_t mode;
+        uint8_t entry[4];   // (5, 4095) in the mode's order
+    } cases[] = {{0, {0x00, 0x05, 0x0F, 0xFF}}, {1, {0x05, 0x00, 0xFF, 0x0F}}, {2, {0xFF, 0x0F, 0x05, 0x00}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        sim::ProgrammerConfig cfg = SchemeConfig(0xDE,
+                                                 {{"Lex: Manufactory ID", 0xAD},
+                                                  {"Lex: Device ID", 0xDC},
+                                                  {"Lex: Number of Reserved blocks", 16},
+                                                  {"Lex: Data Swap Mode", c.mode},
+                                                  {"bad block detection", 1},
+                                                  {"Check BB Marker In DataFile", 0}},
+                                                 {});
+        JobRig rig(cfg);
+        // Host socket 1 carries a list that records block 5.
+        std::vector<uint8_t> list(kPageBytes, 0xFF);
+        std::copy(c.entry, c.entry + 4, list.begin() + 1024);
+        rig.Chip(1).RestorePage(0, 63, list.data(), 1);
+        std::string err;
+        ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(8), &err)) << err;
+        rig.alg->Initialize();
+        ASSERT_EQ(rig.alg->PowerUp(), 0);
+        ASSERT_EQ(RunWindows(rig, Op::Program, 0, 8, 4), 0);
+        EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+        // Block 5 of host socket 1 went to 4095.
+        EXPECT_TRUE(BlockOf(rig.Chip(1), 4095) == StampBlock(5));
+        EXPECT_EQ(rig.Chip(1).PageProgramCount(5, 0), 0u);
+        std::vector<uint8_t> page = PageOf(rig.Chip(1), 0, 63);
+        EXPECT_EQ(std::vector<uint8_t>(page.begin() + 1024, page.begin() + 1028),
+                  std::vector<uint8_t>(c.entry, c.entry + 4));
+        page = PageOf(rig.Chip(3), 0, 63);   // no entries: the window erased, then the image
+        EXPECT_EQ(std::vector<uint8_t>(page.begin() + 1024, page.begin() + 1280), std::vector<uint8_t>(256, 0xFF));
+        EXPECT_EQ(page[1280], 0x00);
+
+        rig.alg->PowerDown();
+        // A factory mark added since on host socket 2 is not looked at.
+        sim::BadBlockMark mark;
+        mark.block = 3000;
+        rig.Chip(2).ApplyFactoryMark(mark);
+        ASSERT_EQ(rig.alg->PowerUp(), 0);
+        EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+        EXPECT_TRUE(rig.Host().FailReports().empty());
+        EXPECT_TRUE(rig.LogHas("Skt1 bad blocks= < 1> 5,"));
+        // Both power-ups found host socket 2 clean.
+        const auto& log = rig.Host().EventLog();
+        EXPECT_EQ(std::count(log.begin(), log.end(), std::string("Skt2 bad blocks= < 0>")), 2);
     }
 }
 
