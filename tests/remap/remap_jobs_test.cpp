@@ -171,3 +171,108 @@ TEST(RemapJobs, LexmarkListsComeBackAtTheNextPowerUp)
 }
 
 }   // namespace
+
+namespace {
+
+// "HYUNDAI" on the built-in device: pool 4015..4093, tables on 4094, 4095.
+TEST(RemapJobs, HyundaiTablesOnTheLastTwoBlocks)
+{
+    JobRig rig(SchemeConfig(0xDA, {}, {{5, 6, 4093}, {}, {7}, {}}));
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(8), &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 8, 4), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Program, 4094, 2, 2), 0);
+    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+    EXPECT_EQ(RunWindows(rig, Op::Verify, 4094, 2, 2), 0);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+    for (uint32_t blk : {4094u, 4095u}) {
+        SCOPED_TRACE(blk);
+        // 5 takes 4092, 6 takes 4091 (4093 passed over): count 3.
+        EXPECT_EQ(Head(PageOf(rig.Chip(1), blk, 0), 16),
+                  (std::vector<uint8_t> {0x81, 0x7E, 0x03, 0x00, 0x05, 0x00, 0xFC, 0x0F, 0x06, 0x00, 0xFB, 0x0F, 0xFD,
+                                         0x0F, 0x00, 0x00}));
+        EXPECT_EQ(Head(PageOf(rig.Chip(3), blk, 0), 12),
+                  (std::vector<uint8_t> {0x81, 0x7E, 0x01, 0x00, 0x07, 0x00, 0xFD, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF}));
+        EXPECT_EQ(Head(PageOf(rig.Chip(2), blk, 0), 6), (std::vector<uint8_t> {0x81, 0x7E, 0x00, 0x00, 0xFF, 0xFF}));
+        // Page 1 of a table block is the image's: past the file, erased.
+        EXPECT_TRUE(PageOf(rig.Chip(2), blk, 1) == std::vector<uint8_t>(kPageBytes, 0xFF));
+    }
+    EXPECT_TRUE(BlockOf(rig.Chip(1), 4092) == StampBlock(5));
+    EXPECT_TRUE(BlockOf(rig.Chip(1), 4091) == StampBlock(6));
+    EXPECT_TRUE(BlockOf(rig.Chip(3), 4093) == StampBlock(7));
+}
+
+// "ADI With HiFFS System", R 20 and two map copies: the reserved area
+// 4074..4095 with the copies at its bottom.
+TEST(RemapJobs, HiffsMapCopiesAtTheBottomOfTheReservedArea)
+{
+    JobRig rig(SchemeConfig(0xA3, {{"HiFFS Version", 2}, {"BootCode SizeBlock", 5}, {"BB: max allowed", 20}},
+                            {{}, {12}, {4074}, {}}));
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(16), &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 16, 4), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Program, 4074, 2, 2), 0);
+    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 16, 4), 0);
+    EXPECT_EQ(RunWindows(rig, Op::Verify, 4074, 2, 2), 0);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+    // Host socket 1: no bad blocks; the checksums of the two copies.
+    for (uint32_t copy = 0; copy < 2; copy++) {
+        std::vector<uint8_t> page = PageOf(rig.Chip(1), 4074 + copy, 0);
+        EXPECT_EQ(std::vector<uint8_t>(page.begin() + 508, page.begin() + 512),
+                  (std::vector<uint8_t> {static_cast<uint8_t>(0x90 + copy), 0xC6, 0xB3, 0x73}));
+    }
+    // Host socket 2: 12 takes the top of the reserved area.
+    EXPECT_TRUE(BlockOf(rig.Chip(2), 4095) == StampBlock(12));
+    // Host socket 3: 4074 is bad, so its copies are on 4075 and 4076.
+    EXPECT_EQ(Head(PageOf(rig.Chip(3), 4075, 0), 4), (std::vector<uint8_t> {0x0E, 0xC7, 0xB3, 0x5D}));
+    EXPECT_EQ(Head(PageOf(rig.Chip(3), 4076, 0), 4), (std::vector<uint8_t> {0x0E, 0xC7, 0xB3, 0x5D}));
+}
+
+// "Motorola NAND" with the high byte of spare word 0 as the mark: the table
+// blocks carry their markers, and a second scan finds them good.
+TEST(RemapJobs, MotorolaTablesAreFoundGoodOnARescan)
+{
+    JobRig rig(SchemeConfig(0xAE,
+                            {{"BB: max allowed", 20},
+                             {"Special BB Mark Valid", 1},
+                             {"Bad Block Marker Offset", 0},
+                             {"Bad Block Mark Masks", 2}},
+                            {{5}, {}, {4095}, {}}));
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(8), &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    // T = 4096 - 20: tables at image blocks 4071..4075.
+    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 8, 4), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Program, 4071, 5, 5), 0);
+    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+    EXPECT_EQ(RunWindows(rig, Op::Verify, 4071, 5, 5), 0);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+    // Host socket 1: 5 takes the pool's first block, D - R - 5 = 4071.
+    EXPECT_TRUE(BlockOf(rig.Chip(1), 4071) == StampBlock(5));
+    const char* markers[5] = {"fN0i", "bB0t", "t1Bb", "bB0m", "m1Bb"};
+    for (uint32_t k = 0; k < 5; k++) {
+        SCOPED_TRACE(k);
+        std::vector<uint8_t> a = PageOf(rig.Chip(1), 4095 - k, 0);
+        EXPECT_EQ(std::string(a.end() - 4, a.end()), markers[k]);
+        EXPECT_EQ(a[2048 + 1], 0x00);
+        // Host socket 3: 4095 is bad, its tables one block lower.
+        std::vector<uint8_t> c = PageOf(rig.Chip(3), 4094 - k, 0);
+        EXPECT_EQ(std::string(c.end() - 4, c.end()), markers[k]);
+    }
+    rig.alg->PowerDown();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+    const auto& log = rig.Host().EventLog();
+    // Both scans find the factory bad blocks only; the table blocks stay good.
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string("Skt1 bad blocks= < 1> 5,")), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string("Skt3 bad blocks= < 1> 4095,")), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), std::string("Skt4 bad blocks= < 0>")), 2);
+}
+
+}   // namespace
