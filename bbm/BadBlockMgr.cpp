@@ -218,7 +218,9 @@ void BadBlockMgr::NewDevicesNotify()
     m_refused_mask = 0;
 }
 
-bool BadBlockMgr::BadBlocksReadNotify()
+bool BadBlockMgr::BadBlocksReadNotify() { return RefuseByListRules(true); }
+
+bool BadBlockMgr::RefuseByListRules(bool block0_refuses)
 {
     bool stop = false;
     uint64_t area_end = static_cast<uint64_t>(m_needed_good_blk_start) + m_needed_good_blk_size;
@@ -232,11 +234,11 @@ bool BadBlockMgr::BadBlocksReadNotify()
             m_BBListed[s] = m_blk_bad_max;
         } else {
             for (uint32_t b : bad) {
-                if (b == 0) {
+                if (b == 0 && block0_refuses) {
                     snprintf(text, sizeof(text), "Block 0 is bad on Skt%u", k);
                     break;
                 }
-                if (b >= m_needed_good_blk_start && b < area_end) {
+                if (b != 0 && b >= m_needed_good_blk_start && b < area_end) {
                     snprintf(text, sizeof(text), "Bad block in Required good block area on Skt%u", k);
                     break;
                 }
@@ -252,9 +254,9 @@ void BadBlockMgr::PostBadBlockInfo()
 {
     m_post_count++;
     uint32_t most = 0;
-    for (int s = 0; s < MAX_SOCKET_NUM; s++)
-        if (m_BBListed[s] > most)
-            most = m_BBListed[s];
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++)
+        if (BadBlocks(s).Count() > most)
+            most = BadBlocks(s).Count();
     uint32_t size = 8 * most + 60;
     char* msg = new (std::nothrow) char[size];
     if (msg == 0) {
@@ -264,17 +266,18 @@ void BadBlockMgr::PostBadBlockInfo()
     uint16_t active = ActiveDUTMaskGet();
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         uint32_t k = HostSocketOf(s);
+        BadBlockList bad = BadBlocks(s);
         size_t len = static_cast<size_t>(snprintf(msg, size, "Skt%u bad blocks= ", k));
         if ((active & (1u << s)) == 0) {
             len += static_cast<size_t>(snprintf(msg + len, size - len, "<disabled> "));
         } else {
             len += static_cast<size_t>(snprintf(msg + len, size - len, "<%2u>", m_BBFound[s]));
-            if (m_BBFound[s] > m_BBListed[s])
-                len += static_cast<size_t>(snprintf(msg + len, size - len, " found(only %2u listed)", m_BBListed[s]));
+            if (m_BBFound[s] > bad.Count())
+                len += static_cast<size_t>(snprintf(msg + len, size - len, " found(only %2u listed)", bad.Count()));
         }
-        for (uint32_t i = 0; i < m_BBListed[s]; i++) {
+        for (uint32_t b : bad) {
             char piece[16];
-            size_t n = static_cast<size_t>(snprintf(piece, sizeof(piece), " %u,", m_BBList[s][i].block));
+            size_t n = static_cast<size_t>(snprintf(piece, sizeof(piece), " %u,", b));
             if (len + 6 >= size || len + n >= size) {
                 delete[] msg;
                 ExcErrorMsg(EXC_ASSERT, __LINE__, kFile, "assert failed: strlen(msg)+6 < buf_len");
@@ -482,27 +485,18 @@ uint32_t BadBlockMgr::SettingRequire(const char* name, uint32_t lo, uint32_t hi,
                                      const char* missing_text, uint16_t line, const char* file)
 {
     uint32_t v = 0;
-    if (!m_api_p->SFValueGet(name, &v)) {
-        char text[160];
-        if (missing_text == 0) {
-            snprintf(text, sizeof(text), "Missing parameter: %s", name);
-            missing_text = text;
-        }
-        Fail(EXC_SETUP, line, FileName(file), missing_text);
-        return 0;
-    }
-    if (v >= lo && v <= hi)
-        return v;
+    if (m_api_p->SFValueGet(name, &v))
+        return SettingGet(name, 0, lo, hi, bad_text, line, file);
     char text[160];
-    if (bad_text == 0) {
-        snprintf(text, sizeof(text), "Invalid setting for \"%s\"", name);
-        bad_text = text;
+    if (missing_text == 0) {
+        snprintf(text, sizeof(text), "Missing parameter: %s", name);
+        missing_text = text;
     }
-    Fail(EXC_SETUP, line, FileName(file), bad_text);
+    Fail(EXC_SETUP, line, FileName(file), missing_text);
     return 0;
 }
 
-void BadBlockMgr::SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, bool on)
+void BadBlockMgr::SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, bool on, bool commit)
 {
     for (uint32_t b = first; b < end; b++) {
         if (kinds & SELECT_PROGRAM)
@@ -510,7 +504,8 @@ void BadBlockMgr::SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, boo
         if (kinds & SELECT_ERASE)
             m_api_p->BlockSelectSet(0, b, on);
     }
-    m_api_p->BlockSelectCommit();
+    if (commit)
+        m_api_p->BlockSelectCommit();
 }
 
 void BadBlockMgr::LargePageMarkOffsetSet(uint32_t offset, uint16_t line, const char* file)

@@ -245,7 +245,7 @@ public:
     static bool BBSchemeGetName(BBQueryFunc query, const char** name);
     static bool BBSchemeContruct(BBQueryFunc query, BB_SCHEME_PARAMS* p, BadBlockMgr** made);
     // The answer of a scheme file's query function from its registration
-    // statics (BB_SCHEME_REGISTRATION below).
+    // statics (BB_SCHEME, SchemeClass.h).
     static bool AnswerQuery(BB_SUPPORT_QUERY_E q, void** answer, const char* name, uint32_t id,
                             const char* file, BBSchemeCtor ctor);
 
@@ -344,8 +344,9 @@ protected:
     enum SELECT_E { SELECT_ERASE = 1, SELECT_PROGRAM = 2 };
     // Selects (on) or deselects image blocks first .. end - 1 for the
     // operations in `kinds` (program covers verify, blank check and read
-    // too) and commits the selection to the host.
-    void SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, bool on);
+    // too) and commits the selection to the host (commit false: leaves the
+    // commit to a later selection).
+    void SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, bool on, bool commit = true);
 
     // "Bad Block Marker Offset" 1 moves the algorithm's bad-block mark
     // offset to `offset` on a page of 2048 main words; on any other page it
@@ -353,6 +354,15 @@ protected:
     // values leave the offset alone. For a constructor: the algorithm asks
     // for the offset before Initialize.
     void LargePageMarkOffsetSet(uint32_t offset, uint16_t line = __builtin_LINE(), const char* file = __builtin_FILE());
+
+    // The standard check of every socket's list, BadBlocksReadNotify's: a
+    // socket with more than the most bad blocks ("To many bad blocks on
+    // Skt<n>, need:<listed + 1> blocks"; its list is cut to the most), with
+    // bad block 0 when block0_refuses ("Block 0 is bad on Skt<n>") or with
+    // a bad block other than 0 in the required good block area ("Bad block
+    // in Required good block area on Skt<n>") is refused. True when the host
+    // asks to stop.
+    bool RefuseByListRules(bool block0_refuses);
 
     // ---- Skip translation ------------------------------------------------
 

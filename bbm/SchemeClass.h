@@ -61,6 +61,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <type_traits>
+
 #include "BBSchemeRegistry.h"
 #include "BadBlockMgr.h"
 #include "LM_Phapi.h"
@@ -74,9 +76,9 @@
         uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end, uint32_t dev_avail_size,           \
         uint32_t bb_mark_offset
 
-#define BB_SCHEME_CTOR_ARGS                                                                        \
-    dev_blocks, img_blocks, pages_per_blk, blk_bad_max, main_words, spare_words, api_p, data_width, \
-        die_avail_start, die_img_start, die_avail_end, die_img_end, dev_avail_size, bb_mark_offset
+#define BB_SCHEME_CTOR_ARGS                                                                                          \
+    dev_blocks, img_blocks, pages_per_blk, blk_bad_max, main_words, spare_words, api_p, data_width, die_avail_start, \
+        die_img_start, die_avail_end, die_img_end, dev_avail_size, bb_mark_offset
 
 template <class Derived, class Base, uint32_t MarkOffset = 0>
 class SchemeClass : public Base {
@@ -99,11 +101,18 @@ public:
 
     ~SchemeClass() override
     {
-        static_assert(&Derived::kDtorText != &Base::kDtorText,
+        // Derived::kDtorText is this template's own marker unless the class
+        // names its trace.
+        static_assert(!std::is_same<decltype(Derived::kDtorText), const TraceNotNamed>::value,
                       "a scheme class names its destructor trace: static constexpr const char* kDtorText");
         if (this->m_built && Derived::kDtorText)
             dbgprintf("%s", Derived::kDtorText);
     }
+
+private:
+    // Hides Base's trace, so that a class without its own does not build.
+    struct TraceNotNamed {};
+    static constexpr TraceNotNamed kDtorText{};
 };
 
 // ---- Registration ---------------------------------------------------------
@@ -144,24 +153,24 @@ constexpr bool SchemeTokenNamesFile(const char* path, const char* token)
     return name[i] == '.' && name[i + 1] == 'c' && name[i + 2] == 'p' && name[i + 3] == 'p' && name[i + 4] == 0;
 }
 
-#define BB_SCHEME(token, Class, id, name)                                                                  \
-    static constexpr SchemeFileText<sizeof(__FILE__)> _BBFileText(__FILE__);                                \
-    static const char* _BBSchemeName = name;                                                                \
-    static const char* _BBFileName = _BBFileText.text;                                                      \
-    static uint32_t _BBUniqueID = id;                                                                       \
-    static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = Class::Construct;                                     \
-    static int _BBDummy;                                                                                    \
-    static bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer)                             \
-    {                                                                                                       \
+#define BB_SCHEME(token, Class, id, name)                                                                    \
+    static constexpr SchemeFileText<sizeof(__FILE__)> _BBFileText(__FILE__);                                 \
+    static const char* _BBSchemeName = name;                                                                 \
+    static const char* _BBFileName = _BBFileText.text;                                                       \
+    static uint32_t _BBUniqueID = id;                                                                        \
+    static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = Class::Construct;                                      \
+    static int _BBDummy;                                                                                     \
+    static bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer)                              \
+    {                                                                                                        \
         return BadBlockMgr::AnswerQuery(q, answer, _BBSchemeName, _BBUniqueID, _BBFileName, _fpBBSchemeCtr); \
-    }                                                                                                       \
-    int BBSchemeRegister_##token();                                                                         \
-    int BBSchemeRegister_##token()                                                                          \
-    {                                                                                                       \
-        _BBDummy = BBSchemeRegisterFile(QueryBBScheme, __FILE__);                                           \
-        return _BBDummy;                                                                                    \
-    }                                                                                                       \
-    static_assert(SchemeTokenNamesFile(__FILE__, #token),                                                   \
+    }                                                                                                        \
+    int BBSchemeRegister_##token();                                                                          \
+    int BBSchemeRegister_##token()                                                                           \
+    {                                                                                                        \
+        _BBDummy = BBSchemeRegisterFile(QueryBBScheme, __FILE__);                                            \
+        return _BBDummy;                                                                                     \
+    }                                                                                                        \
+    static_assert(SchemeTokenNamesFile(__FILE__, #token),                                                    \
                   "BB_SCHEME: the token is the file name without .cpp, '-' written as '_'")
 
 #endif

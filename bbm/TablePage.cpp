@@ -26,7 +26,7 @@ uint32_t ListEntry(const TableValues& v, uint32_t n)
 
 bool Fits(uint32_t bytes, uint64_t off, uint64_t width) { return off <= bytes && width <= bytes - off; }
 
-}  // namespace
+}   // namespace
 
 TableResult TablePage::Write(uint8_t* page, uint32_t bytes, const TableLayout& layout, const TableValues& values)
 {
@@ -53,9 +53,7 @@ TableResult TablePage::Write(uint8_t* page, uint32_t bytes, const TableLayout& l
             uint64_t off = base + f.off;
             bool ok = false;
             switch (f.source) {
-            case TABLE_SRC_CONST:
-                ok = PutNumber(page, bytes, off, f.width, f.order, f.value);
-                break;
+            case TABLE_SRC_CONST: ok = PutNumber(page, bytes, off, f.width, f.order, f.value); break;
             case TABLE_SRC_SLOT:
                 ok = f.value < TABLE_SLOTS && PutNumber(page, bytes, off, f.width, f.order, values.slot[f.value]);
                 break;

@@ -57,12 +57,7 @@ void ZoneSkip::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 uint32_t ZoneSkip::ZoneBadCount(uint32_t s, uint32_t z) const
 {
     uint64_t lo = static_cast<uint64_t>(z) * ZONE_BLOCKS;
-    uint32_t listed = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < listed; i++)
-        if (m_BBList[s][i].block >= lo && m_BBList[s][i].block < lo + ZONE_BLOCKS)
-            count++;
-    return count;
+    return BadCountIn(s, lo, lo + ZONE_BLOCKS);
 }
 
 bool ZoneSkip::RefuseZone(uint32_t s, uint32_t z)
@@ -76,7 +71,7 @@ bool ZoneSkip::RefuseZoneOverflow()
 {
     bool stop = false;
     uint32_t n = NumBlocksProgGet();
-    uint16_t active = ActiveDUTMaskGet();
+    uint16_t active = ActiveSockets();
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         if ((active & (1u << s)) == 0 || IsRefused(s))
             continue;

@@ -38,7 +38,8 @@ struct ParitySums {
 
     // The parity of all data bits of the lane.
     unsigned Total(unsigned lane = 0) const;
-    // The parity of the lane's bits whose (lane) address bit i is 1; i < 32.
+    // The parity of the lane's bits whose (lane) address bit i is 1 (0 for an
+    // address bit above all the counted indices).
     unsigned Odd(unsigned i, unsigned lane = 0) const;
     // The same over the bits whose address bit i is 0.
     unsigned Even(unsigned i, unsigned lane = 0) const { return Odd(i, lane) ^ Total(lane); }

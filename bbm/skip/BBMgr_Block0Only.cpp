@@ -1,6 +1,7 @@
 // "Block 0 Only": writes nothing of its own. Image block 0 goes to the first
 // good block; image blocks 1 to the last block are taken out of the job.
 #include "SchemeClass.h"
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_Block0OnlyType : public SchemeClass<BBMgr_Block0OnlyType, BBMgr_Skip> {
@@ -14,8 +15,6 @@ public:
     uint32_t NumBlocksReadGet() override;
 };
 
-#include "dbgcon.h"
-
 BBMgr_Block0OnlyType::BBMgr_Block0OnlyType(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS)
 {
     dbgprintf("BBMgr_Block0OnlyType: construct\n");
@@ -25,10 +24,8 @@ void BBMgr_Block0OnlyType::Initialize()
 {
     dbgprintf("*******StdNand was built at %s*******************\n", __DATE__ " " __TIME__);
     BadBlockMgr::Initialize();
-    m_api_p->BlockSelectSet(1, 0, true);
-    for (uint32_t b = 1; b < m_dev_blocks; b++)
-        m_api_p->BlockSelectSet(1, b, false);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM, 0, 1, true, false);
+    SelectBlocks(SELECT_PROGRAM, 1, m_dev_blocks, false);
 }
 
 uint32_t BBMgr_Block0OnlyType::NumBlocksProgGet() { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }

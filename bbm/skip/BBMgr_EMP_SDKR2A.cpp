@@ -2,15 +2,16 @@
 // Bad Blocks". Its mark map, 9 entries: 3, 3, 0, 0, 0, 3, end: a block is
 // bad only when spare values 0, 1 and 5 (low bytes) are all marked. Block 0
 // (the MBBS block) and block 1 (the IFBS block) must be good.
-#include "SchemeClass.h"
+#include <stdio.h>
+
 #include "BBmarkMap.h"
+#include "SchemeClass.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_EMP_SDKR2A : public SchemeClass<BBMgr_EMP_SDKR2A, BBMgr_Skip> {
 public:
     using SchemeClass::SchemeClass;
     static constexpr const char* kDtorText = "BBMgr_EMP_SDKR2A:\tdtor\n";
-    // Gives the map back to the host.
 
     void Initialize() override;
     // The base checks, then a bad block 0 or 1 refuses the socket.
@@ -21,10 +22,6 @@ public:
 private:
     SpecialBBmarkMap m_mark_map;
 };
-
-#include <stdio.h>
-
-#include "dbgcon.h"
 
 static const char* const kFile = "BBMgr_EMP_SDKR2A.cpp";
 
@@ -54,15 +51,13 @@ bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify()
         return true;
     bool stop = false;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        for (uint32_t i = 0; i < m_BBListed[s] && i < m_list_entries; i++) {
-            uint32_t b = m_BBList[s][i].block;
+        for (uint32_t b : BadBlocks(s)) {
             if (b > 1)
-                continue;
+                break;
             char text[48];
             snprintf(text, sizeof(text), b == 0 ? "\tMBBS block of DUT%u\tis bad\n" : "\tIFBS block of DUT%u\tis bad\n",
                      s + 1);
-            m_api_p->EvtLogPost(text);
-            if (!m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, 0, 0))
+            if (RefuseSocket(s, text, 0))
                 stop = true;
         }
     }

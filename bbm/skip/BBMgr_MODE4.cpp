@@ -16,8 +16,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_MODE4.cpp";
 
 const char* BBMgr_MODE4::m_spec_func_offset = "device blocks offset";
@@ -47,8 +45,7 @@ void BBMgr_MODE4::Initialize()
 {
     BadBlockMgr::Initialize();
     m_table_page.Take(m_api_p, SocketPages::FROM_HEAP, m_page_sz_bytes, 0xFF);
-    m_blocks_offset = 0;
-    m_api_p->SFValueGet(m_spec_func_offset, &m_blocks_offset);
+    m_blocks_offset = SettingGet(m_spec_func_offset, 0);
 }
 
 uint32_t BBMgr_MODE4::UsableBlocks() const
@@ -127,7 +124,7 @@ bool BBMgr_MODE4::BadBlocksReadNotify()
         // A table that cannot list every bad block would let the socket's
         // firmware use one.
         char text[80];
-        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", SocketNumChange(s + 1));
+        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", HostSocketOf(s));
         if (RefuseSocket(s, text))
             stop = true;
     }

@@ -23,8 +23,6 @@ public:
     uint32_t NumBlocksProgGet() override;
 };
 
-#include "dbgcon.h"
-
 // The table page, as drawn above; slot 0 is the count, as in Mode4's.
 enum { MODE5_LIST_AT = 20 };
 static const TableField kMode5Fields[] = {
@@ -44,9 +42,7 @@ void BBMgr_MODE5::Initialize()
     uint32_t n = NumBlocksProgGet();
     if (n == 0)
         return;
-    m_api_p->BlockSelectSet(1, n - 1, true);
-    m_api_p->BlockSelectSet(0, n - 1, true);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM | SELECT_ERASE, n - 1, n, true);
 }
 
 uint32_t BBMgr_MODE5::NumBlocksProgGet()

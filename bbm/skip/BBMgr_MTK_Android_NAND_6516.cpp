@@ -11,14 +11,18 @@
 //   others     0xFF
 // The pages are built here, never in the image window. A socket whose last
 // data block would reach the marker's device block is refused.
+#include <stdio.h>
+#include <string.h>
+
 #include "SchemeClass.h"
 #include "SocketPages.h"
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_MTK6516 : public SchemeClass<BBMgr_MTK6516, BBMgr_Skip> {
 public:
     static constexpr const char* kDtorText = "BBMgr_MTK6516: dtor\n";
-    BBMgr_MTK6516(BB_SCHEME_CTOR_PARAMS);
+    using SchemeClass::SchemeClass;
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
@@ -40,17 +44,12 @@ public:
 private:
     bool IsMarkerPage(uint32_t page) const;
 
-    uint32_t m_marker_block;
-    bool m_bSetBBTable;
-    uint32_t m_mark_pos;
+    uint32_t m_marker_block = 0;
+    bool m_bSetBBTable = false;
+    uint32_t m_mark_pos = 24;   // "BB: mark position" until Initialize reads it
     SocketPages m_bb_list_page;   // per socket, the list page
     SocketPages m_own_pages;      // page 0: the marker page, page 1: all 0xFF
 };
-
-#include <stdio.h>
-#include <string.h>
-
-#include "dbgcon.h"
 
 static const char* const kFile = "BBMgr_MTK_Android_NAND_6516.cpp";
 
@@ -79,18 +78,11 @@ static const TableField kListFields[] = {
 };
 static const TableLayout kListLayout = TABLE_LAYOUT(0x00, kListFields);
 
-BBMgr_MTK6516::BBMgr_MTK6516(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_marker_block(0), m_bSetBBTable(false), m_mark_pos(DEFAULT_MARK_POS)
-{
-}
-
 void BBMgr_MTK6516::Initialize()
 {
     BadBlockMgr::Initialize();
-    uint32_t v = 0;
-    m_mark_pos = DEFAULT_MARK_POS;
-    if (m_api_p->SFValueGet("BB: mark position", &v))
-        m_mark_pos = v == static_cast<uint32_t>(MARK_POS_DEFAULT_CODE) ? static_cast<uint32_t>(DEFAULT_MARK_POS) : v;
+    uint32_t v = SettingGet("BB: mark position", DEFAULT_MARK_POS);
+    m_mark_pos = v == static_cast<uint32_t>(MARK_POS_DEFAULT_CODE) ? static_cast<uint32_t>(DEFAULT_MARK_POS) : v;
     // The zero byte lies in the spare area, two bytes a position.
     if (m_mark_pos >= m_spare_sz_bytes / 2 || m_page_sz_bytes < MARK_BYTES + 1) {
         Fail(EXC_SETUP, __LINE__, kFile, "Invalid setting for \"BB: mark position\"");
@@ -108,8 +100,7 @@ void BBMgr_MTK6516::Initialize()
     m_own_pages.Fill(OWN_BLANK, 0xFF);
 
     m_marker_block = NumBlocksProgGet() - 1;
-    m_api_p->BlockSelectSet(1, m_marker_block, true);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM, m_marker_block, m_marker_block + 1, true);
     dbgprintf("BBMgr_MTK6516::Initialize\n");
 }
 
@@ -184,7 +175,7 @@ bool BBMgr_MTK6516::BadBlocksReadNotify()
             continue;
         if (BadBlocks(s).Count() > m_page_sz_bytes / 4) {
             char text[80];
-            snprintf(text, sizeof(text), "Bad block list does not fit one page on Skt%u", SocketNumChange(s + 1));
+            snprintf(text, sizeof(text), "Bad block list does not fit one page on Skt%u", HostSocketOf(s));
             stop = RefuseSocket(s, text);
         }
     }

@@ -4,15 +4,14 @@
 //   entry 63   end; every other entry skipped
 // A 16-bit device has no mark position in this layout, so it offers no map
 // and the engine's default mark check applies.
-#include "SchemeClass.h"
 #include "BBmarkMap.h"
+#include "SchemeClass.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_Magellan_Nav_Skip : public SchemeClass<BBMgr_Magellan_Nav_Skip, BBMgr_Skip> {
 public:
     using SchemeClass::SchemeClass;
     static constexpr const char* kDtorText = "BBMgr_Magellan_Nav_Skip: dtor\n";
-    // Gives the map back to the host.
 
     void Initialize() override;
     // An 8-bit device only: a 16-bit device keeps the engine's own marks.
@@ -22,8 +21,6 @@ public:
 private:
     SpecialBBmarkMap m_mark_map;
 };
-
-#include "dbgcon.h"
 
 static const char* const kFile = "BBMgr_Magellan_Nav_Skip.cpp";
 

@@ -2,6 +2,8 @@
 // MSM6100 EFS style"; a socket is refused when it lists more bad blocks,
 // wherever they lie, than the padding between the code and the device FS
 // start. A bad FS start block is skipped like any other.
+#include <stdio.h>
+
 #include "skip/BBMgr_QualcommEFS.h"
 
 class BBMgr_Qualcomm6280EFS : public SchemeClass<BBMgr_Qualcomm6280EFS, BBMgr_QualcommEFS> {
@@ -13,16 +15,13 @@ protected:
     bool PaddingRefused(uint32_t s, char* text, size_t size) override;
 };
 
-#include <stdio.h>
-
-#include "dbgcon.h"
-
 bool BBMgr_Qualcomm6280EFS::PaddingRefused(uint32_t s, char* text, size_t size)
 {
-    if (m_BBListed[s] <= m_padding_blocks)
+    uint32_t listed = BadBlocks(s).Count();
+    if (listed <= m_padding_blocks)
         return false;
-    snprintf(text, size, "Reserved block array too small, need:%u blocks on DUT%u \n", m_BBListed[s],
-             SocketNumChange(s + 1));
+    snprintf(text, size, "Reserved block array too small, need:%u blocks on DUT%u \n", listed,
+             HostSocketOf(s));
     return true;
 }
 

@@ -32,8 +32,6 @@ protected:
     SpecialBBmarkMap m_mark_map;
 };
 
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_Skip_BBMark.cpp";
 
 enum { MARK_MAP_ENTRIES = 32, LARGE_PAGE_MARK_ENTRY = 0, SMALL_PAGE_MARK_ENTRY = 5 };
@@ -48,8 +46,7 @@ void BBMgr_Skip_BBMark::Initialize()
     // setting leaves no map behind that a later Initialize would keep.
     uint32_t offset = 0;
     SFValueGetPrivate(kSFBBMarkerOffset, &offset, __LINE__, kFile);
-    uint32_t masks = 0;
-    m_api_p->SFValueGet(kSFBBMarkMasks, &masks);
+    uint32_t masks = SettingGet(kSFBBMarkMasks, 0);
     uint16_t code;
     if (m_dev_word_size == 1) {
         code = BBMARK_CODE_LOBYTE_AND;

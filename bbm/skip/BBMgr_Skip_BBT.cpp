@@ -21,7 +21,7 @@ static const TableLayout kMapLayout = TABLE_LAYOUT(0xFF, kMapFields);
 class BBMgr_Skip_BBT : public SchemeClass<BBMgr_Skip_BBT, BBMgr_Skip> {
 public:
     static constexpr const char* kDtorText = nullptr;
-    BBMgr_Skip_BBT(BB_SCHEME_CTOR_PARAMS);
+    using SchemeClass::SchemeClass;
 
     void Initialize() override;
     // The base checks, then the maps of the current devices.
@@ -32,35 +32,24 @@ public:
     void mapblock();
 
 private:
-    uint16_t m_special_end;
-    uint32_t m_map_entries;
+    uint16_t m_special_end = 0;
+    uint32_t m_map_entries = 0;
     SocketBlockMap m_block_map;
     SocketPages m_map_page;
 };
 
-#include "dbgcon.h"
-
 // Room the page buffers keep past the page.
 enum { MAP_PAGE_SLACK = 100 };
 
-BBMgr_Skip_BBT::BBMgr_Skip_BBT(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_special_end(0), m_map_entries(0)
-{
-}
 
 // Its own line is the skip's, which BBMgr_Skip's destructor prints.
 void BBMgr_Skip_BBT::Initialize()
 {
     BadBlockMgr::Initialize();
     m_map_entries = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    uint32_t v = 0;
-    m_special_end = static_cast<uint16_t>(m_dev_blocks);
-    if (m_api_p->SFValueGet("Special partition end block", &v))
-        m_special_end = static_cast<uint16_t>(v);
-    for (uint32_t b = m_special_end; b < m_dev_blocks; b++)
-        m_api_p->BlockSelectSet(1, b, false);
-    m_api_p->BlockSelectSet(1, 0, true);
-    m_api_p->BlockSelectCommit();
+    m_special_end = static_cast<uint16_t>(SettingGet("Special partition end block", m_dev_blocks));
+    SelectBlocks(SELECT_PROGRAM, m_special_end, m_dev_blocks, false, false);
+    SelectBlocks(SELECT_PROGRAM, 0, 1, true);
     m_block_map.Take(m_api_p, m_map_entries + 1);
     m_map_page.Take(m_api_p, SocketPages::FROM_HOST, m_page_sz_bytes + MAP_PAGE_SLACK, 0xFF);
 }

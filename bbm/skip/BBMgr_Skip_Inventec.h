@@ -11,7 +11,7 @@
 class BBMgr_Skip_Inventec : public SchemeClass<BBMgr_Skip_Inventec, BBMgr_Skip> {
 public:
     static constexpr const char* kDtorText = "BBMgr_Skip_Inventec: dtor\n";
-    BBMgr_Skip_Inventec(BB_SCHEME_CTOR_PARAMS);
+    using SchemeClass::SchemeClass;
 
     void Initialize() override;
     // A block in the area refuses each socket in the mask at once and is not
@@ -25,8 +25,8 @@ protected:
     // The class name the report-time message carries.
     virtual const char* Name() const { return "BBMgr_Skip_Inventec"; }
 
-    uint32_t m_area_start;
-    uint32_t m_area_blocks;
+    uint32_t m_area_start = 0;
+    uint32_t m_area_blocks = 0;
 };
 
 #endif

@@ -3,8 +3,6 @@
 // 127 of image block 0 are left out on every socket.
 #include "BBMgr_Skip_MLC.h"
 
-#include "dbgcon.h"
-
 static const uint32_t kKeptPages[] = {2, 3, 4, 5, 126, 127, 0xFFFFFFFFu};
 
 BBMgr_Skip_MLC::BBMgr_Skip_MLC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_kept_pages_p(kKeptPages)

@@ -3,8 +3,6 @@
 // image block 0 are left out on every socket.
 #include "BBMgr_Skip_MLC2.h"
 
-#include "dbgcon.h"
-
 static const uint32_t kKeptPages[] = {4, 5, 6, 7, 8, 9, 126, 127, 0xFFFFFFFFu};
 
 BBMgr_Skip_MLC2::BBMgr_Skip_MLC2(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS, kKeptPages) {}

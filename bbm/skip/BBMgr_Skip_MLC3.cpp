@@ -2,7 +2,9 @@
 // the good block with n good blocks before it. While the host programs, a
 // page whose m_page_sz_bytes image bytes are all 0xFF is left out on every
 // socket: it stays erased. Verify and read see every page.
+#include "AlgorithmTypes.h"
 #include "SchemeClass.h"
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_Skip_MLC3 : public SchemeClass<BBMgr_Skip_MLC3, BBMgr_Skip> {
@@ -14,9 +16,6 @@ public:
     // 0xFF (main and spare) gets no data, so it receives no program cycle.
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
 };
-
-#include "AlgorithmTypes.h"
-#include "dbgcon.h"
 
 void BBMgr_Skip_MLC3::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
                                   ImagePageInfo& win)

@@ -14,6 +14,9 @@
 // bytes appended, and complemented at the end. Image blocks skip bad blocks
 // from device block 0; a socket with more than two bad blocks among blocks
 // 0..3 is reported.
+#include <stdio.h>
+
+#include "Crc.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
 #include "skip/BBMgr_Skip.h"
@@ -21,7 +24,7 @@
 class BBMgr_Skip_PalmOne : public SchemeClass<BBMgr_Skip_PalmOne, BBMgr_Skip> {
 public:
     static constexpr const char* kDtorText = "BBMgr_Skip_PalmOne: dtor\n";
-    BBMgr_Skip_PalmOne(BB_SCHEME_CTOR_PARAMS);
+    using SchemeClass::SchemeClass;
 
     // Takes the record pages, chooses the CRC's place, then the base set-up.
     void Initialize() override;
@@ -32,24 +35,24 @@ public:
     bool BadBlocksReadNotify() override;
 
     void MapBlocks();
-    static void crc32_init();
-    static uint32_t calc_crc(const uint8_t* data, int length);
-
-    static uint32_t crctab[256];
+    // The record's CRC is ecc's PalmOne code, whose table is built once:
+    // nothing to prepare.
+    static void crc32_init() {}
+    // The record CRC of bytes 0 .. length - 1 (0 below four bytes).
+    static uint32_t calc_crc(const uint8_t* data, int length)
+    {
+        return length < 4 ? 0 : PalmOneRecordCrc(data, static_cast<size_t>(length));
+    }
 
 private:
     SocketPages m_record_page;
-    uint32_t m_record_count[4];
-    uint32_t m_magic_start;
-    uint32_t m_magic_end;
+    uint32_t m_record_count[4] = {};
+    uint32_t m_magic_start = 0;   // Initialize sets both markers
+    uint32_t m_magic_end = 0;
 };
 
 // The four bytes of a 32-bit value in reverse order.
 uint32_t EndianSwap(uint32_t v);
-
-#include <stdio.h>
-
-#include "dbgcon.h"
 
 enum {
     RECORD_PAGE = 15,
@@ -61,18 +64,15 @@ enum {
 
 static const uint32_t kMagicStart = 0xCEFAADBAu;
 static const uint32_t kMagicEnd = 0xAFDEFECAu;
-static const uint32_t kCrcPoly = 0x04C11DB7u;
-
-uint32_t BBMgr_Skip_PalmOne::crctab[256];
 
 // The record page, as drawn above: N and the CRC's place in slots, the end
 // marker after the last entry, the CRC over bytes 0 .. M-1 last.
-enum { SLOT_COUNT = 0, SLOT_CRC_AT = 1, SLOT_CRC_COVERS = 2 };
+enum { SLOT_COUNT = 0, SLOT_CRC_AT = 1, SLOT_CRC_COVERS = 2, SLOT_MAGIC_START = 3, SLOT_MAGIC_END = 4 };
 static const TableField kRecordFields[] = {
-    TableConst(0, 4, kMagicStart, TABLE_BE),
+    TableSlot(0, 4, SLOT_MAGIC_START, TABLE_BE),
     TableSlot(4, 4, SLOT_COUNT, TABLE_LE),
     TableList(8, 4, TABLE_LE),
-    TableConst(0, 4, kMagicEnd, TABLE_BE, TABLE_AT_LIST_END),
+    TableSlot(0, 4, SLOT_MAGIC_END, TABLE_BE, TABLE_AT_LIST_END),
     TableCheck(0, 4, SLOT_CRC_COVERS, TABLE_LE, SLOT_CRC_AT),
 };
 static const TableLayout kRecordLayout = TABLE_LAYOUT(0xFF, kRecordFields);
@@ -86,13 +86,6 @@ static uint32_t RecordCrc(const uint8_t* data, uint32_t bytes)
 uint32_t EndianSwap(uint32_t v)
 {
     return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
-}
-
-BBMgr_Skip_PalmOne::BBMgr_Skip_PalmOne(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_magic_start(0), m_magic_end(0)
-{
-    for (int s = 0; s < 4; s++)
-        m_record_count[s] = 0;
 }
 
 void BBMgr_Skip_PalmOne::Initialize()
@@ -112,11 +105,11 @@ void BBMgr_Skip_PalmOne::Initialize()
 void BBMgr_Skip_PalmOne::MapBlocks()
 {
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        uint32_t listed = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
+        BadBlockList bad = BadBlocks(s);
         uint32_t early = 0;
-        for (uint32_t i = 0; i < listed; i++) {
-            if (m_BBList[s][i].block >= EARLY_BLOCKS)
-                continue;
+        for (uint32_t b : bad) {
+            if (b >= EARLY_BLOCKS)
+                break;
             if (++early > EARLY_BAD_MAX) {
                 char text[48];
                 snprintf(text, sizeof(text), "Too many early bad blocks on Skt%u", s);
@@ -124,7 +117,7 @@ void BBMgr_Skip_PalmOne::MapBlocks()
                 RefuseSocket(s, text);
             }
         }
-        m_record_count[s] = listed;
+        m_record_count[s] = bad.Count();
     }
 }
 
@@ -139,33 +132,11 @@ bool BBMgr_Skip_PalmOne::BadBlocksReadNotify()
         if (m_record_count[s] <= room)
             continue;
         char text[80];
-        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", SocketNumChange(s + 1));
+        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", HostSocketOf(s));
         if (RefuseSocket(s, text))
             stop = true;
     }
     return stop;
-}
-
-void BBMgr_Skip_PalmOne::crc32_init()
-{
-    for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i << 24;
-        for (int k = 0; k < 8; k++)
-            c = (c & 0x80000000u) ? (c << 1) ^ kCrcPoly : c << 1;
-        crctab[i] = c;
-    }
-}
-
-uint32_t BBMgr_Skip_PalmOne::calc_crc(const uint8_t* data, int length)
-{
-    if (length < 4)
-        return 0;
-    uint32_t r = ((static_cast<uint32_t>(data[0]) << 24) | (static_cast<uint32_t>(data[1]) << 16) |
-                  (static_cast<uint32_t>(data[2]) << 8) | data[3]) ^
-                 0xFFFFFFFFu;
-    for (int i = 4; i < length; i++)
-        r = ((r << 8) | data[i]) ^ crctab[r >> 24];
-    return r ^ 0xFFFFFFFFu;
 }
 
 void BBMgr_Skip_PalmOne::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
@@ -190,6 +161,8 @@ void BBMgr_Skip_PalmOne::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E&
         v.list_count = n;
         v.list_mask = 0xFFFFu;
         v.slot[SLOT_COUNT] = n;
+        v.slot[SLOT_MAGIC_START] = m_magic_start;
+        v.slot[SLOT_MAGIC_END] = m_magic_end;
         v.slot[SLOT_CRC_AT] = crc_at;
         v.slot[SLOT_CRC_COVERS] = main_bytes;
         v.check = RecordCrc;

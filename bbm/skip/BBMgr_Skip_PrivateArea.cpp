@@ -3,6 +3,7 @@
 // good block with n good blocks before it, over the whole device. Only pages
 // with 64 spare bytes (large pages) are accepted.
 #include "SchemeClass.h"
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_Skip_PRA : public SchemeClass<BBMgr_Skip_PRA, BBMgr_Skip> {
@@ -19,8 +20,6 @@ private:
     uint32_t m_pra_blocks;
 };
 
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_Skip_PrivateArea.cpp";
 
 // The spare area of a large page, in bytes on either bus width.
@@ -36,16 +35,10 @@ void BBMgr_Skip_PRA::Initialize()
         Fail(EXC_SETUP, __LINE__, kFile, "Only Large page devices supportted by this BBM now");
         return;
     }
-    if (!m_api_p->SFValueGet("Blocks of Private Area", &m_pra_blocks)) {
-        Fail(EXC_SETUP, __LINE__, kFile, "Missed Special Feature 'Blocks of Private Area'");
-        return;
-    }
     uint32_t usable = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    if (m_pra_blocks > usable) {
-        m_pra_blocks = 0;
-        Fail(EXC_SETUP, __LINE__, kFile, "the value of 'Blocks of Private Area' is over range!");
-        return;
-    }
+    m_pra_blocks = SettingRequire("Blocks of Private Area", 0, usable,
+                                  "the value of 'Blocks of Private Area' is over range!",
+                                  "Missed Special Feature 'Blocks of Private Area'");
     dbgprintf("Blocks of Private Area=#%u\n", m_pra_blocks);
 }
 

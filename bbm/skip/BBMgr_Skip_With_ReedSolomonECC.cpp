@@ -4,6 +4,8 @@
 // case leaves room for: a socket on which the last one would run past the
 // device is refused on its own.
 #include "SchemeClass.h"
+#include "SocketPages.h"
+#include "dbgcon.h"
 #include "skip/BBMgr_Skip.h"
 
 class BBMgr_Skip_With_ReedSolomonECC : public SchemeClass<BBMgr_Skip_With_ReedSolomonECC, BBMgr_Skip> {
@@ -20,9 +22,6 @@ public:
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start) override;
     virtual void SwapBuff(uint8_t* buf, uint32_t count);
 };
-
-#include "SocketPages.h"
-#include "dbgcon.h"
 
 void BBMgr_Skip_With_ReedSolomonECC::Initialize()
 {
