@@ -89,8 +89,8 @@ TEST(BootRom, DescendingByDefaultWithTheReserveAtTheDeviceEnd)
         EXPECT_FALSE(h.Host().Selected(1, b)) << b;
     EXPECT_TRUE(h.Host().Selected(1, 55));
     EXPECT_FALSE(h.PowerUp({{5, 63}, {}, {3}, {}}));
-    EXPECT_EQ(h.Translate(5), (Dev {{62, 5, 5, 5}}));
-    EXPECT_EQ(h.Translate(3), (Dev {{3, 3, 63, 3}}));
+    EXPECT_EQ(h.Translate(5), (Dev{{62, 5, 5, 5}}));
+    EXPECT_EQ(h.Translate(3), (Dev{{3, 3, 63, 3}}));
 
     ImagePageInfo win = h.Window(0, 1);
     auto pd = h.Page(0, 3, win);
@@ -123,8 +123,8 @@ TEST(BootRom, AscendingFromAStartInsideTheDevice)
     // 5 (rank 1) takes 101, the first unlisted block from 100; 100 (rank 2),
     // inside the reserve, uses up 102 and shows 0xFFFF.
     EXPECT_FALSE(h.PowerUp({{5, 100}, {7}}));
-    EXPECT_EQ(h.Translate(5), (Dev {{101, 5, 5, 5}}));
-    EXPECT_EQ(h.Translate(7), (Dev {{7, 100, 7, 7}}));
+    EXPECT_EQ(h.Translate(5), (Dev{{101, 5, 5, 5}}));
+    EXPECT_EQ(h.Translate(7), (Dev{{7, 100, 7, 7}}));
     ImagePageInfo win = h.Window(0, 1);
     auto pd = h.Page(0, 3, win);
     std::vector<uint8_t> want = RelocPage(g, h.StampedPage(0, 3), 8, {{5, 101}, {100, 0xFFFF}});
@@ -185,7 +185,7 @@ TEST(BootRom, TooManyBadBlocksRefuseTheSocket)
     h.Build(kBootRom);
     EXPECT_FALSE(h.PowerUp({{}, {}, {3, 4, 5}}));
     EXPECT_TRUE(Logged(h.Host(), "Found too many bad blocks: 3, on DUT2, max allowed is 2 \n"));
-    EXPECT_EQ(h.Translate(3), (Dev {{3, 3, 3, 3}}));
+    EXPECT_EQ(h.Translate(3), (Dev{{3, 3, 3, 3}}));
 }
 
 // ---- "Monahans with BCH ECC" -----------------------------------------------

@@ -82,9 +82,9 @@ TEST(AdiHiffs, WithoutBadBlocksTheMapCopiesOpenTheReservedArea)
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->NumBlocksProgGet(), 1004u);   // 1024 - 22 user blocks and 2 map copies
     EXPECT_FALSE(h.PowerUp({}));
-    EXPECT_EQ(h.Translate(1002), (Dev {{1002, 1002, 1002, 1002}}));
-    EXPECT_EQ(h.Translate(1003), (Dev {{1003, 1003, 1003, 1003}}));
-    EXPECT_EQ(h.Translate(500), (Dev {{500, 500, 500, 500}}));
+    EXPECT_EQ(h.Translate(1002), (Dev{{1002, 1002, 1002, 1002}}));
+    EXPECT_EQ(h.Translate(1003), (Dev{{1003, 1003, 1003, 1003}}));
+    EXPECT_EQ(h.Translate(500), (Dev{{500, 500, 500, 500}}));
     EXPECT_EQ(s->NumWordsProgPerPageGet(1002, 0), g.main_words + g.spare_words);
 
     ImagePageInfo win = h.Window(1002, 2);
@@ -95,7 +95,7 @@ TEST(AdiHiffs, WithoutBadBlocksTheMapCopiesOpenTheReservedArea)
         std::vector<uint8_t> want = MapPage(g, copy, 0, codes);
         // The worked checksums: 0x73B3C690 and 0x73B3C691.
         EXPECT_EQ(std::vector<uint8_t>(want.begin() + 508, want.begin() + 512),
-                  (std::vector<uint8_t> {static_cast<uint8_t>(0x90 + copy), 0xC6, 0xB3, 0x73}));
+                  (std::vector<uint8_t>{static_cast<uint8_t>(0x90 + copy), 0xC6, 0xB3, 0x73}));
         for (int sk = 0; sk < 4; sk++)
             EXPECT_EQ(Bytes(pd.data[sk], g.PageBytes()), want) << "copy " << copy << " socket " << sk;
         // Pages past the map are erased, for every socket alike.
@@ -115,10 +115,10 @@ TEST(AdiHiffs, BadReservedBlocksAreCodedAndReplacementsCountDownFromTheTop)
     // with the top block bad. Socket 2: a bad block in the middle of the
     // replacement area, which no search passes: still coded bad.
     EXPECT_FALSE(h.PowerUp({{1002}, {10, 20, 1023}, {10, 1010}}));
-    EXPECT_EQ(h.Translate(1002), (Dev {{1003, 1002, 1002, 1002}}));
-    EXPECT_EQ(h.Translate(1003), (Dev {{1004, 1003, 1003, 1003}}));
-    EXPECT_EQ(h.Translate(10), (Dev {{10, 1022, 1023, 10}}));
-    EXPECT_EQ(h.Translate(20), (Dev {{20, 1021, 20, 20}}));
+    EXPECT_EQ(h.Translate(1002), (Dev{{1003, 1002, 1002, 1002}}));
+    EXPECT_EQ(h.Translate(1003), (Dev{{1004, 1003, 1003, 1003}}));
+    EXPECT_EQ(h.Translate(10), (Dev{{10, 1022, 1023, 10}}));
+    EXPECT_EQ(h.Translate(20), (Dev{{20, 1021, 20, 20}}));
 
     ImagePageInfo win = h.Window(1002, 1);
     auto pd = h.Page(1002, 0, win);
@@ -163,9 +163,9 @@ TEST(AdiHiffs, TheBootLoaderSkipsBadBlocksOfTheBootPartition)
         h.Host(), "There are too many bad blocks in boot partition on the device need:3 blocks of padding on DUT2 \n"));
     ASSERT_EQ(h.Host().fail_reports.size(), 1u);
     EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 4u);
-    EXPECT_EQ(h.Translate(0), (Dev {{0, 0, 0, 0}}));
-    EXPECT_EQ(h.Translate(2), (Dev {{4, 5, 5, 2}}));
-    EXPECT_EQ(h.Translate(4), (Dev {{6, 7, 8, 4}}));
+    EXPECT_EQ(h.Translate(0), (Dev{{0, 0, 0, 0}}));
+    EXPECT_EQ(h.Translate(2), (Dev{{4, 5, 5, 2}}));
+    EXPECT_EQ(h.Translate(4), (Dev{{6, 7, 8, 4}}));
     // Image blocks 5..7 are padding: never programmed.
     for (uint32_t b = 5; b < 8; b++)
         EXPECT_FALSE(h.Host().Selected(1, b)) << b;
@@ -185,7 +185,7 @@ TEST(AdiHiffs, MapPagesExchangeTheirPairsWhenTheHostAsks)
     std::vector<uint8_t> want = remaptest::StreamToBuffer(MapPage(g, 0, 0, Codes(22, {{0, kMap}, {1, kMap}})), 16);
     std::vector<uint8_t> got = Bytes(h.Page(1002, 0, win).data[0], g.PageBytes());
     EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 8),
-              (std::vector<uint8_t> {0xC7, 0x0E, 0x5D, 0xB3, 0x00, 0x00, 0x00, 0x00}));
+              (std::vector<uint8_t>{0xC7, 0x0E, 0x5D, 0xB3, 0x00, 0x00, 0x00, 0x00}));
     EXPECT_EQ(got, want);
 }
 

@@ -65,19 +65,19 @@ TEST(Hyundai, EverySocketGetsItsPoolBlocksAndItsTable)
     // 4020, a bad pool block below the search, is listed with 0.
     EXPECT_FALSE(h.PowerUp({{5, 6, 4093}, {}, {4014}, {9, 4020}}));
     EXPECT_TRUE(h.Host().fail_reports.empty());
-    EXPECT_EQ(h.Translate(5), (Dev {{4092, 5, 5, 5}}));
-    EXPECT_EQ(h.Translate(6), (Dev {{4091, 6, 6, 6}}));
-    EXPECT_EQ(h.Translate(9), (Dev {{9, 9, 9, 4093}}));
+    EXPECT_EQ(h.Translate(5), (Dev{{4092, 5, 5, 5}}));
+    EXPECT_EQ(h.Translate(6), (Dev{{4091, 6, 6, 6}}));
+    EXPECT_EQ(h.Translate(9), (Dev{{9, 9, 9, 4093}}));
     // The last user block takes a replacement too.
-    EXPECT_EQ(h.Translate(4014), (Dev {{4014, 4014, 4093, 4014}}));
-    EXPECT_EQ(h.Translate(4095), (Dev {{4095, 4095, 4095, 4095}}));
+    EXPECT_EQ(h.Translate(4014), (Dev{{4014, 4014, 4093, 4014}}));
+    EXPECT_EQ(h.Translate(4095), (Dev{{4095, 4095, 4095, 4095}}));
 
     ImagePageInfo win = h.Window(4094, 2);
     for (uint32_t blk : {4094u, 4095u}) {
         SCOPED_TRACE(blk);
         auto pd = h.Page(blk, 0, win);
         ASSERT_EQ(pd.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-        EXPECT_EQ(Bytes(pd.data[0], 4), (std::vector<uint8_t> {0x81, 0x7E, 0x03, 0x00}));
+        EXPECT_EQ(Bytes(pd.data[0], 4), (std::vector<uint8_t>{0x81, 0x7E, 0x03, 0x00}));
         EXPECT_EQ(Bytes(pd.data[0], 2112), TablePage(3, {{5, 4092}, {6, 4091}, {4093, 0}}));
         EXPECT_EQ(Bytes(pd.data[1], 2112), TablePage(0, {}));
         EXPECT_EQ(Bytes(pd.data[2], 2112), TablePage(1, {{4014, 4093}}));
@@ -102,21 +102,21 @@ TEST(Hyundai, ABadTableBlockOrAnEmptyPoolFailsTheSocket)
         EXPECT_EQ(h.PowerUp({{1022}, {}, twenty, {}}), !host_goes_on);
         EXPECT_TRUE(Logged(h.Host(), "No good block for the table area on Skt4"));
         ASSERT_GE(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0], (FailReport {6, 1, 0, 1, host_goes_on}));
+        EXPECT_EQ(h.Host().fail_reports[0], (FailReport{6, 1, 0, 1, host_goes_on}));
         if (!host_goes_on)
             continue;
         EXPECT_TRUE(Logged(h.Host(), "No good reserved block left for block 20 on Skt2"));
         ASSERT_EQ(h.Host().fail_reports.size(), 2u);
-        EXPECT_EQ(h.Host().fail_reports[1], (FailReport {6, 4, 0, 1, true}));
+        EXPECT_EQ(h.Host().fail_reports[1], (FailReport{6, 4, 0, 1, true}));
         // Refused sockets keep their blocks in place, never block 0, and get
         // no table.
-        EXPECT_EQ(h.Translate(20), (Dev {{20, 20, 20, 20}}));
-        EXPECT_EQ(h.Translate(1), (Dev {{1, 1, 1, 1}}));
+        EXPECT_EQ(h.Translate(20), (Dev{{20, 20, 20, 20}}));
+        EXPECT_EQ(h.Translate(1), (Dev{{1, 1, 1, 1}}));
         ImagePageInfo win = h.Window(1022, 1);
         auto pd = h.Page(1022, 0, win);
         EXPECT_EQ(pd.data[0], nullptr);
         EXPECT_EQ(pd.data[2], nullptr);
-        EXPECT_EQ(Bytes(pd.data[1], 4), (std::vector<uint8_t> {0x81, 0x7E, 0x00, 0x00}));
+        EXPECT_EQ(Bytes(pd.data[1], 4), (std::vector<uint8_t>{0x81, 0x7E, 0x00, 0x00}));
     }
 }
 

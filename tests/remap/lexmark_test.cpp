@@ -116,8 +116,8 @@ TEST(Lexmark, PairsInEachSwapModeAndTheReplacementChain)
             h.Build(kLexmark);
             EXPECT_FALSE(h.PowerUp({{5, 1023}, {7}}));
             // 5 takes 1023, which is bad and takes 1022.
-            EXPECT_EQ(h.Translate(5), (Dev {{1022, 5, 5, 5}}));
-            EXPECT_EQ(h.Translate(7), (Dev {{7, 1023, 7, 7}}));
+            EXPECT_EQ(h.Translate(5), (Dev{{1022, 5, 5, 5}}));
+            EXPECT_EQ(h.Translate(7), (Dev{{7, 1023, 7, 7}}));
             ImagePageInfo win = h.Window(0, 1);
             auto pd = h.Page(0, 63, win);
             std::vector<uint8_t> want = h.StampedPage(0, 63);
@@ -233,7 +233,7 @@ TEST(Lexmark, TooManyBadBlocksRefuseTheSocketWhichThenStaysInPlace)
     h.Build(kLexmark);
     EXPECT_FALSE(h.PowerUp({{}, {3, 4, 5}}));
     EXPECT_TRUE(Logged(h.Host(), "Found too many bad blocks: 3, on DUT3, max allowed is 2 \n"));
-    EXPECT_EQ(h.Translate(3), (Dev {{3, 3, 3, 3}}));
+    EXPECT_EQ(h.Translate(3), (Dev{{3, 3, 3, 3}}));
 }
 
 TEST(Lexmark, SetUpsThatCannotWorkAreRefused)

@@ -70,10 +70,10 @@ TEST(MonahansReloc, EverySocketGetsItsReplacementsAndItsTable)
     // Socket 0: block 63 is bad, so block 5 takes 62 and 63 uses up 61.
     // Socket 2: bad pool block 50 ranks after 5 and 6.
     EXPECT_FALSE(h.PowerUp({{5, 63}, {}, {5, 6, 50}, {10}}));
-    EXPECT_EQ(h.Translate(5), (Dev {{62, 5, 63, 5}}));
-    EXPECT_EQ(h.Translate(6), (Dev {{6, 6, 62, 6}}));
-    EXPECT_EQ(h.Translate(10), (Dev {{10, 10, 10, 63}}));
-    EXPECT_EQ(h.Translate(31), (Dev {{31, 31, 31, 31}}));
+    EXPECT_EQ(h.Translate(5), (Dev{{62, 5, 63, 5}}));
+    EXPECT_EQ(h.Translate(6), (Dev{{6, 6, 62, 6}}));
+    EXPECT_EQ(h.Translate(10), (Dev{{10, 10, 10, 63}}));
+    EXPECT_EQ(h.Translate(31), (Dev{{31, 31, 31, 31}}));
 
     ImagePageInfo win = h.Window(0, 1);
     auto pd = h.Page(0, g.pages_per_blk - 1, win);
@@ -85,7 +85,7 @@ TEST(MonahansReloc, EverySocketGetsItsReplacementsAndItsTable)
     EXPECT_EQ(Bytes(pd.data[2], n), RelocPage(g, image, 16, {{5, 63}, {6, 62}, {50, 0xFFFF}}));
     EXPECT_EQ(Bytes(pd.data[3], n), RelocPage(g, image, 16, {{10, 63}}));
     // On the 16-bit bus the buffer starts with the stream's pairs exchanged.
-    EXPECT_EQ(Bytes(pd.data[0], 8), (std::vector<uint8_t> {0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x00, 0x3E}));
+    EXPECT_EQ(Bytes(pd.data[0], 8), (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x00, 0x3E}));
 
     // Every other page is the image's, the same for every socket.
     for (uint32_t page = 0; page + 1 < g.pages_per_blk; page++) {
@@ -107,7 +107,7 @@ TEST(MonahansReloc, AnEightBitTableIsTheStreamItself)
     ImagePageInfo win = h.Window(0, 1);
     auto pd = h.Page(0, g.pages_per_blk - 1, win);
     EXPECT_EQ(Bytes(pd.data[0], g.PageBytes()), RelocPage(g, h.StampedPage(0, g.pages_per_blk - 1), 8, {{7, 63}}));
-    EXPECT_EQ(Bytes(pd.data[0], 4), (std::vector<uint8_t> {0x4E, 0x52, 0x01, 0x00}));
+    EXPECT_EQ(Bytes(pd.data[0], 4), (std::vector<uint8_t>{0x4E, 0x52, 0x01, 0x00}));
 }
 
 TEST(MonahansReloc, TheLastBlocksAndThePoolAreNeverProgrammed)
@@ -162,8 +162,8 @@ TEST(MonahansReloc, BadPoolBlocksThatUseUpThePoolRefuseTheSocket)
     EXPECT_FALSE(h.PowerUp({{39, 45}, {5}}));
     EXPECT_TRUE(Logged(h.Host(), "No good reserved block left for block 45 on DUT4 \n"));
     ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-    EXPECT_EQ(h.Host().fail_reports[0], (testsupport::FailReport {6, 1, 0, 1, true}));
-    EXPECT_EQ(h.Translate(5), (Dev {{5, 39, 5, 5}}));
+    EXPECT_EQ(h.Host().fail_reports[0], (testsupport::FailReport{6, 1, 0, 1, true}));
+    EXPECT_EQ(h.Translate(5), (Dev{{5, 39, 5, 5}}));
 }
 
 TEST(MonahansReloc, RAtTheLimitPassesOneMoreRefusesTheSocket)
@@ -177,12 +177,12 @@ TEST(MonahansReloc, RAtTheLimitPassesOneMoreRefusesTheSocket)
         EXPECT_EQ(h.PowerUp({{3, 4}, {3, 4, 5}}), !host_goes_on);
         EXPECT_TRUE(Logged(h.Host(), "Found too many bad blocks: 3, on DUT3, max allowed is 2 \n"));
         ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0], (testsupport::FailReport {6, 2, 0, 1, host_goes_on}));
+        EXPECT_EQ(h.Host().fail_reports[0], (testsupport::FailReport{6, 2, 0, 1, host_goes_on}));
         if (!host_goes_on)
             continue;
         // The refused socket keeps its blocks in place and gets no table.
-        EXPECT_EQ(h.Translate(3), (Dev {{63, 3, 3, 3}}));
-        EXPECT_EQ(h.Translate(5), (Dev {{5, 5, 5, 5}}));
+        EXPECT_EQ(h.Translate(3), (Dev{{63, 3, 3, 3}}));
+        EXPECT_EQ(h.Translate(5), (Dev{{5, 5, 5, 5}}));
         ImagePageInfo win = h.Window(0, 1);
         auto pd = h.Page(0, 3, win);
         EXPECT_NE(pd.data[0], nullptr);
@@ -336,8 +336,8 @@ TEST(MonahansVariants, EveryVariantPlacesAndTablesAlike)
         EXPECT_EQ(s->NumBlocksProgGet(), 32u);
         EXPECT_FALSE(h.Host().Selected(1, 48));
         EXPECT_FALSE(h.PowerUp({{5, 63}, {}, {7}}));
-        EXPECT_EQ(h.Translate(5), (Dev {{62, 5, 5, 5}}));
-        EXPECT_EQ(h.Translate(7), (Dev {{7, 7, 63, 7}}));
+        EXPECT_EQ(h.Translate(5), (Dev{{62, 5, 5, 5}}));
+        EXPECT_EQ(h.Translate(7), (Dev{{7, 7, 63, 7}}));
         ImagePageInfo win = h.Window(0, 1);
         auto pd = h.Page(0, 3, win);
         ASSERT_EQ(pd.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
@@ -358,7 +358,7 @@ TEST(MonahansBbm, TheBuiltInDeviceTableStartsAsWorkedOut)
     auto pd = h.Page(0, 63, win);
     // Stream 4E 52 | 02 00 | 05 00 FE 0F | FF 0F FF FF, pairs exchanged.
     EXPECT_EQ(Bytes(pd.data[0], 12),
-              (std::vector<uint8_t> {0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x0F, 0xFE, 0x0F, 0xFF, 0xFF, 0xFF}));
+              (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x0F, 0xFE, 0x0F, 0xFF, 0xFF, 0xFF}));
 }
 
 // The 6-byte code of each sector of the expected page, at spare stream bytes
@@ -436,7 +436,7 @@ TEST(MonahansAtmelEcc, TwoSmartMediaCodesPerSector)
     std::vector<uint8_t> ff(256, 0xFF);
     uint8_t e[3];
     SmartMediaEcc21(ff.data(), &e[0], &e[1], &e[2], 1);
-    EXPECT_EQ(Bytes(e, 3), (std::vector<uint8_t> {0xFF, 0xFF, 0xFF}));
+    EXPECT_EQ(Bytes(e, 3), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
 }
 
 TEST(MonahansInternalEccV2, LeadingBlocksGoWithoutTheOnChipEcc)

@@ -67,11 +67,11 @@ TEST(Motorola, TablesAndReplacementsOfEverySocket)
         EXPECT_TRUE(h.Host().Selected(0, b)) << b;
     }
     EXPECT_TRUE(h.Host().Selected(1, 51));
-    EXPECT_EQ(h.Translate(10), (Dev {{10, 51, 10, 52}}));
-    EXPECT_EQ(h.Translate(20), (Dev {{20, 52, 20, 20}}));
-    EXPECT_EQ(h.Translate(51), (Dev {{63, 63, 63, 63}}));   // NFI
-    EXPECT_EQ(h.Translate(52), (Dev {{62, 62, 61, 62}}));   // BBT copy 0
-    EXPECT_EQ(h.Translate(55), (Dev {{59, 59, 58, 59}}));   // BBM copy 1
+    EXPECT_EQ(h.Translate(10), (Dev{{10, 51, 10, 52}}));
+    EXPECT_EQ(h.Translate(20), (Dev{{20, 52, 20, 20}}));
+    EXPECT_EQ(h.Translate(51), (Dev{{63, 63, 63, 63}}));   // NFI
+    EXPECT_EQ(h.Translate(52), (Dev{{62, 62, 61, 62}}));   // BBT copy 0
+    EXPECT_EQ(h.Translate(55), (Dev{{59, 59, 58, 59}}));   // BBM copy 1
 
     ImagePageInfo win = h.Window(51, 5);
     // Socket 1's BBT: block 10 in bus word 1 (0xFFCF), 20 in word 2 (0xFCFF).

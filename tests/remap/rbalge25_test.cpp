@@ -75,14 +75,14 @@ TEST(RbaLge25, TheDeviceWithoutBadBlocks)
     for (uint32_t b : {1984u, 4095u})
         EXPECT_FALSE(h.Host().Selected(1, b)) << b;
     EXPECT_FALSE(h.PowerUp({}));
-    EXPECT_EQ(h.Translate(5), (Dev {{6, 6, 6, 6}}));
-    EXPECT_EQ(h.Translate(1976), (Dev {{0, 0, 0, 0}}));
-    EXPECT_EQ(h.Translate(1983), (Dev {{1984, 1984, 1984, 1984}}));
+    EXPECT_EQ(h.Translate(5), (Dev{{6, 6, 6, 6}}));
+    EXPECT_EQ(h.Translate(1976), (Dev{{0, 0, 0, 0}}));
+    EXPECT_EQ(h.Translate(1983), (Dev{{1984, 1984, 1984, 1984}}));
 
     ImagePageInfo win = h.Window(1976, 1);
     auto pd = h.Page(1976, 0, win);
     ASSERT_EQ(pd.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
-    EXPECT_EQ(Bytes(pd.data[0], 12), (std::vector<uint8_t> {0xA7, 0xA5, 0x92, 0x81, 0, 0, 0, 0, 0xFF, 0x0F, 0, 0}));
+    EXPECT_EQ(Bytes(pd.data[0], 12), (std::vector<uint8_t>{0xA7, 0xA5, 0x92, 0x81, 0, 0, 0, 0, 0xFF, 0x0F, 0, 0}));
     for (int k = 0; k < 4; k++)
         EXPECT_EQ(Bytes(pd.data[k], 2112), TablePage(0, 4095, {})) << k;
     // The rest of the table block is written nowhere.
@@ -99,10 +99,10 @@ TEST(RbaLge25, EverySocketGetsItsReplacementsAndItsTable)
     // Socket 0: 2047 bad, passed over. Socket 2: device block 1984, the last
     // user block, takes the top of the pool. Socket 3: 2046 passed over.
     EXPECT_FALSE(h.PowerUp({{10, 2047}, {}, {1984}, {5, 6, 2046}}));
-    EXPECT_EQ(h.Translate(9), (Dev {{2046, 10, 10, 10}}));
-    EXPECT_EQ(h.Translate(4), (Dev {{5, 5, 5, 2047}}));
-    EXPECT_EQ(h.Translate(5), (Dev {{6, 6, 6, 2045}}));
-    EXPECT_EQ(h.Translate(1983), (Dev {{1984, 1984, 2047, 1984}}));
+    EXPECT_EQ(h.Translate(9), (Dev{{2046, 10, 10, 10}}));
+    EXPECT_EQ(h.Translate(4), (Dev{{5, 5, 5, 2047}}));
+    EXPECT_EQ(h.Translate(5), (Dev{{6, 6, 6, 2045}}));
+    EXPECT_EQ(h.Translate(1983), (Dev{{1984, 1984, 2047, 1984}}));
 
     ImagePageInfo win = h.Window(1976, 1);
     auto pd = h.Page(1976, 0, win);
@@ -129,10 +129,10 @@ TEST(RbaLge25, ASocketWhosePoolRunsOutIsFailed)
         EXPECT_EQ(h.PowerUp({{}, {3, 4, 1986, 1987}, {3}}), !host_goes_on);
         EXPECT_TRUE(Logged(h.Host(), "No good reserved block left for block 4 on DUT3 \n"));
         ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0], (FailReport {6, 2, 0, 1, host_goes_on}));
+        EXPECT_EQ(h.Host().fail_reports[0], (FailReport{6, 2, 0, 1, host_goes_on}));
         if (!host_goes_on)
             continue;
-        EXPECT_EQ(h.Translate(2), (Dev {{3, 3, 1987, 3}}));
+        EXPECT_EQ(h.Translate(2), (Dev{{3, 3, 1987, 3}}));
         ImagePageInfo win = h.Window(1976, 1);
         EXPECT_EQ(h.Page(1976, 0, win).data[1], nullptr);
     }

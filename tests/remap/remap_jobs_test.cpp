@@ -53,11 +53,11 @@ TEST(RemapJobs, MonahansBbmRelocatesEverySocketsBadBlocks)
     // Host socket 1: 5 takes 4094 (4095 is bad, its entry 0xFFFF). Stream
     // 4E 52 02 00 05 00 FE 0F FF 0F FF FF, pairs exchanged on the bus.
     EXPECT_EQ(Head(PageOf(rig.Chip(1), 0, 63), 12),
-              (std::vector<uint8_t> {0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x0F, 0xFE, 0x0F, 0xFF, 0xFF, 0xFF}));
+              (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x02, 0x00, 0x05, 0x0F, 0xFE, 0x0F, 0xFF, 0xFF, 0xFF}));
     EXPECT_TRUE(BlockOf(rig.Chip(1), 4094) == StampBlock(5));
     // Host socket 2: 3 takes 4095.
     EXPECT_EQ(Head(PageOf(rig.Chip(2), 0, 63), 8),
-              (std::vector<uint8_t> {0x52, 0x4E, 0x00, 0x01, 0x00, 0x03, 0x0F, 0xFF}));
+              (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x01, 0x00, 0x03, 0x0F, 0xFF}));
     EXPECT_TRUE(BlockOf(rig.Chip(2), 4095) == StampBlock(3));
     // Host socket 3: no bad blocks, 0xFF up to byte 4R + 4 = 68.
     std::vector<uint8_t> clean(68, 0xFF);
@@ -68,7 +68,7 @@ TEST(RemapJobs, MonahansBbmRelocatesEverySocketsBadBlocks)
     EXPECT_EQ(Head(PageOf(rig.Chip(3), 0, 63), 68), clean);
     // Host socket 4: 6 takes 4095; 4094, bad inside the reserve, uses up 4093.
     EXPECT_EQ(Head(PageOf(rig.Chip(4), 0, 63), 12),
-              (std::vector<uint8_t> {0x52, 0x4E, 0x00, 0x02, 0x00, 0x06, 0x0F, 0xFF, 0x0F, 0xFE, 0xFF, 0xFF}));
+              (std::vector<uint8_t>{0x52, 0x4E, 0x00, 0x02, 0x00, 0x06, 0x0F, 0xFF, 0x0F, 0xFE, 0xFF, 0xFF}));
     EXPECT_TRUE(BlockOf(rig.Chip(4), 4095) == StampBlock(6));
     // Past the table the page is the image's own.
     std::vector<uint8_t> image = StampPage(0, 63);
@@ -94,11 +94,11 @@ TEST(RemapJobs, RbaLge25ShiftsTheImageAndWritesTheTableOnBlockZero)
 
     // Socket 2: no bad blocks, next free 4095.
     EXPECT_EQ(Head(PageOf(rig.Chip(2), 0, 0), 12),
-              (std::vector<uint8_t> {0xA7, 0xA5, 0x92, 0x81, 0, 0, 0, 0, 0xFF, 0x0F, 0, 0}));
+              (std::vector<uint8_t>{0xA7, 0xA5, 0x92, 0x81, 0, 0, 0, 0, 0xFF, 0x0F, 0, 0}));
     // Socket 1: 10 takes 4094 (4095 passed over): count 2, next free 4093.
     EXPECT_EQ(
         Head(PageOf(rig.Chip(1), 0, 0), 20),
-        (std::vector<uint8_t> {0xA7, 0xA5, 0x92, 0x81, 2, 0, 0, 0, 0xFD, 0x0F, 0, 0, 10, 0, 0, 0, 0xFE, 0x0F, 0, 0}));
+        (std::vector<uint8_t>{0xA7, 0xA5, 0x92, 0x81, 2, 0, 0, 0, 0xFD, 0x0F, 0, 0, 10, 0, 0, 0, 0xFE, 0x0F, 0, 0}));
     EXPECT_TRUE(BlockOf(rig.Chip(1), 4094) == StampBlock(9));
     EXPECT_TRUE(BlockOf(rig.Chip(3), 4095) == StampBlock(2));
     for (unsigned skt = 1; skt <= 4; skt++) {
@@ -191,11 +191,11 @@ TEST(RemapJobs, HyundaiTablesOnTheLastTwoBlocks)
         SCOPED_TRACE(blk);
         // 5 takes 4092, 6 takes 4091 (4093 passed over): count 3.
         EXPECT_EQ(Head(PageOf(rig.Chip(1), blk, 0), 16),
-                  (std::vector<uint8_t> {0x81, 0x7E, 0x03, 0x00, 0x05, 0x00, 0xFC, 0x0F, 0x06, 0x00, 0xFB, 0x0F, 0xFD,
-                                         0x0F, 0x00, 0x00}));
+                  (std::vector<uint8_t>{0x81, 0x7E, 0x03, 0x00, 0x05, 0x00, 0xFC, 0x0F, 0x06, 0x00, 0xFB, 0x0F, 0xFD,
+                                        0x0F, 0x00, 0x00}));
         EXPECT_EQ(Head(PageOf(rig.Chip(3), blk, 0), 12),
-                  (std::vector<uint8_t> {0x81, 0x7E, 0x01, 0x00, 0x07, 0x00, 0xFD, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF}));
-        EXPECT_EQ(Head(PageOf(rig.Chip(2), blk, 0), 6), (std::vector<uint8_t> {0x81, 0x7E, 0x00, 0x00, 0xFF, 0xFF}));
+                  (std::vector<uint8_t>{0x81, 0x7E, 0x01, 0x00, 0x07, 0x00, 0xFD, 0x0F, 0xFF, 0xFF, 0xFF, 0xFF}));
+        EXPECT_EQ(Head(PageOf(rig.Chip(2), blk, 0), 6), (std::vector<uint8_t>{0x81, 0x7E, 0x00, 0x00, 0xFF, 0xFF}));
         // Page 1 of a table block is the image's: past the file, erased.
         EXPECT_TRUE(PageOf(rig.Chip(2), blk, 1) == std::vector<uint8_t>(kPageBytes, 0xFF));
     }
@@ -223,13 +223,13 @@ TEST(RemapJobs, HiffsMapCopiesAtTheBottomOfTheReservedArea)
     for (uint32_t copy = 0; copy < 2; copy++) {
         std::vector<uint8_t> page = PageOf(rig.Chip(1), 4074 + copy, 0);
         EXPECT_EQ(std::vector<uint8_t>(page.begin() + 508, page.begin() + 512),
-                  (std::vector<uint8_t> {static_cast<uint8_t>(0x90 + copy), 0xC6, 0xB3, 0x73}));
+                  (std::vector<uint8_t>{static_cast<uint8_t>(0x90 + copy), 0xC6, 0xB3, 0x73}));
     }
     // Host socket 2: 12 takes the top of the reserved area.
     EXPECT_TRUE(BlockOf(rig.Chip(2), 4095) == StampBlock(12));
     // Host socket 3: 4074 is bad, so its copies are on 4075 and 4076.
-    EXPECT_EQ(Head(PageOf(rig.Chip(3), 4075, 0), 4), (std::vector<uint8_t> {0x0E, 0xC7, 0xB3, 0x5D}));
-    EXPECT_EQ(Head(PageOf(rig.Chip(3), 4076, 0), 4), (std::vector<uint8_t> {0x0E, 0xC7, 0xB3, 0x5D}));
+    EXPECT_EQ(Head(PageOf(rig.Chip(3), 4075, 0), 4), (std::vector<uint8_t>{0x0E, 0xC7, 0xB3, 0x5D}));
+    EXPECT_EQ(Head(PageOf(rig.Chip(3), 4076, 0), 4), (std::vector<uint8_t>{0x0E, 0xC7, 0xB3, 0x5D}));
 }
 
 // "Motorola NAND" with the high byte of spare word 0 as the mark: the table
@@ -273,6 +273,38 @@ TEST(RemapJobs, MotorolaTablesAreFoundGoodOnARescan)
     EXPECT_EQ(std::count(log.begin(), log.end(), std::string("Skt1 bad blocks= < 1> 5,")), 2);
     EXPECT_EQ(std::count(log.begin(), log.end(), std::string("Skt3 bad blocks= < 1> 4095,")), 2);
     EXPECT_EQ(std::count(log.begin(), log.end(), std::string("Skt4 bad blocks= < 0>")), 2);
+}
+
+}   // namespace
+
+namespace {
+
+// "Monahans with InternalECC V2" (blocks from "OMAP ECC Block Cnt" on use
+// the on-chip ECC) and "Monahans with InternalECC" (every block does): a
+// spare bit error on an on-chip-ECC block is not counted by verify; on a
+// block without it, it is.
+TEST(RemapJobs, SpareErrorsCountOnlyWithoutTheOnChipEcc)
+{
+    struct Case {
+        uint32_t id;
+        uint32_t block;
+        bool fails;
+    } cases[] = {{0xE9, 0, true}, {0xE9, 1, false}, {0xE6, 0, false}, {0xE6, 2, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " block " + std::to_string(c.block));
+        JobRig rig(SchemeConfig(c.id, {{"MON: Number of Reserved blocks", 16}}, {{}, {4}, {}, {}}));
+        std::string err;
+        ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(4), &err)) << err;
+        rig.alg->Initialize();
+        ASSERT_EQ(rig.alg->PowerUp(), 0);
+        ASSERT_EQ(RunWindows(rig, Op::Program, 0, 4, 4), 0);
+        ASSERT_EQ(RunWindows(rig, Op::Verify, 0, 4, 4), 0);
+        // One spare bit of page 1 on host socket 3.
+        std::vector<uint8_t> page = PageOf(rig.Chip(3), c.block, 1);
+        page[kMainBytes + 10] ^= 0x01;
+        rig.Chip(3).RestorePage(c.block, 1, page.data(), 1);
+        EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 4, 4) != 0 || !rig.Host().FailReports().empty(), c.fails);
+    }
 }
 
 }   // namespace

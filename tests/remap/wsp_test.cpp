@@ -49,10 +49,10 @@ TEST(Wsp, ReplacementsFromTheBottomAndTablesOnTheHighestGoodBlocks)
         EXPECT_TRUE(h.Host().Selected(1, b)) << b;
     // Socket 1: bad reserved block 52 is passed over. Socket 2: 63 is bad.
     EXPECT_FALSE(h.PowerUp({{}, {7, 30, 52}, {63}}));
-    EXPECT_EQ(h.Translate(7), (Dev {{7, 53, 7, 7}}));
-    EXPECT_EQ(h.Translate(30), (Dev {{30, 54, 30, 30}}));
-    EXPECT_EQ(h.Translate(63), (Dev {{63, 63, 62, 63}}));
-    EXPECT_EQ(h.Translate(62), (Dev {{62, 62, 61, 62}}));
+    EXPECT_EQ(h.Translate(7), (Dev{{7, 53, 7, 7}}));
+    EXPECT_EQ(h.Translate(30), (Dev{{30, 54, 30, 30}}));
+    EXPECT_EQ(h.Translate(63), (Dev{{63, 63, 62, 63}}));
+    EXPECT_EQ(h.Translate(62), (Dev{{62, 62, 61, 62}}));
 
     ImagePageInfo win = h.Window(62, 2);
     for (uint32_t blk : {62u, 63u}) {
@@ -116,7 +116,7 @@ TEST(Wsp, LargePagesCarryTheChunkCodesInTheReadersOrder)
     Features(h, 10, 512);   // reserved area 4084..4095
     h.Build(kWsp);
     EXPECT_FALSE(h.PowerUp({{}, {}, {77}}));
-    EXPECT_EQ(h.Translate(77), (Dev {{77, 77, 4084, 77}}));
+    EXPECT_EQ(h.Translate(77), (Dev{{77, 77, 4084, 77}}));
     ImagePageInfo win = h.Window(4095, 1);
     for (uint32_t page : {0u, 3u, 4u}) {
         SCOPED_TRACE(page);
@@ -141,7 +141,7 @@ TEST(Wsp, LargePagesCarryTheChunkCodesInTheReadersOrder)
     chunk[0] = 0x01;
     uint8_t out[4];
     UpdateECCLargeBlkChunk(chunk.data(), out);
-    EXPECT_EQ(Bytes(out, 4), (std::vector<uint8_t> {0x00, 0x00, 0xFF, 0x07}));
+    EXPECT_EQ(Bytes(out, 4), (std::vector<uint8_t>{0x00, 0x00, 0xFF, 0x07}));
 }
 
 TEST(Wsp, MoreBadUserBlocksThanTheTableHoldsFailTheSocket)
@@ -155,10 +155,10 @@ TEST(Wsp, MoreBadUserBlocksThanTheTableHoldsFailTheSocket)
         EXPECT_EQ(h.PowerUp({{1, 2}, {}, {}, {1, 2, 3}}), !host_goes_on);
         EXPECT_TRUE(Logged(h.Host(), "Bad block Table overflow : 3 bad blocks on DUT4 \n"));
         ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0], (FailReport {6, 8, 0, 1, host_goes_on}));
+        EXPECT_EQ(h.Host().fail_reports[0], (FailReport{6, 8, 0, 1, host_goes_on}));
         if (!host_goes_on)
             continue;
-        EXPECT_EQ(h.Translate(1), (Dev {{58, 1, 1, 1}}));
+        EXPECT_EQ(h.Translate(1), (Dev{{58, 1, 1, 1}}));
         ImagePageInfo win = h.Window(63, 1);
         EXPECT_EQ(h.Page(63, 0, win).data[3], nullptr);
     }
