@@ -308,3 +308,36 @@ TEST(RemapJobs, SpareErrorsCountOnlyWithoutTheOnChipEcc)
 }
 
 }   // namespace
+
+namespace {
+
+// "Lexmark RBA style" with "No Error Bits Area": one bit error in the area
+// fails verify; outside it the job's allowance counts.
+TEST(RemapJobs, LexmarkNoErrorBitsArea)
+{
+    for (uint32_t block : {2u, 3u}) {
+        SCOPED_TRACE(block);
+        JobRig rig(SchemeConfig(0xDE,
+                                {{"Lex: Manufactory ID", 0xAD},
+                                 {"Lex: Device ID", 0xDC},
+                                 {"Lex: Number of Reserved blocks", 16},
+                                 {"No Error Bits Area: Start Block", 2},
+                                 {"No Error Bits Area: Num Blocks", 1},
+                                 {"Error bits allowed in one page", 2},
+                                 {"Check BB Marker In DataFile", 0}},
+                                {}));
+        std::string err;
+        ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(4), &err)) << err;
+        rig.alg->Initialize();
+        ASSERT_EQ(rig.alg->PowerUp(), 0);
+        ASSERT_EQ(RunWindows(rig, Op::Program, 0, 4, 4), 0);
+        ASSERT_EQ(RunWindows(rig, Op::Verify, 0, 4, 4), 0);
+        std::vector<uint8_t> page = PageOf(rig.Chip(2), block, 5);
+        page[100] ^= 0x10;
+        rig.Chip(2).RestorePage(block, 5, page.data(), 1);
+        bool failed = RunWindows(rig, Op::Verify, 0, 4, 4) != 0 || !rig.Host().FailReports().empty();
+        EXPECT_EQ(failed, block == 2);
+    }
+}
+
+}   // namespace
