@@ -454,6 +454,13 @@ bool BadBlockMgr::RefuseSocket(uint32_t s, const char* text, uint32_t info, uint
     return !m_api_p->SocketFailReport(op, 1u << s, address, info);
 }
 
+bool BadBlockMgr::RefuseSocketFor(uint32_t s, const char* reason)
+{
+    char text[160];
+    snprintf(text, sizeof(text), "%s on Skt%u", reason, HostSocketOf(s));
+    return RefuseSocket(s, text);
+}
+
 // The file part of a path, as the host's error texts name a source file.
 static const char* FileName(const char* path)
 {
@@ -561,9 +568,7 @@ bool BadBlockMgr::RefuseUnplaceable(uint32_t img_block, uint32_t start, uint32_t
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         if ((active & (1u << s)) == 0 || IsRefused(s) || SkipPlace(s, img_block, start) < limit)
             continue;
-        char text[80];
-        snprintf(text, sizeof(text), "Not enough good blocks for the image on Skt%u", HostSocketOf(s));
-        if (RefuseSocket(s, text))
+        if (RefuseSocketFor(s, "Not enough good blocks for the image"))
             stop = true;
     }
     return stop;

@@ -323,6 +323,9 @@ protected:
     // job.
     bool RefuseSocket(uint32_t s, const char* text, uint32_t info = REFUSE_INFO, uint64_t address = 0,
                       uint32_t op = AlgorithmTypes::DEV_OP_READ);
+    // RefuseSocket with the standard line "<reason> on Skt<n>", n the host
+    // socket number.
+    bool RefuseSocketFor(uint32_t s, const char* reason);
     bool IsRefused(uint32_t s) const;
     // The standard info word of a refusal.
     enum { REFUSE_INFO = 1 };

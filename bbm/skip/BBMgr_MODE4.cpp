@@ -13,9 +13,6 @@
 // is refused on its own.
 #include "BBMgr_MODE4.h"
 
-#include <stdio.h>
-#include <string.h>
-
 static const char* const kFile = "BBMgr_MODE4.cpp";
 
 const char* BBMgr_MODE4::m_spec_func_offset = "device blocks offset";
@@ -123,9 +120,7 @@ bool BBMgr_MODE4::BadBlocksReadNotify()
             continue;
         // A table that cannot list every bad block would let the socket's
         // firmware use one.
-        char text[80];
-        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", HostSocketOf(s));
-        if (RefuseSocket(s, text))
+        if (RefuseSocketFor(s, "Bad block table does not fit one page"))
             stop = true;
     }
     return stop;

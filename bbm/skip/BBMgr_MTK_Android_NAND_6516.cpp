@@ -11,9 +11,6 @@
 //   others     0xFF
 // The pages are built here, never in the image window. A socket whose last
 // data block would reach the marker's device block is refused.
-#include <stdio.h>
-#include <string.h>
-
 #include "SchemeClass.h"
 #include "SocketPages.h"
 #include "dbgcon.h"
@@ -173,11 +170,8 @@ bool BBMgr_MTK6516::BadBlocksReadNotify()
     for (uint32_t s = 0; !stop && s < MAX_SOCKET_NUM; s++) {
         if (IsRefused(s))
             continue;
-        if (BadBlocks(s).Count() > m_page_sz_bytes / 4) {
-            char text[80];
-            snprintf(text, sizeof(text), "Bad block list does not fit one page on Skt%u", HostSocketOf(s));
-            stop = RefuseSocket(s, text);
-        }
+        if (BadBlocks(s).Count() > m_page_sz_bytes / 4)
+            stop = RefuseSocketFor(s, "Bad block list does not fit one page");
     }
     m_bSetBBTable = true;
     dbgprintf("m_bSetBBTable = %d\n", 1);

@@ -127,12 +127,8 @@ void BBMgr_QualcommEFS::MapBlocks()
             if (d >= m_dev_blocks) {
                 // The socket's good blocks cannot hold the EFS image: it is
                 // refused on its own and never addressed past the device.
-                if ((active & (1u << s)) && !IsRefused(s)) {
-                    char text[80];
-                    snprintf(text, sizeof(text), "Not enough good blocks for the image on Skt%u",
-                             HostSocketOf(s));
-                    RefuseSocket(s, text);
-                }
+                if ((active & (1u << s)) && !IsRefused(s))
+                    RefuseSocketFor(s, "Not enough good blocks for the image");
                 break;
             }
             m_block_map.Set(s, k, d);

@@ -131,9 +131,7 @@ bool BBMgr_Skip_PalmOne::BadBlocksReadNotify()
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         if (m_record_count[s] <= room)
             continue;
-        char text[80];
-        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", HostSocketOf(s));
-        if (RefuseSocket(s, text))
+        if (RefuseSocketFor(s, "Bad block table does not fit one page"))
             stop = true;
     }
     return stop;

@@ -34,6 +34,7 @@ public:
     using BadBlockMgr::IsRefused;
     using BadBlockMgr::ListBadBlock;
     using BadBlockMgr::RefuseSocket;
+    using BadBlockMgr::RefuseSocketFor;
     using BadBlockMgr::SELECT_ERASE;
     using BadBlockMgr::SELECT_PROGRAM;
     using BadBlockMgr::SelectBlocks;
@@ -162,6 +163,14 @@ TEST(SchemeServices, ARefusedSocketStaysRefusedUntilTheNextDevices)
     p->NewDevicesNotify();
     EXPECT_FALSE(p->IsRefused(1));
     EXPECT_FALSE(p->IsRefused(3));
+    // The standard line names the host's socket number: index 2 is Skt2,
+    // index 0 is Skt4.
+    EXPECT_FALSE(p->RefuseSocketFor(2, "No room for the table"));
+    EXPECT_EQ(h.Host().evtlog.back(), "No room for the table on Skt2");
+    EXPECT_FALSE(p->RefuseSocketFor(0, "No room for the table"));
+    EXPECT_EQ(h.Host().evtlog.back(), "No room for the table on Skt4");
+    EXPECT_EQ(h.Host().fail_reports.size(), 4u);
+    EXPECT_TRUE(p->IsRefused(2));
 }
 
 TEST(SchemeServices, SettingsWithDefaultRangeAndTheirTexts)
