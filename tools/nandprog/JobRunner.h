@@ -44,7 +44,7 @@ struct SocketReport {
     unsigned number = 0;              // host socket 1..4
     bool took_part = false;
     std::string state;                // "active", "failed", "off"
-    std::vector<uint32_t> bad_blocks; // as the power-up scan found them
+    std::vector<uint32_t> bad_blocks; // marked bad on the part when power-up ended
     std::vector<SocketFailure> failures;
     std::vector<sim::BlockCell> map;  // one cell per device block, filled for --map
 };
