@@ -485,6 +485,10 @@ void NandChip::AddressCycle(uint16_t value)
 void NandChip::WriteRegisterWord(uint16_t w)
 {
     uint8_t* p = &m_reg[static_cast<size_t>(m_column) * m_bpw];
+    if (m_reg_ones && w == (m_bpw == 2 ? 0xFFFF : 0x00FF)) {
+        m_column++;   // erased data into an erased register
+        return;
+    }
     m_reg_ones = false;
     if (m_bpw == 2) {
         p[0] = static_cast<uint8_t>(w >> 8);

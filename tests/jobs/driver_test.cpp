@@ -14,8 +14,8 @@ namespace {
 // less 4000, which keeps the jobs short.
 sim::ProgrammerConfig Config(uint32_t scheme)
 {
-    sim::ProgrammerConfig cfg = SkipConfig(sim::FpgaChoice::Accelerated,
-                                           {{"Bad block handling type", scheme}, {"BB: max allowed", 4000}});
+    sim::ProgrammerConfig cfg =
+        SkipConfig(sim::FpgaChoice::Accelerated, {{"Bad block handling type", scheme}, {"BB: max allowed", 4000}});
     cfg.sockets[1].factory_bad = {1};   // host socket 2
     return cfg;
 }
@@ -130,5 +130,24 @@ TEST(JobDriver, BadInputIsRecordedAndNothingRuns)
     EXPECT_NE(r.input_error.find("none.bin"), std::string::npos) << r.input_error;
 }
 
-}  // namespace
-}  // namespace jobs
+// A factory bad block's mark clears each chosen spare word on pages 0 and 1
+// (bytes 2048 + 2w and 2049 + 2w of the page) and nothing else.
+TEST(JobDriver, FactoryMarksAtTheChosenSpareWords)
+{
+    sim::ProgrammerConfig cfg = Config(1);
+    cfg.factory_mark_words = {0, 5};
+    sim::Programmer prog(cfg);
+    std::vector<uint8_t> want(kPageBytes, 0xFF);
+    want[2048] = want[2049] = 0x00;
+    want[2058] = want[2059] = 0x00;
+    std::vector<uint8_t> page(kPageBytes);
+    for (uint32_t p : {0u, 1u}) {
+        prog.Chip(2)->PeekPage(1, p, page.data());
+        EXPECT_TRUE(page == want) << "page " << p;
+    }
+    EXPECT_EQ(prog.Chip(2)->PageData(1, 2), nullptr);
+    EXPECT_EQ(prog.Chip(1)->PagesStored(), 0u);
+}
+
+}   // namespace
+}   // namespace jobs

@@ -155,7 +155,7 @@ private:
     bool m_dirty = false;
 };
 
-}  // namespace
+}   // namespace
 
 JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream& err)
 {
@@ -306,7 +306,7 @@ namespace {
 // rest, so the picture reads at a glance.
 struct CellStyle {
     sim::BlockUse use;
-    const char* css;     // class name
+    const char* css;   // class name
     const char* fill;
     const char* legend;
 };
@@ -343,19 +343,22 @@ std::string XmlText(const std::string& in)
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 void WriteSvgMap(const JobReport& r, std::ostream& out)
 {
-    const int cols = 64, cell = 8, gap = 24, label = 20, margin = 10;
-    const int legend_rows = static_cast<int>((sizeof(kCellStyles) / sizeof(kCellStyles[0]) + 1) / 2);
-    const int legend_h = 24 + legend_rows * 18 + 8;
+    // The four sockets two by two, each 64 blocks a row, under the legend.
+    const int cols = 64, cell = 8, gap = 24, label = 20, margin = 10, legend_col = 300;
+    const int kinds = static_cast<int>(sizeof(kCellStyles) / sizeof(kCellStyles[0]));
+    const int legend_h = 24 + ((kinds + 2) / 3) * 18 + 12;
     size_t blocks = 0;
     for (const SocketReport& sr : r.sockets)
         blocks = std::max(blocks, sr.map.size());
     const int rows = static_cast<int>((blocks + cols - 1) / cols);
-    const int width = std::max(cols * cell + 2 * margin, 2 * 260 + 2 * margin);
-    const int height = legend_h + 4 * (rows * cell + label + gap) + margin;
+    const int panel_w = cols * cell + gap;
+    const int panel_h = label + rows * cell + gap;
+    const int width = std::max(2 * panel_w + 2 * margin, 3 * legend_col + 2 * margin);
+    const int height = legend_h + 2 * panel_h + margin;
     const std::string title = "Block map: job " + r.job + (r.scheme.empty() ? "" : ", scheme " + r.scheme);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
@@ -372,32 +375,45 @@ void WriteSvgMap(const JobReport& r, std::ostream& out)
         << "</text>\n";
     int k = 0;
     for (const CellStyle& c : kCellStyles) {
-        int x = margin + (k % 2) * 260;
-        int y = margin + 20 + (k / 2) * 18;
+        int x = margin + (k % 3) * legend_col;
+        int y = margin + 20 + (k / 3) * 18;
         out << "<rect class=\"" << c.css << "\" x=\"" << x << "\" y=\"" << y << "\" width=\"12\" height=\"12\""
             << " stroke=\"#808080\" stroke-width=\"0.5\"/>\n";
         out << "<text x=\"" << (x + 18) << "\" y=\"" << (y + 10) << "\">" << c.legend << "</text>\n";
         k++;
     }
     out << "</g>\n";
-    int y = legend_h;
+    int panel = 0;
     for (const SocketReport& sr : r.sockets) {
+        const int x0 = margin + (panel % 2) * panel_w;
+        const int y = legend_h + (panel / 2) * panel_h;
+        panel++;
         out << "<g id=\"socket" << sr.number << "\">\n";
-        out << "<text x=\"" << margin << "\" y=\"" << (y + 14) << "\">socket " << sr.number << " (" << sr.state
-            << ")</text>\n";
+        // The socket's state and how many blocks of each kind it has.
+        std::string counts;
+        for (const CellStyle& c : kCellStyles) {
+            if (c.use == sim::BlockUse::Untouched)
+                continue;
+            size_t n = 0;
+            for (const sim::BlockCell& cell_of : sr.map)
+                n += cell_of.use == c.use ? 1 : 0;
+            if (n)
+                counts += ", " + std::to_string(n) + " " + sim::BlockUseName(c.use);
+        }
+        out << "<text x=\"" << x0 << "\" y=\"" << (y + 14) << "\">socket " << sr.number << " (" << sr.state << ")"
+            << counts << "</text>\n";
         const int y0 = y + label;
         for (size_t b = 0; b < sr.map.size(); b++) {
             const sim::BlockCell& c = sr.map[b];
             const CellStyle& st = StyleOf(c.use);
             std::string what = c.use == sim::BlockUse::ImageData ? "image block " + std::to_string(c.image_block)
                                                                  : std::string(sim::BlockUseName(c.use));
-            const int x = margin + static_cast<int>(b % cols) * cell;
+            const int x = x0 + static_cast<int>(b % cols) * cell;
             const int yy = y0 + static_cast<int>(b / cols) * cell;
             out << "<rect class=\"c " << st.css << "\" x=\"" << x << "\" y=\"" << yy << "\" width=\"" << cell
                 << "\" height=\"" << cell << "\"><title>block " << b << ": " << what << "</title></rect>\n";
         }
         out << "</g>\n";
-        y = y0 + rows * cell + gap;
     }
     out << "</svg>\n";
 }
@@ -426,4 +442,4 @@ int RunJob(const JobSpec& request, const RunOptions& opt, std::ostream& out, std
     return r.exit_status;
 }
 
-}  // namespace nandprog
+}   // namespace nandprog
