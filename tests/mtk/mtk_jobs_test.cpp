@@ -1,0 +1,211 @@
+// The MediaTek layouts in program and verify jobs on four simulated sockets:
+// what each part holds afterwards, block by block and page by page.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "../jobs/JobWindows.h"
+#include "MtkTestSupport.h"
+
+namespace {
+
+using jobs::kPageBytes;
+using jobs::kPages;
+using mtktest::Bytes;
+using mtktest::Le32;
+using mtktest::Put;
+
+// A small file-system partition keeps the image short: FS {20, 256} holds
+// one region, logical blocks at image 20..23, the pattern block at 24 and
+// the list at 25.
+const uint32_t kImageBlocks = 26;
+
+std::vector<uint8_t> ImageWithList()
+{
+    std::vector<uint8_t> image = jobs::StampedImage(kImageBlocks);
+    size_t at = static_cast<size_t>(25) * jobs::kBlockBytes;
+    for (uint32_t k = 0; k < 4; k++)
+        for (int i = 0; i < 4; i++)
+            image[at + 4 * k + i] = static_cast<uint8_t>(i == 0 ? k : 0);
+    return image;
+}
+
+sim::ProgrammerConfig Config(uint32_t id, const std::vector<mtktest::Part>& parts, bool fdm45,
+                             std::map<std::string, uint32_t> more = {})
+{
+    testsupport::FakeFlashProgAPI names;
+    mtktest::SetPartitions(names, parts, fdm45);
+    std::map<std::string, uint32_t> f(names.features.begin(), names.features.end());
+    for (const auto& kv : more)
+        f[kv.first] = kv.second;
+    f["Bad block handling type"] = id;
+    sim::ProgrammerConfig cfg = RigConfig(std::move(f));
+    cfg.fpga = sim::FpgaChoice::Accelerated;
+    cfg.strict_chips = false;
+    return cfg;
+}
+
+// Builds a page the scheme wrote: the image page of `img`, changed.
+typedef std::function<bool(uint32_t img, uint32_t page, Bytes& want)> BuiltPage;
+
+// device block -> image block for one socket; every other device block
+// below `upto` holds no program cycle.
+void ExpectPart(sim::NandChip& chip, const std::map<uint32_t, uint32_t>& placed, uint32_t upto, const BuiltPage& built)
+{
+    std::vector<uint8_t> page(kPageBytes);
+    for (uint32_t dev = 0; dev < upto; dev++) {
+        SCOPED_TRACE("device block " + std::to_string(dev));
+        auto it = placed.find(dev);
+        for (uint32_t p = 0; p < kPages; p++) {
+            if (it == placed.end()) {
+                ASSERT_EQ(chip.PageProgramCount(dev, p), 0u) << "page " << p;
+                continue;
+            }
+            chip.PeekPage(dev, p, page.data());
+            Bytes want = jobs::StampPage(it->second, p);
+            built(it->second, p, want);
+            ASSERT_TRUE(Bytes(page.begin(), page.end()) == want) << "image block " << it->second << " page " << p;
+        }
+    }
+}
+
+void RunMtkJob(JobRig& rig)
+{
+    BBSchemeRegister_BBMgr_MTK();
+    BBSchemeRegister_BBMgr_MTK_FDM45();
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(ImageWithList(), &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_EQ(jobs::RunWindows(rig, jobs::Op::Program, 0, kImageBlocks, 2), 0);
+    EXPECT_EQ(jobs::RunWindows(rig, jobs::Op::Verify, 0, kImageBlocks, 2), 0);
+    rig.alg->PowerDown();
+}
+
+TEST(MtkJobs, FileTransOnFourSockets)
+{
+    // Host socket 4 (index 0) has bad blocks 2 and 22.
+    sim::ProgrammerConfig cfg =
+        Config(mtktest::kFileTrans, {{0, 4, 1, 0, 0}, {4, 8, 1, 0, 0}, {12, 4, 1, 1, 0}, {20, 256, 0, 4, 0}}, false);
+    cfg.sockets[3].factory_bad = {2, 22};
+    JobRig rig(cfg);
+    RunMtkJob(rig);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+    for (unsigned n : {1u, 4u}) {
+        SCOPED_TRACE("host socket " + std::to_string(n));
+        bool bad = n == 4;
+        std::map<uint32_t, uint32_t> placed;
+        for (uint32_t i = 0; i < 16; i++)
+            placed[bad && i >= 2 ? i + 1 : i] = i;
+        placed[20] = 24;   // pattern block
+        std::vector<uint32_t> logical = bad ? std::vector<uint32_t>{21, 23, 24, 25} : std::vector<uint32_t>{21, 22, 23, 24};
+        for (uint32_t k = 0; k < 4; k++)
+            placed[logical[k]] = 20 + k;
+        auto dev = [&](uint32_t img) {
+            for (const auto& kv : placed)
+                if (kv.second == img)
+                    return kv.first;
+            return 0xFFFFFFFFu;
+        };
+        ExpectPart(rig.Chip(n), placed, 40, [&](uint32_t img, uint32_t p, Bytes& want) {
+            if (img == 0 && p == 0) {
+                for (size_t c = 0; c < 8; c++)
+                    for (uint32_t j = 1; j <= 6; j++)
+                        Put(want, 64 * c + 50 + 2 * (j - 1),
+                            {static_cast<uint8_t>(j < 4 ? dev(j) : 0), 0x00});
+            } else if (img == 4 && p == kPages - 1) {
+                Put(want, 8, Le32(dev(4)));
+                Put(want, 16, Le32(dev(12)));
+                Put(want, 20, {'E', 'N', 'F', 'B'});
+                for (size_t e = 3; e <= 10; e++)
+                    Put(want, 8 + 8 * (e - 1), Le32(0));
+                Put(want, 88, {0x02, 0x00});
+            } else if (img == 12 && p == 0) {
+                for (uint32_t e = 0; e < 4; e++)
+                    Put(want, 4 * e, Le32(dev(13 + e)));
+            } else if (img == 24 && p == 0) {
+                uint32_t e = bad ? 13 : 12;
+                Put(want, 64, Le32(e));
+                Put(want, 320, Le32(e));
+                mtktest::V1Region(want, e);
+                return true;
+            } else {
+                return false;
+            }
+            mtktest::V1Ordinary(want);
+            return true;
+        });
+    }
+}
+
+TEST(MtkJobs, Fdm45SpansAndTablePagesOnFourSockets)
+{
+    sim::ProgrammerConfig cfg = Config(
+        mtktest::kFdm45, {{0, 2, 1, 0, 0}, {2, 2, 1, 0, 0}, {4, 3, 1, 1, 10}, {14, 2, 1, 2, 0}, {20, 256, 0, 0, 4}},
+        true, {{"Version", 2}, {"Feature set", 0}});
+    cfg.sockets[3].factory_bad = {1};
+    JobRig rig(cfg);
+    RunMtkJob(rig);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+    for (unsigned n : {1u, 4u}) {
+        SCOPED_TRACE("host socket " + std::to_string(n));
+        bool bad = n == 4;
+        std::map<uint32_t, uint32_t> placed;
+        for (uint32_t i = 0; i < 7; i++)
+            placed[bad && i >= 1 ? i + 1 : i] = i;
+        placed[bad ? 15 : 14] = 14;
+        placed[bad ? 16 : 15] = 15;
+        placed[20] = 24;
+        for (uint32_t k = 0; k < 4; k++)
+            placed[21 + k] = 20 + k;
+        ExpectPart(rig.Chip(n), placed, 40, [&](uint32_t img, uint32_t p, Bytes& want) {
+            if (img == 2 && p == 0) {
+                const char* header = "MTK_FOTA_SUPER_BLOCK_HEADER_V01";
+                Put(want, 0, Bytes(header, header + 31));
+                return true;
+            }
+            if (img == 2 && p == 1) {
+                // bytes 0..3 stay the image's: 00 02 01 5A
+                Put(want, 4, Le32(2));
+                std::vector<uint32_t> w = bad ? std::vector<uint32_t>{5, 7, 14, 15, 16, 16}
+                                              : std::vector<uint32_t>{4, 6, 13, 14, 15, 15};
+                uint32_t sum = 0x5A010200u + 2 - 4;   // and four words of 0xFFFFFFFF
+                for (size_t i = 0; i < w.size(); i++) {
+                    Put(want, 8 + 4 * i, Le32(w[i]));
+                    sum += w[i];
+                }
+                Put(want, 32, Bytes(128 - 32, 0x00));
+                Put(want, 128, Bytes(16, 0xFF));
+                Put(want, 144, Bytes(268 - 144, 0x00));
+                Put(want, 268, Le32(sum));
+            } else if (img == 2 && p == 2) {
+                Put(want, 8, Le32(bad ? 5 : 4));
+                Put(want, 12, {'E', 'N', 'F', 'B'});
+                Put(want, 16, Le32(bad ? 15 : 14));
+                Put(want, 20, {'R', 'E', 'S', 'B'});
+                for (size_t e = 2; e < 10; e++)
+                    Put(want, 8 + 8 * e, Le32(0));
+                Put(want, 88, Le32(2));
+            } else if (img == 4 && p == 0) {
+                Put(want, 0, Le32(bad ? 6 : 5));
+                Put(want, 4, Le32(bad ? 7 : 6));
+                Put(want, 8, Le32(0xFFFFFFFF));   // image block 7 is placed nowhere
+            } else if (img == 0 && p == 0) {
+                for (size_t c = 0; c < 8; c++)
+                    Put(want, 64 * c + 50, {static_cast<uint8_t>(bad ? 2 : 1), 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+            } else if (img == 24 && p == 0) {
+                Put(want, 64, Le32(12));
+                Put(want, 320, Le32(12));
+                mtktest::V2(want, true);
+                return true;
+            } else {
+                return false;
+            }
+            mtktest::V2(want, false);
+            return true;
+        });
+    }
+}
+
+}  // namespace
