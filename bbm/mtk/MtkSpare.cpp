@@ -6,6 +6,9 @@
 namespace {
 
 const uint32_t kSector = 512;
+// Spare bytes 0..3 would hold the bad-block mark of the part: the small
+// region page's ECC goes after it.
+const uint32_t kSmallRegionEcc = 4;
 
 // n bytes from src at spare[off], only when they fit the spare.
 void PutSpare(const MtkPageForm& form, uint8_t* spare, uint32_t off, const uint8_t* src, uint32_t n)
@@ -34,7 +37,7 @@ void SetSpareAreaValues(const MtkPageForm& form, const uint8_t* main, uint8_t* s
     for (uint32_t i = 0; i < sectors; i++) {
         uint8_t ecc[4];
         GetECCVal(main + kSector * i, ecc);
-        uint32_t at = region_page ? (large ? 16 * i + 8 : 0) : (large ? 44 + 4 * i : 8);
+        uint32_t at = region_page ? (large ? 16 * i + 8 : kSmallRegionEcc) : (large ? 44 + 4 * i : 8);
         PutSpare(form, spare, at, ecc, 4);
     }
     if (region_page) {

@@ -12,7 +12,10 @@
 //     the spare (N = spare bytes / 2), little-endian at spare byte
 //     spare words - 2
 //   region page,   large: sectors 0..1 at spare 16 i + 8; value u32 LE at 4
-//                  small: sector 0 at spare 0..3;        value u32 LE at 12
+//                  small: sector 0 at spare 4..7;        value u32 LE at 12
+//     (the byte-wide small form has the ECC at 0..3; here spare byte 0, or
+//     word 0 on the 16-bit bus, is the part's bad-block mark, and a region
+//     page is page 0 of its block: ECC there would mark the block bad)
 // Second generation (SetSpareAreaValues_Ver2), base = 16 i + 8 (large) or 8:
 //   base .. base + 2      code of main bytes 512 i .. 512 i + 255
 //   base + 3 .. base + 5  code of main bytes 512 i + 256 .. 512 i + 511

@@ -116,11 +116,12 @@ inline void V1Ordinary(Bytes& p)
     p[kSpare + 30] = static_cast<uint8_t>(sum);
     p[kSpare + 31] = static_cast<uint8_t>(sum >> 8);
 }
-// A region page, first generation: ECC at spare 0..3, the value at 12..15.
+// A region page, first generation: ECC at spare 4..7 (0..1 is the bad-block
+// mark word), the value at 12..15.
 inline void V1Region(Bytes& p, uint32_t value)
 {
     std::array<uint8_t, 4> e = mtkref::V1(p.data());
-    Put(p, kSpare, Bytes(e.begin(), e.end()));
+    Put(p, kSpare + 4, Bytes(e.begin(), e.end()));
     Put(p, kSpare + 12, Le32(value));
 }
 // Second generation: the codes of main 0..255 and 256..511 at spare 8..13;

@@ -122,8 +122,9 @@ TEST(MtkJobs, FileTransOnFourSockets)
                     Put(want, 8 + 8 * (e - 1), Le32(0));
                 Put(want, 88, {0x02, 0x00});
             } else if (img == 12 && p == 0) {
+                // image blocks 13..16; 16 is not programmed but still placed
                 for (uint32_t e = 0; e < 4; e++)
-                    Put(want, 4 * e, Le32(dev(13 + e)));
+                    Put(want, 4 * e, Le32(13 + e + (bad ? 1 : 0)));
             } else if (img == 24 && p == 0) {
                 uint32_t e = bad ? 13 : 12;
                 Put(want, 64, Le32(e));

@@ -167,7 +167,7 @@ TEST(MtkSpare, PlacementOnTheX16PageAndOnA2048ByteByteWidePage)
                     Put(want, 24, zv1);
                     Put(want, 4, {0x0D, 0x00, 0x00, 0x00});
                 } else {
-                    Put(want, 0, s0v1);
+                    Put(want, 4, s0v1);   // spare 0..1: the part's bad-block mark
                     Put(want, 12, {0x0D, 0x00, 0x00, 0x00});
                 }
             } else {
