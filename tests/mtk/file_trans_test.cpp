@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "MtkTestSupport.h"
+#include "dbgcon.h"
 
 using namespace mtktest;
 using testsupport::CatchHostFault;
@@ -167,6 +168,46 @@ TEST(FileTrans, NoFileSystemAreaSkipsOverTheWholeDevice)
     EXPECT_EQ(h.Translate(2)[0], 2u);
     EXPECT_EQ(h.Translate(3)[0], 4u);
     EXPECT_EQ(h.Translate(800)[0], 802u);
+}
+
+TEST(FileTrans, DebugConsoleLinesAndFdm45KeepsOnlyTheUnplacedBlockLine)
+{
+    dbgcon::Clear();
+    {
+        Job j;
+        j.Build();
+        ASSERT_FALSE(j.h.PowerUp({{2, 300}}));
+        ImagePageInfo fs = j.h.Window(656, 1);
+        j.h.Page(656, 0, fs);
+        j.h.Translate(658);
+    }
+    std::string con = dbgcon::Contents();
+    for (const char* line : {"m_region_num = 2, m_logical_blk_num = 400, m_Codepart_num = 3\n",
+                             "nBlk = 16, m_FS_Start = 256\n", "nBlk = 658, m_dev_blocks = 1024\n",
+                             "m_BadBlksInRegion[0][0] = 1\n", "Make Pattern blk 656 ==> 256\n",
+                             "m_BadBlksInRegion[0][0] = 1 (13)\n", "unused 658 blk in 0 has called\n",
+                             "BBMgr_MTK: dtor\n"})
+        EXPECT_NE(con.find(line), std::string::npos) << line;
+
+    dbgcon::Clear();
+    {
+        SchemeHarness h(Geometry(458));
+        RegisterSchemes(h);
+        SetPartitions(h.Host(), {{0, 2, 1, 0, 0}, {2, 2, 1, 0, 0}, {4, 3, 1, 1, 10}, {14, 2, 1, 2, 0}, {256, 256, 0, 0, 200}},
+                      true);
+        h.Host().Set("Version", 1);
+        h.Host().Set("Feature set", 0);
+        SetList(h.Host(), h.Geometry(), 457, Ascending(200));
+        ASSERT_NE(h.Build(kFdm45), nullptr);
+        ASSERT_FALSE(h.PowerUp({{300}}));
+        ImagePageInfo fs = h.Window(456, 1);
+        h.Page(456, 0, fs);
+        h.Translate(7);
+    }
+    con = dbgcon::Contents();
+    for (const char* text : {"m_region_num", "nBlk", "m_BadBlksInRegion", "Make Pattern"})
+        EXPECT_EQ(con.find(text), std::string::npos) << text;
+    EXPECT_NE(con.find("unused 7 blk in 0 has called\n"), std::string::npos);
 }
 
 // Set-ups the scheme refuses with 553, and sockets it refuses while the
