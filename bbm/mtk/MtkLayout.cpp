@@ -180,6 +180,21 @@ void MtkLayout::SpanBounds(uint32_t& e, uint32_t& k) const
         k++;
 }
 
+uint32_t MtkLayout::SpanSkipEnd() const
+{
+    uint32_t e, k;
+    SpanBounds(e, k);
+    if (k >= e)
+        return m_FS_Start;
+    uint64_t end = m_part[k].start;
+    // The partition before the first span ends the skip area: the blocks
+    // after it would share device blocks with the span placed behind it.
+    const Partition& prev = m_part[k - 1];
+    if (prev.Used() && static_cast<uint64_t>(prev.start) + prev.size < end)
+        end = static_cast<uint64_t>(prev.start) + prev.size;
+    return end < m_FS_Start ? static_cast<uint32_t>(end) : m_FS_Start;
+}
+
 bool MtkLayout::InSpanPartition(uint32_t img_block) const
 {
     uint32_t e, k;
@@ -217,7 +232,7 @@ void MtkLayout::SelectBlocks()
         // placed nowhere.
         uint32_t e, k;
         SpanBounds(e, k);
-        uint32_t from = k < e && m_part[k].start < m_FS_Start ? m_part[k].start : m_FS_Start;
+        uint32_t from = SpanSkipEnd();
         for (uint32_t b = from; b < gap && b < m_FS_Start; b++)
             if (!InSpanPartition(b))
                 m_api_p->BlockSelectSet(1, b, false);
@@ -379,9 +394,7 @@ bool MtkLayout::PlaceCodeSpans(uint32_t s, bool live, bool& stop)
     uint32_t e, k;
     SpanBounds(e, k);
     uint32_t limit = m_fs ? m_FS_Start : m_dev_blocks;
-    uint32_t skip_end = m_FS_Start;
-    if (k < e && m_part[k].start < m_FS_Start)
-        skip_end = m_part[k].start;
+    uint32_t skip_end = SpanSkipEnd();
     for (uint32_t i = 0; i < skip_end; i++) {
         uint64_t d = GoodFrom(s, 0, i);
         if (d >= limit)

@@ -93,6 +93,8 @@ private:
     // not 1, and K, the first index in 2 .. E - 1 with Max blocks (E: none).
     void SpanBounds(uint32_t& e, uint32_t& k) const;
     bool InSpanPartition(uint32_t img_block) const;
+    // Span layout: the end of the image blocks skip-mapped from block 0.
+    uint32_t SpanSkipEnd() const;
     // Builds every socket's map; true when the host asks to stop.
     bool MapBlocks();
     // Per socket; each returns true when it refused the socket.

@@ -194,4 +194,23 @@ TEST(Fdm45, APartitionThatOutgrowsItsSpanRefusesThatSocketOnly)
     EXPECT_EQ(j.h.Translate(14)[1], 14u);
 }
 
+TEST(Fdm45, ImageBlocksBeforeTheFirstSpanAfterPartition2AreDeselected)
+{
+    // P3 starts at image block 6: blocks 4 and 5 would share device blocks
+    // with P3, placed right after P2's last device block.
+    std::vector<Part> parts = kParts;
+    parts[2].start = 6;
+    parts[2].size = 3;
+    parts[3].start = 20;
+    Job j(0, 2, parts);
+    for (uint32_t b : {4u, 5u, 9u, 19u})
+        EXPECT_FALSE(j.h.Host().Selected(1, b)) << b;
+    EXPECT_TRUE(j.h.Host().Selected(1, 6));
+    ASSERT_FALSE(j.h.PowerUp({{}}));
+    EXPECT_EQ(j.h.Translate(6)[0], 4u);
+    EXPECT_EQ(j.h.Translate(8)[0], 6u);
+    EXPECT_EQ(j.h.Translate(20)[0], 14u);
+    EXPECT_EQ(j.h.Translate(4)[0], 1023u);
+}
+
 }  // namespace
