@@ -1,6 +1,6 @@
 #include "MtkSpare.h"
 
-#include "MtkEcc.h"
+#include "Hamming.h"
 #include "OnFlashFields.h"
 
 namespace {

@@ -15,9 +15,6 @@
 #include "MtkEccReference.h"
 #include "SchemeHarness.h"
 
-int BBSchemeRegister_BBMgr_MTK();
-int BBSchemeRegister_BBMgr_MTK_FDM45();
-
 namespace mtktest {
 
 typedef std::vector<uint8_t> Bytes;
@@ -36,14 +33,6 @@ inline testsupport::SchemeGeometry Geometry(uint32_t img_blocks)
     g.pages_per_blk = 4;
     g.blk_bad_max = 100;
     return g;
-}
-
-// Until both rows are in the index the tests register them themselves.
-inline void RegisterSchemes(testsupport::SchemeHarness& h)
-{
-    (void)h;
-    BBSchemeRegister_BBMgr_MTK();
-    BBSchemeRegister_BBMgr_MTK_FDM45();
 }
 
 struct Part {

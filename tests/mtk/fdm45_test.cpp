@@ -20,7 +20,6 @@ struct Job {
     BadBlockMgr* s = nullptr;
     Job(uint32_t feature_set, uint32_t version, const std::vector<Part>& parts = kParts)
     {
-        RegisterSchemes(h);
         SetPartitions(h.Host(), parts, true);
         h.Host().Set("Feature set", feature_set);
         h.Host().Set("Version", version);

@@ -25,7 +25,6 @@ struct Job {
     BadBlockMgr* s = nullptr;
     explicit Job(const std::vector<Part>& parts = kParts, const std::vector<uint32_t>& list = Ascending(400))
     {
-        RegisterSchemes(h);
         SetPartitions(h.Host(), parts, false);
         SetList(h.Host(), h.Geometry(), 658, list);
     }
@@ -159,7 +158,6 @@ TEST(FileTrans, NoFileSystemAreaSkipsOverTheWholeDevice)
     // Every used partition is a code partition: nothing is selected or
     // committed, and the skip covers the device.
     SchemeHarness h(Geometry(64));
-    RegisterSchemes(h);
     SetPartitions(h.Host(), {{0, 4, 1, 0, 0}, {4, 8, 1, 0, 0}}, false);
     BadBlockMgr* s = h.Build(kFileTrans);
     ASSERT_NE(s, nullptr);
@@ -192,7 +190,6 @@ TEST(FileTrans, DebugConsoleLinesAndFdm45KeepsOnlyTheUnplacedBlockLine)
     dbgcon::Clear();
     {
         SchemeHarness h(Geometry(458));
-        RegisterSchemes(h);
         SetPartitions(h.Host(), {{0, 2, 1, 0, 0}, {2, 2, 1, 0, 0}, {4, 3, 1, 1, 10}, {14, 2, 1, 2, 0}, {256, 256, 0, 0, 200}},
                       true);
         h.Host().Set("Version", 1);

@@ -72,8 +72,6 @@ void ExpectPart(sim::NandChip& chip, const std::map<uint32_t, uint32_t>& placed,
 
 void RunMtkJob(JobRig& rig)
 {
-    BBSchemeRegister_BBMgr_MTK();
-    BBSchemeRegister_BBMgr_MTK_FDM45();
     std::string err;
     ASSERT_TRUE(rig.Host().Image().SetBytes(ImageWithList(), &err)) << err;
     rig.alg->Initialize();

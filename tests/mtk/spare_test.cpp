@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "MtkEccReference.h"
-#include "mtk/MtkEcc.h"
+#include "Hamming.h"
 #include "mtk/MtkSpare.h"
 
 namespace {
