@@ -5,18 +5,10 @@
 // every built page carries first-generation spare ECC.
 #include "mtk/MtkLayout.h"
 
-#include "SchemeCtor.h"
-#include "dbgcon.h"
-
-class BBMgr_MTK : public MtkLayout {
+class BBMgr_MTK : public SchemeClass<BBMgr_MTK, MtkLayout> {
 public:
-    BBMgr_MTK(BB_SCHEME_CTOR_PARAMS) : MtkLayout(BB_SCHEME_CTOR_ARGS, false) {}
-    ~BBMgr_MTK() override { dbgprintf("BBMgr_MTK: dtor\n"); }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MTK, p); }
+    BBMgr_MTK(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS, false) {}
+    static constexpr const char* kDtorText = "BBMgr_MTK: dtor\n";
 };
 
-static const char* _BBSchemeName = "MTK File Trans format";
-static const char* _BBFileName = "..\\BBMgr_MTK.cpp";
-static uint32_t _BBUniqueID = 0x63;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MTK::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_MTK)
+BB_SCHEME(BBMgr_MTK, BBMgr_MTK, 0x63, "MTK File Trans format");

@@ -23,18 +23,10 @@
 //   page 2  partition list of partitions 3..12, count code partitions - 2
 #include "mtk/MtkLayout.h"
 
-#include "SchemeCtor.h"
-#include "dbgcon.h"
-
-class BBMgr_MTK_FDM45 : public MtkLayout {
+class BBMgr_MTK_FDM45 : public SchemeClass<BBMgr_MTK_FDM45, MtkLayout> {
 public:
-    BBMgr_MTK_FDM45(BB_SCHEME_CTOR_PARAMS) : MtkLayout(BB_SCHEME_CTOR_ARGS, true) {}
-    ~BBMgr_MTK_FDM45() override { dbgprintf("BBMgr_MTK_FDM45: dtor\n"); }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MTK_FDM45, p); }
+    BBMgr_MTK_FDM45(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS, true) {}
+    static constexpr const char* kDtorText = "BBMgr_MTK_FDM45: dtor\n";
 };
 
-static const char* _BBSchemeName = "MTK NAND FDM 4.5";
-static const char* _BBFileName = "..\\BBMgr_MTK_FDM45.cpp";
-static uint32_t _BBUniqueID = 0x9D;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MTK_FDM45::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_MTK_FDM45)
+BB_SCHEME(BBMgr_MTK_FDM45, BBMgr_MTK_FDM45, 0x9D, "MTK NAND FDM 4.5");

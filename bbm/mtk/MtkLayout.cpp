@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "AlgorithmTypes.h"
-#include "LM_Phapi.h"
 #include "OnFlashFields.h"
 #include "SocketNumber.h"
 #include "dbgcon.h"
@@ -21,15 +20,39 @@ const uint8_t kResb[4] = {0x52, 0x45, 0x53, 0x42};
 // The list is read in pieces this size: the module's stack is small.
 const uint32_t kListChunkWords = 64;
 
-}  // namespace
+// The fields these layouts change in a copy of an image page, the rest of
+// the page kept: each field is written only when it lies wholly inside the
+// area given (the main area), little-endian byte by byte.
+class PagePatch {
+public:
+    PagePatch(uint8_t* page, uint32_t bytes) : m_page(page), m_bytes(bytes) {}
+    bool Fits(uint32_t off, uint32_t width) const { return off <= m_bytes && width <= m_bytes - off; }
+    void PutBytes(uint32_t off, const void* src, uint32_t n)
+    {
+        if (Fits(off, n))
+            memcpy(m_page + off, src, n);
+    }
+    void PutByte(uint32_t off, uint8_t v) { PutBytes(off, &v, 1); }
+    void PutLe16(uint32_t off, uint16_t v)
+    {
+        if (Fits(off, 2))
+            putLe16(m_page, off, v);
+    }
+    void PutLe32(uint32_t off, uint32_t v)
+    {
+        if (Fits(off, 4))
+            putLe32(m_page, off, v);
+    }
 
-MtkLayout::MtkLayout(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                     uint32_t main_words, uint32_t spare_words, FlashProgAPI* api_p, uint8_t data_width,
-                     uint32_t die_avail_start, uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end,
-                     uint32_t dev_avail_size, uint32_t bb_mark_offset, bool fdm45)
-    : BBMgr_Qualcomm(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, main_words, spare_words, api_p,
-                     data_width, die_avail_start, die_img_start, die_avail_end, die_img_end, dev_avail_size,
-                     bb_mark_offset),
+private:
+    uint8_t* m_page;
+    uint32_t m_bytes;
+};
+
+}   // namespace
+
+MtkLayout::MtkLayout(BB_SCHEME_CTOR_PARAMS, bool fdm45)
+    : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS),
       m_fdm45(fdm45),
       m_version(0),
       m_feature_set(0),
@@ -39,8 +62,7 @@ MtkLayout::MtkLayout(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_pe
       m_logical_blk_num(0),
       m_fs(false),
       m_pattern_first(0),
-      m_region_alloc(0),
-      m_refused(0)
+      m_region_alloc(0)
 {
     for (uint32_t n = 0; n < PARTITIONS; n++)
         m_part[n] = Partition{UNUSED, 0, 0, 0, 0};
@@ -53,8 +75,6 @@ MtkLayout::MtkLayout(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_pe
 
 MtkLayout::~MtkLayout()
 {
-    m_map.Release(m_api_p);
-    m_pages.Release(m_api_p);
     for (int s = 0; s < 4; s++) {
         delete[] m_BadBlksInRegion[s];
         m_BadBlksInRegion[s] = 0;
@@ -71,17 +91,17 @@ void MtkLayout::ReadPartitions()
         char name[48];
         Partition& p = m_part[n];
         snprintf(name, sizeof(name), "MTK Partition %u Start", n + 1);
-        SFValueGetPrivate(name, &p.start, __LINE__, kFile);
+        p.start = SettingRequire(name);
         snprintf(name, sizeof(name), "MTK Partition %u Size", n + 1);
-        SFValueGetPrivate(name, &p.size, __LINE__, kFile);
+        p.size = SettingRequire(name);
         snprintf(name, sizeof(name), "MTK Partition %u CodeFlag", n + 1);
-        SFValueGetPrivate(name, &p.code_flag, __LINE__, kFile);
+        p.code_flag = SettingRequire(name);
         snprintf(name, sizeof(name), "MTK Partition %u %s", n + 1, kFlagName[m_fdm45 ? 1 : 0]);
-        SFValueGetPrivate(name, &p.flag, __LINE__, kFile);
+        p.flag = SettingRequire(name);
         p.max_blocks = 0;
         if (m_fdm45) {
             snprintf(name, sizeof(name), "MTK Partition %u Max blocks", n + 1);
-            SFValueGetPrivate(name, &p.max_blocks, __LINE__, kFile);
+            p.max_blocks = SettingRequire(name);
         }
         // A used partition lies on the device: Start = device blocks passes
         // only with Size 0.
@@ -91,8 +111,8 @@ void MtkLayout::ReadPartitions()
         }
     }
     if (m_fdm45) {
-        SFValueGetPrivate("Version", &m_version, __LINE__, kFile);
-        SFValueGetPrivate("Feature set", &m_feature_set, __LINE__, kFile);
+        m_version = SettingRequire("Version");
+        m_feature_set = SettingRequire("Feature set");
     }
 }
 
@@ -122,8 +142,8 @@ void MtkLayout::Initialize()
         break;
     }
     if (!m_fdm45)
-        dbgprintf("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n", m_region_num,
-                  m_logical_blk_num, m_Codepart_num);
+        dbgprintf("m_region_num = %d, m_logical_blk_num = %d, m_Codepart_num = %d\n", m_region_num, m_logical_blk_num,
+                  m_Codepart_num);
 
     m_pattern_first = 0;
     if (m_fs) {
@@ -167,7 +187,7 @@ void MtkLayout::Initialize()
         if (m_BadBlksInRegion[s])
             memset(m_BadBlksInRegion[s], 0, sizeof(uint32_t) * m_region_alloc);
 
-    SelectBlocks();
+    SelectLayoutBlocks();
 }
 
 void MtkLayout::SpanBounds(uint32_t& e, uint32_t& k) const
@@ -201,13 +221,14 @@ bool MtkLayout::InSpanPartition(uint32_t img_block) const
     SpanBounds(e, k);
     for (uint32_t j = k; j < e; j++) {
         const Partition& p = m_part[j];
-        if (p.Used() && img_block >= p.start && static_cast<uint64_t>(img_block) < static_cast<uint64_t>(p.start) + p.size)
+        if (p.Used() && img_block >= p.start &&
+            static_cast<uint64_t>(img_block) < static_cast<uint64_t>(p.start) + p.size)
             return true;
     }
     return false;
 }
 
-void MtkLayout::SelectBlocks()
+void MtkLayout::SelectLayoutBlocks()
 {
     if (!m_fs)
         return;
@@ -215,35 +236,28 @@ void MtkLayout::SelectBlocks()
     for (uint32_t n = 0; n < m_Codepart_num; n++) {
         if (!m_part[n].Used())
             continue;
-        m_api_p->BlockSelectSet(1, m_part[n].start, true);
+        SelectBlocks(SELECT_PROGRAM, m_part[n].start, m_part[n].start + 1, true, false);
         code_end = m_part[n].start + m_part[n].size;
     }
     uint32_t p_end = m_pattern_first + m_region_num;
-    for (uint32_t b = m_pattern_first; b < p_end; b++)
-        m_api_p->BlockSelectSet(1, b, true);
+    SelectBlocks(SELECT_PROGRAM, m_pattern_first, p_end, true, false);
     // Between the code partitions and the file-system area nothing is
     // placed. Without a code partition the whole area below the file system
     // is the code area.
     uint32_t gap = m_Codepart_num > 0 ? code_end : m_FS_Start;
-    for (uint32_t b = gap; b < m_FS_Start; b++)
-        m_api_p->BlockSelectSet(1, b, false);
+    SelectBlocks(SELECT_PROGRAM, gap, m_FS_Start, false, false);
     if (SpanLayout()) {
         // Image blocks between the partitions placed in reserved spans are
         // placed nowhere.
-        uint32_t e, k;
-        SpanBounds(e, k);
-        uint32_t from = SpanSkipEnd();
-        for (uint32_t b = from; b < gap && b < m_FS_Start; b++)
+        for (uint32_t b = SpanSkipEnd(); b < gap && b < m_FS_Start; b++)
             if (!InSpanPartition(b))
-                m_api_p->BlockSelectSet(1, b, false);
+                SelectBlocks(SELECT_PROGRAM, b, b + 1, false, false);
     }
     if (!m_fdm45)
         dbgprintf("nBlk = %d, m_FS_Start = %d\n", gap, m_FS_Start);
-    for (uint32_t b = p_end; b < m_dev_blocks; b++)
-        m_api_p->BlockSelectSet(1, b, false);
+    SelectBlocks(SELECT_PROGRAM, p_end, m_dev_blocks, false, true);
     if (!m_fdm45)
         dbgprintf("nBlk = %d, m_dev_blocks = %d\n", p_end, m_dev_blocks);
-    m_api_p->BlockSelectCommit();
 }
 
 // ---------------------------------------------------------------------------
@@ -263,14 +277,15 @@ void MtkLayout::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
     }
 }
 
-void MtkLayout::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t) { BlockNumTranslate(img_block, dev_block); }
+void MtkLayout::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t)
+{
+    BlockNumTranslate(img_block, dev_block);
+}
 
 uint64_t MtkLayout::GoodFrom(uint32_t s, uint64_t from, uint64_t n) const
 {
     uint64_t d = from + n;
-    uint32_t listed = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-    for (uint32_t i = 0; i < listed; i++) {
-        uint64_t b = m_BBList[s][i].block;
+    for (uint32_t b : BadBlocks(s)) {
         if (b < from)
             continue;
         if (b > d)
@@ -280,27 +295,17 @@ uint64_t MtkLayout::GoodFrom(uint32_t s, uint64_t from, uint64_t n) const
     return d;
 }
 
-uint32_t MtkLayout::BadIn(uint32_t s, uint64_t first, uint64_t end) const
-{
-    uint32_t count = 0;
-    uint32_t listed = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-    for (uint32_t i = 0; i < listed; i++)
-        if (m_BBList[s][i].block >= first && m_BBList[s][i].block < end)
-            count++;
-    return count;
-}
-
 bool MtkLayout::Refuse(uint32_t s, const char* text, bool& stop)
 {
-    m_api_p->EvtLogPost(text);
-    if (!m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, 0, 1))
+    if (RefuseSocket(s, text))
         stop = true;
     return true;
 }
 
 uint32_t MtkLayout::Dev(uint32_t s, uint64_t img) const
 {
-    return img < m_dev_blocks ? m_map.Get(s, static_cast<uint32_t>(img)) : static_cast<uint32_t>(SocketBlockMap::UNMAPPED);
+    return img < m_dev_blocks ? m_map.Get(s, static_cast<uint32_t>(img))
+                              : static_cast<uint32_t>(SocketBlockMap::UNMAPPED);
 }
 
 bool MtkLayout::BadBlocksReadNotify()
@@ -308,53 +313,47 @@ bool MtkLayout::BadBlocksReadNotify()
     if (BadBlockMgr::BadBlocksReadNotify())
         return true;
     bool stop = false;
-    uint16_t active = ActiveDUTMaskGet();
-    uint8_t refused = 0;
     for (uint32_t s = 0; s < 4; s++) {
-        if ((active & (1u << s)) == 0)
+        if (!Live(s))
             continue;
         char text[112];
         int dut = static_cast<int>(HostSocketOf(s));
-        uint32_t listed = m_BBListed[s];
+        uint32_t listed = BadBlocks(s).Count();
         // The base has cut an over-full list back already; kept for a list
         // filled otherwise.
         if (listed > m_blk_bad_max) {
             snprintf(text, sizeof(text), "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
                      static_cast<int>(listed), dut, static_cast<int>(m_blk_bad_max));
-            refused = static_cast<uint8_t>(refused | (1u << s));
             Refuse(s, text, stop);
             continue;
         }
         if (!m_fs)
             continue;
         uint64_t fs_end = static_cast<uint64_t>(m_FS_Start) + static_cast<uint64_t>(REGION_BLOCKS) * m_region_num;
-        int64_t found = BadIn(s, m_FS_Start, fs_end);
+        int64_t found = BadCountIn(s, m_FS_Start, fs_end);
         int64_t allowed = static_cast<int64_t>(REGION_USABLE) * m_region_num - static_cast<int64_t>(m_logical_blk_num);
         if (found > allowed) {
             snprintf(text, sizeof(text), "Found too many bad blocks in FS area: %d, on DUT%d, max allowed is %d \n",
                      static_cast<int>(found), dut, static_cast<int>(allowed));
-            refused = static_cast<uint8_t>(refused | (1u << s));
             Refuse(s, text, stop);
         }
     }
     if (stop)
         return true;
-    m_refused = refused;
     return MapBlocks();
 }
 
 bool MtkLayout::MapBlocks()
 {
     bool stop = false;
-    uint16_t active = ActiveDUTMaskGet();
     for (uint32_t s = 0; s < 4; s++) {
         m_map.Clear(s);
-        bool live = (active & (1u << s)) != 0 && (m_refused & (1u << s)) == 0;
-        if (MapCode(s, live, stop) || (m_fs && MapRegions(s, live, stop)))
-            m_refused = static_cast<uint8_t>(m_refused | (1u << s));
+        bool live = Live(s);
+        if (!MapCode(s, live, stop) && m_fs)
+            MapRegions(s, live, stop);
     }
     if (m_fs && !stop)
-        PlaceLogicalBlocks(active, stop);
+        PlaceLogicalBlocks(stop);
     return stop;
 }
 
@@ -384,7 +383,7 @@ bool MtkLayout::MapCode(uint32_t s, bool live, bool& stop)
         return false;
     char text[112];
     snprintf(text, sizeof(text), "Found too many bad blocks in code area: %d, on DUT%d, max allowed is %d \n",
-             static_cast<int>(BadIn(s, 0, m_FS_Start)), static_cast<int>(HostSocketOf(s)),
+             static_cast<int>(BadCountIn(s, 0, m_FS_Start)), static_cast<int>(HostSocketOf(s)),
              static_cast<int>(m_FS_Start - code_end));
     return Refuse(s, text, stop);
 }
@@ -407,7 +406,8 @@ bool MtkLayout::PlaceCodeSpans(uint32_t s, bool live, bool& stop)
         const Partition& prev = m_part[j - 1];
         if (!p.Used())
             continue;
-        uint32_t base = prev.max_blocks != 0 ? Dev(s, prev.start) : Dev(s, static_cast<uint64_t>(prev.start) + prev.size - 1);
+        uint32_t base =
+            prev.max_blocks != 0 ? Dev(s, prev.start) : Dev(s, static_cast<uint64_t>(prev.start) + prev.size - 1);
         if (base == SocketBlockMap::UNMAPPED) {
             if (!live)
                 continue;
@@ -419,7 +419,7 @@ bool MtkLayout::PlaceCodeSpans(uint32_t s, bool live, bool& stop)
         // The blocks before this partition must end before its device start.
         if (live && j == k && skip_end > 0 && Dev(s, skip_end - 1) >= from) {
             snprintf(text, sizeof(text), "Found too many bad blocks in code area: %d, on DUT%d, max allowed is %d \n",
-                     static_cast<int>(BadIn(s, 0, from)), static_cast<int>(HostSocketOf(s)),
+                     static_cast<int>(BadCountIn(s, 0, from)), static_cast<int>(HostSocketOf(s)),
                      static_cast<int>(from - skip_end));
             return Refuse(s, text, stop);
         }
@@ -432,8 +432,9 @@ bool MtkLayout::PlaceCodeSpans(uint32_t s, bool live, bool& stop)
         if (p.size > 0 && GoodFrom(s, from, p.size - 1) >= end) {
             if (!live)
                 continue;
-            snprintf(text, sizeof(text), "Found too many bad blocks in partition %d: %d, on DUT%d, max allowed is %d \n",
-                     static_cast<int>(j + 1), static_cast<int>(BadIn(s, first, end)),
+            snprintf(text, sizeof(text),
+                     "Found too many bad blocks in partition %d: %d, on DUT%d, max allowed is %d \n",
+                     static_cast<int>(j + 1), static_cast<int>(BadCountIn(s, first, end)),
                      static_cast<int>(HostSocketOf(s)), static_cast<int>(static_cast<int64_t>(end - first) - p.size));
             return Refuse(s, text, stop);
         }
@@ -447,7 +448,7 @@ bool MtkLayout::MapRegions(uint32_t s, bool live, bool& stop)
 {
     for (uint32_t r = 0; r < m_region_num; r++) {
         uint64_t first = static_cast<uint64_t>(m_FS_Start) + static_cast<uint64_t>(REGION_BLOCKS) * r;
-        uint32_t bad = BadIn(s, first, first + REGION_BLOCKS);
+        uint32_t bad = BadCountIn(s, first, first + REGION_BLOCKS);
         if (m_BadBlksInRegion[s])
             m_BadBlksInRegion[s][r] = bad;
         if (!m_fdm45)
@@ -471,7 +472,7 @@ bool MtkLayout::MapRegions(uint32_t s, bool live, bool& stop)
     return false;
 }
 
-void MtkLayout::PlaceLogicalBlocks(uint16_t active, bool& stop)
+void MtkLayout::PlaceLogicalBlocks(bool& stop)
 {
     int64_t prev_region[4];
     uint32_t count[4];
@@ -494,8 +495,7 @@ void MtkLayout::PlaceLogicalBlocks(uint16_t active, bool& stop)
             uint32_t k = k0 + w;
             uint32_t v = getLe32(chunk, 4 * w);
             for (uint32_t s = 0; s < 4; s++) {
-                bool live = (active & (1u << s)) != 0 && (m_refused & (1u << s)) == 0;
-                if (!live)
+                if (!Live(s))
                     continue;
                 // Its region: the number of regions whose cumulative usable
                 // count is at most v.
@@ -527,7 +527,6 @@ void MtkLayout::PlaceLogicalBlocks(uint16_t active, bool& stop)
                                  static_cast<int>(k), static_cast<int>(l), dut);
                 }
                 if (text[0] != '\0') {
-                    m_refused = static_cast<uint8_t>(m_refused | (1u << s));
                     Refuse(s, text, stop);
                     continue;
                 }
@@ -558,7 +557,7 @@ bool MtkLayout::CodeTablePage(uint32_t n, uint32_t page) const
 
 void MtkLayout::BuildCodeTable(uint32_t s, uint8_t* buf, uint32_t n, uint32_t page)
 {
-    TablePage t(buf, m_mainarea_sz_bytes);
+    PagePatch t(buf, m_mainarea_sz_bytes);
     uint32_t per_page = m_main_words / 4;
     uint64_t first = static_cast<uint64_t>(page) * per_page;
     uint64_t left = m_part[n].size - first;
@@ -569,7 +568,7 @@ void MtkLayout::BuildCodeTable(uint32_t s, uint8_t* buf, uint32_t n, uint32_t pa
 
 void MtkLayout::BuildBootRecords(uint32_t s, uint8_t* page)
 {
-    TablePage t(page, m_mainarea_sz_bytes);
+    PagePatch t(page, m_mainarea_sz_bytes);
     for (uint32_t c = 0; c < 8; c++)
         for (uint32_t j = 1; j <= 6; j++) {
             uint16_t v = j < m_part[0].size ? static_cast<uint16_t>(Dev(s, j)) : 0;
@@ -579,7 +578,7 @@ void MtkLayout::BuildBootRecords(uint32_t s, uint8_t* page)
 
 void MtkLayout::BuildPartitionList(uint32_t s, uint8_t* page, uint32_t first_j, uint32_t count_less, bool count32)
 {
-    TablePage t(page, m_mainarea_sz_bytes);
+    PagePatch t(page, m_mainarea_sz_bytes);
     for (uint32_t i = 0; i < 10; i++) {
         uint32_t j = first_j + i;
         uint32_t off = 8 + 8 * i;
@@ -599,7 +598,7 @@ void MtkLayout::BuildPartitionList(uint32_t s, uint8_t* page, uint32_t first_j, 
 
 void MtkLayout::BuildPartitionTable(uint32_t s, uint8_t* page)
 {
-    TablePage t(page, m_mainarea_sz_bytes);
+    PagePatch t(page, m_mainarea_sz_bytes);
     if (!t.Fits(0, 272))
         return;
     t.PutLe32(4, m_Codepart_num - 2);
@@ -688,7 +687,7 @@ void MtkLayout::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, ui
             FinishSpare(buf, false, 0);
             break;
         case FOTA: {
-            TablePage t(buf, m_mainarea_sz_bytes);
+            PagePatch t(buf, m_mainarea_sz_bytes);
             t.PutBytes(0, kFotaHeader, kFotaHeaderBytes);
             break;
         }
@@ -699,7 +698,7 @@ void MtkLayout::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, ui
         case REGION: {
             uint32_t r = block - m_pattern_first;
             uint32_t e = (m_BadBlksInRegion[s] ? m_BadBlksInRegion[s][r] : 0) + REGION_SPARE;
-            TablePage t(buf, m_mainarea_sz_bytes);
+            PagePatch t(buf, m_mainarea_sz_bytes);
             t.PutLe32(64, e);
             t.PutLe32(320, e);
             if (!m_fdm45)
@@ -707,8 +706,7 @@ void MtkLayout::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, ui
             FinishSpare(buf, true, e);
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
     m_pages.Hand(mode, data);

@@ -59,10 +59,7 @@ public:
 
     // fdm45: the FDM 4.5 layout (five settings a partition, "Version",
     // "Feature set"); else File Trans.
-    MtkLayout(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-              uint32_t main_words, uint32_t spare_words, FlashProgAPI* api_p, uint8_t data_width,
-              uint32_t die_avail_start, uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end,
-              uint32_t dev_avail_size, uint32_t bb_mark_offset, bool fdm45);
+    MtkLayout(BB_SCHEME_CTOR_PARAMS, bool fdm45);
     ~MtkLayout() override;
 
     void Initialize() override;
@@ -88,7 +85,7 @@ protected:
 
 private:
     void ReadPartitions();
-    void SelectBlocks();
+    void SelectLayoutBlocks();
     // Span layout: E, the first partition index from 2 whose CodeFlag is
     // not 1, and K, the first index in 2 .. E - 1 with Max blocks (E: none).
     void SpanBounds(uint32_t& e, uint32_t& k) const;
@@ -98,17 +95,17 @@ private:
     // Builds every socket's map; true when the host asks to stop.
     bool MapBlocks();
     // Per socket; each returns true when it refused the socket.
-    // `live`: the socket takes part and is not refused yet; only a live
-    // socket is refused.
+    // `live`: the socket takes part and is not refused yet (Live); only a
+    // live socket is refused.
     bool MapCode(uint32_t s, bool live, bool& stop);
     bool PlaceCodeSpans(uint32_t s, bool live, bool& stop);
     bool MapRegions(uint32_t s, bool live, bool& stop);
     // The list from the image, read once for every live socket.
-    void PlaceLogicalBlocks(uint16_t active, bool& stop);
+    void PlaceLogicalBlocks(bool& stop);
     // The (n + 1)-th good block of socket s from `from` on, unbounded.
     uint64_t GoodFrom(uint32_t s, uint64_t from, uint64_t n) const;
-    uint32_t BadIn(uint32_t s, uint64_t first, uint64_t end) const;
     bool Refuse(uint32_t s, const char* text, bool& stop);
+    bool Live(uint32_t s) const { return IsActive(s) && !IsRefused(s); }
     // The device block of image block `img` on socket s as the pages name
     // it: the map's entry (0xFFFFFFFF when there is none).
     uint32_t Dev(uint32_t s, uint64_t img) const;
@@ -137,13 +134,12 @@ private:
     uint32_t m_FS_Start;
     uint32_t m_region_num;
     uint32_t m_logical_blk_num;
-    bool m_fs;   // the file-system partition is used
+    bool m_fs;                  // the file-system partition is used
     uint32_t m_pattern_first;   // P
     SocketBlockMap m_map;
     SocketPages m_pages;
     uint32_t* m_BadBlksInRegion[4];
     uint32_t m_region_alloc;   // entries of each m_BadBlksInRegion array
-    uint8_t m_refused;         // sockets this layout refused at the last bad-block check
     MtkPageForm m_form;
 };
 

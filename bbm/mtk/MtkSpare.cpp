@@ -27,10 +27,9 @@ uint32_t CoveredSectors(const MtkPageForm& form, uint32_t wanted)
     return wanted < there ? wanted : there;
 }
 
-}  // namespace
+}   // namespace
 
-void SetSpareAreaValues(const MtkPageForm& form, const uint8_t* main, uint8_t* spare, bool region_page,
-                        uint32_t value)
+void SetSpareAreaValues(const MtkPageForm& form, const uint8_t* main, uint8_t* spare, bool region_page, uint32_t value)
 {
     const bool large = form.Large();
     uint32_t sectors = CoveredSectors(form, region_page ? (large ? 2 : 1) : (large ? 4 : 1));

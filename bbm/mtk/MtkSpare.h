@@ -39,8 +39,7 @@ struct MtkPageForm {
     uint32_t SpareBytes() const { return spare_words * word_size; }
 };
 
-void SetSpareAreaValues(const MtkPageForm& form, const uint8_t* main, uint8_t* spare, bool region_page,
-                        uint32_t value);
+void SetSpareAreaValues(const MtkPageForm& form, const uint8_t* main, uint8_t* spare, bool region_page, uint32_t value);
 // `value` is not used: this generation writes no value.
 void SetSpareAreaValues_Ver2(const MtkPageForm& form, const uint8_t* main, uint8_t* spare, bool with_spare_ecc,
                              uint32_t value);

@@ -88,6 +88,6 @@ inline std::array<uint8_t, 2> V2of8(const uint8_t* data)
     return {{Pack(b0, true), Pack(b1, true)}};
 }
 
-}  // namespace mtkref
+}   // namespace mtkref
 
 #endif

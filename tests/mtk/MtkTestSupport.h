@@ -82,7 +82,10 @@ inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& li
     return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
 }
 
-inline void Put(Bytes& p, size_t at, const Bytes& v) { std::copy(v.begin(), v.end(), p.begin() + static_cast<long>(at)); }
+inline void Put(Bytes& p, size_t at, const Bytes& v)
+{
+    std::copy(v.begin(), v.end(), p.begin() + static_cast<long>(at));
+}
 inline Bytes Le32(uint32_t v)
 {
     return {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
@@ -128,6 +131,6 @@ inline void V2(Bytes& p, bool region)
 
 inline Bytes PageBytes(const uint8_t* p, size_t n) { return Bytes(p, p + n); }
 
-}  // namespace mtktest
+}   // namespace mtktest
 
 #endif

@@ -42,15 +42,11 @@ TEST(Fdm45, ReservedSpansPlaceTheLaterCodePartitions)
         uint32_t img;
         Dev dev;
     } cases[] = {
-        {1, {{2, 1, 1, 1}}},
-        {3, {{4, 3, 3, 3}}},
-        {4, {{5, 4, 4, 4}}},   // P3 after P2's last device block
-        {6, {{7, 6, 6, 6}}},
-        {14, {{15, 14, 14, 14}}},   // P4 ten blocks after P3's first device block
-        {15, {{16, 15, 15, 15}}},
-        {7, {{1023, 1023, 1023, 1023}}},   // between the spans: placed nowhere
-        {456, {{256, 256, 256, 256}}},
-        {256, {{257, 257, 257, 257}}},
+        {1, {{2, 1, 1, 1}}},           {3, {{4, 3, 3, 3}}},
+        {4, {{5, 4, 4, 4}}},                                              // P3 after P2's last device block
+        {6, {{7, 6, 6, 6}}},           {14, {{15, 14, 14, 14}}},          // P4 ten blocks after P3's first device block
+        {15, {{16, 15, 15, 15}}},      {7, {{1023, 1023, 1023, 1023}}},   // between the spans: placed nowhere
+        {456, {{256, 256, 256, 256}}}, {256, {{257, 257, 257, 257}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(j.h.Translate(c.img), c.dev) << c.img;
@@ -79,8 +75,8 @@ TEST(Fdm45, HeaderTableAndListPagesOfPartition2)
         want = j.h.StampedPage(2, 1);
         Put(want, 0, {0xFF, 0xFF, 0xFF, 0xFF});
         Put(want, 4, Le32(2));
-        std::vector<uint32_t> words = s == 0 ? std::vector<uint32_t>{5, 7, 14, 15, 16, 16}
-                                             : std::vector<uint32_t>{4, 6, 13, 14, 15, 15};
+        std::vector<uint32_t> words =
+            s == 0 ? std::vector<uint32_t>{5, 7, 14, 15, 16, 16} : std::vector<uint32_t>{4, 6, 13, 14, 15, 15};
         for (size_t w = 0; w < words.size(); w++)
             Put(want, 8 + 4 * w, Le32(words[w]));
         Put(want, 32, Bytes(128 - 32, 0x00));
@@ -212,4 +208,4 @@ TEST(Fdm45, ImageBlocksBeforeTheFirstSpanAfterPartition2AreDeselected)
     EXPECT_EQ(j.h.Translate(4)[0], 1023u);
 }
 
-}  // namespace
+}   // namespace

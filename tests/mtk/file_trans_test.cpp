@@ -180,17 +180,17 @@ TEST(FileTrans, DebugConsoleLinesAndFdm45KeepsOnlyTheUnplacedBlockLine)
         j.h.Translate(658);
     }
     std::string con = dbgcon::Contents();
-    for (const char* line : {"m_region_num = 2, m_logical_blk_num = 400, m_Codepart_num = 3\n",
-                             "nBlk = 16, m_FS_Start = 256\n", "nBlk = 658, m_dev_blocks = 1024\n",
-                             "m_BadBlksInRegion[0][0] = 1\n", "Make Pattern blk 656 ==> 256\n",
-                             "m_BadBlksInRegion[0][0] = 1 (13)\n", "unused 658 blk in 0 has called\n",
-                             "BBMgr_MTK: dtor\n"})
+    for (const char* line :
+         {"m_region_num = 2, m_logical_blk_num = 400, m_Codepart_num = 3\n", "nBlk = 16, m_FS_Start = 256\n",
+          "nBlk = 658, m_dev_blocks = 1024\n", "m_BadBlksInRegion[0][0] = 1\n", "Make Pattern blk 656 ==> 256\n",
+          "m_BadBlksInRegion[0][0] = 1 (13)\n", "unused 658 blk in 0 has called\n", "BBMgr_MTK: dtor\n"})
         EXPECT_NE(con.find(line), std::string::npos) << line;
 
     dbgcon::Clear();
     {
         SchemeHarness h(Geometry(458));
-        SetPartitions(h.Host(), {{0, 2, 1, 0, 0}, {2, 2, 1, 0, 0}, {4, 3, 1, 1, 10}, {14, 2, 1, 2, 0}, {256, 256, 0, 0, 200}},
+        SetPartitions(h.Host(),
+                      {{0, 2, 1, 0, 0}, {2, 2, 1, 0, 0}, {4, 3, 1, 1, 10}, {14, 2, 1, 2, 0}, {256, 256, 0, 0, 200}},
                       true);
         h.Host().Set("Version", 1);
         h.Host().Set("Feature set", 0);
@@ -217,13 +217,16 @@ TEST(MtkRefusals, SetUpErrors)
         std::function<void(testsupport::FakeFlashProgAPI&)> change;
         const char* text;
     } cases[] = {
-        {"missing MFlag of partition 7", kFileTrans, [](testsupport::FakeFlashProgAPI& h) { h.Unset("MTK Partition 7 MFlag"); },
+        {"missing MFlag of partition 7", kFileTrans,
+         [](testsupport::FakeFlashProgAPI& h) { h.Unset("MTK Partition 7 MFlag"); },
          "Missing parameter: MTK Partition 7 MFlag"},
-        {"missing Max blocks (FDM 4.5)", kFdm45, [](testsupport::FakeFlashProgAPI& h) { h.Unset("MTK Partition 16 Max blocks"); },
+        {"missing Max blocks (FDM 4.5)", kFdm45,
+         [](testsupport::FakeFlashProgAPI& h) { h.Unset("MTK Partition 16 Max blocks"); },
          "Missing parameter: MTK Partition 16 Max blocks"},
         {"missing Feature set", kFdm45, [](testsupport::FakeFlashProgAPI& h) { h.Unset("Feature set"); },
          "Missing parameter: Feature set"},
-        {"start one past the device", kFileTrans, [](testsupport::FakeFlashProgAPI& h) { h.Set("MTK Partition 9 Start", 1025); },
+        {"start one past the device", kFileTrans,
+         [](testsupport::FakeFlashProgAPI& h) { h.Set("MTK Partition 9 Start", 1025); },
          "Partition Address exceeds device size."},
         {"start + size past the device", kFileTrans,
          [](testsupport::FakeFlashProgAPI& h) {
@@ -234,7 +237,8 @@ TEST(MtkRefusals, SetUpErrors)
         {"pattern blocks past the programmed blocks", kFileTrans,
          [](testsupport::FakeFlashProgAPI& h) { h.Set("MTK Partition 4 MFlag", 668); },
          "Pattern blocks exceed the programmed blocks."},
-        {"list block past the image", kFileTrans, [](testsupport::FakeFlashProgAPI& h) { h.Set("MTK Partition 4 MFlag", 401); },
+        {"list block past the image", kFileTrans,
+         [](testsupport::FakeFlashProgAPI& h) { h.Set("MTK Partition 4 MFlag", 401); },
          "Logical block list exceeds the image size."},
         {"no memory for the block map", kFileTrans, [](testsupport::FakeFlashProgAPI& h) { h.mem_fail_all = true; },
          "Not enough memory for the scheme's block map"},
@@ -265,7 +269,7 @@ TEST(MtkRefusals, SocketsThatCannotTakeTheLayoutSitOutWhileTheOthersFinish)
     std::vector<uint32_t> backwards = Ascending(400);
     backwards[244] = 242;   // socket 0: word 243 is in region 1 already
     std::vector<uint32_t> no_region = Ascending(400);
-    no_region[399] = 487;   // socket 0, bad block 600: 487 usable blocks in all
+    no_region[399] = 487;                    // socket 0, bad block 600: 487 usable blocks in all
     std::vector<uint32_t> crowded(250, 0);   // 250 logical blocks in region 0, then region 1
     for (uint32_t v = 300; v < 450; v++)
         crowded.push_back(v);
@@ -279,13 +283,29 @@ TEST(MtkRefusals, SocketsThatCannotTakeTheLayoutSitOutWhileTheOthersFinish)
         std::vector<uint32_t> bad0;   // socket index 0's bad blocks
         const char* text;
     } cases[] = {
-        {"code area runs into the file system", small_fs, Ascending(10), 20 + 10 + 1, {1, 2, 3, 5, 6},
+        {"code area runs into the file system",
+         small_fs,
+         Ascending(10),
+         20 + 10 + 1,
+         {1, 2, 3, 5, 6},
          "Found too many bad blocks in code area: 5, on DUT4, max allowed is 4 \n"},
-        {"list goes back to an earlier region", kParts, backwards, 658, {300},
+        {"list goes back to an earlier region",
+         kParts,
+         backwards,
+         658,
+         {300},
          "Logical block list word 244 goes back to FS region 0, on DUT4 \n"},
-        {"list word names no region", kParts, no_region, 658, {600},
+        {"list word names no region",
+         kParts,
+         no_region,
+         658,
+         {600},
          "Logical block list word 399 = 487 names no FS region, on DUT4 \n"},
-        {"more logical blocks than the region's good blocks", kParts, crowded, 658, {260, 261, 262, 263, 264, 265},
+        {"more logical blocks than the region's good blocks",
+         kParts,
+         crowded,
+         658,
+         {260, 261, 262, 263, 264, 265},
          "Logical block 249 does not fit in FS region 0, on DUT4 \n"},
     };
     for (const Case& c : cases) {
@@ -310,4 +330,4 @@ TEST(MtkRefusals, SocketsThatCannotTakeTheLayoutSitOutWhileTheOthersFinish)
     EXPECT_TRUE(stop.h.PowerUp({{300}}));
 }
 
-}  // namespace
+}   // namespace

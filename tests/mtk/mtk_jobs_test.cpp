@@ -97,7 +97,8 @@ TEST(MtkJobs, FileTransOnFourSockets)
         for (uint32_t i = 0; i < 16; i++)
             placed[bad && i >= 2 ? i + 1 : i] = i;
         placed[20] = 24;   // pattern block
-        std::vector<uint32_t> logical = bad ? std::vector<uint32_t>{21, 23, 24, 25} : std::vector<uint32_t>{21, 22, 23, 24};
+        std::vector<uint32_t> logical =
+            bad ? std::vector<uint32_t>{21, 23, 24, 25} : std::vector<uint32_t>{21, 22, 23, 24};
         for (uint32_t k = 0; k < 4; k++)
             placed[logical[k]] = 20 + k;
         auto dev = [&](uint32_t img) {
@@ -110,8 +111,7 @@ TEST(MtkJobs, FileTransOnFourSockets)
             if (img == 0 && p == 0) {
                 for (size_t c = 0; c < 8; c++)
                     for (uint32_t j = 1; j <= 6; j++)
-                        Put(want, 64 * c + 50 + 2 * (j - 1),
-                            {static_cast<uint8_t>(j < 4 ? dev(j) : 0), 0x00});
+                        Put(want, 64 * c + 50 + 2 * (j - 1), {static_cast<uint8_t>(j < 4 ? dev(j) : 0), 0x00});
             } else if (img == 4 && p == kPages - 1) {
                 Put(want, 8, Le32(dev(4)));
                 Put(want, 16, Le32(dev(12)));
@@ -167,8 +167,8 @@ TEST(MtkJobs, Fdm45SpansAndTablePagesOnFourSockets)
             if (img == 2 && p == 1) {
                 // bytes 0..3 stay the image's: 00 02 01 5A
                 Put(want, 4, Le32(2));
-                std::vector<uint32_t> w = bad ? std::vector<uint32_t>{5, 7, 14, 15, 16, 16}
-                                              : std::vector<uint32_t>{4, 6, 13, 14, 15, 15};
+                std::vector<uint32_t> w =
+                    bad ? std::vector<uint32_t>{5, 7, 14, 15, 16, 16} : std::vector<uint32_t>{4, 6, 13, 14, 15, 15};
                 uint32_t sum = 0x5A010200u + 2 - 4;   // and four words of 0xFFFFFFFF
                 for (size_t i = 0; i < w.size(); i++) {
                     Put(want, 8 + 4 * i, Le32(w[i]));
@@ -207,4 +207,4 @@ TEST(MtkJobs, Fdm45SpansAndTablePagesOnFourSockets)
     }
 }
 
-}  // namespace
+}   // namespace

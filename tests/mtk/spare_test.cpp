@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "MtkEccReference.h"
 #include "Hamming.h"
+#include "MtkEccReference.h"
 #include "mtk/MtkSpare.h"
 
 namespace {
@@ -145,14 +145,10 @@ TEST(MtkSpare, PlacementOnTheX16PageAndOnA2048ByteByteWidePage)
         int generation;
         bool region;   // region page (v1) / with spare ECC (v2)
     } cases[] = {
-        {"x16 1024 words: ordinary v1", {1024, 32, 2}, 1, false},
-        {"x16 1024 words: region v1", {1024, 32, 2}, 1, true},
-        {"x16 1024 words: ordinary v2", {1024, 32, 2}, 2, false},
-        {"x16 1024 words: region v2", {1024, 32, 2}, 2, true},
-        {"x8 2048 + 64: ordinary v1", {2048, 64, 1}, 1, false},
-        {"x8 2048 + 64: region v1", {2048, 64, 1}, 1, true},
-        {"x8 2048 + 64: ordinary v2", {2048, 64, 1}, 2, false},
-        {"x8 2048 + 64: region v2", {2048, 64, 1}, 2, true},
+        {"x16 1024 words: ordinary v1", {1024, 32, 2}, 1, false}, {"x16 1024 words: region v1", {1024, 32, 2}, 1, true},
+        {"x16 1024 words: ordinary v2", {1024, 32, 2}, 2, false}, {"x16 1024 words: region v2", {1024, 32, 2}, 2, true},
+        {"x8 2048 + 64: ordinary v1", {2048, 64, 1}, 1, false},   {"x8 2048 + 64: region v1", {2048, 64, 1}, 1, true},
+        {"x8 2048 + 64: ordinary v2", {2048, 64, 1}, 2, false},   {"x8 2048 + 64: region v2", {2048, 64, 1}, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,4 +237,4 @@ TEST(MtkSpare, ASpareTooSmallForAFieldIsNotWrittenPastItsEnd)
     EXPECT_EQ(Bytes(small.begin() + 256, small.end()), Bytes(8, 0xEE));
 }
 
-}  // namespace
+}   // namespace
