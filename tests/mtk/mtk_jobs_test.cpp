@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 
-#include "../jobs/JobWindows.h"
+#include "JobWindows.h"
 #include "MtkTestSupport.h"
 
 namespace {
@@ -165,11 +165,13 @@ TEST(MtkJobs, Fdm45SpansAndTablePagesOnFourSockets)
                 return true;
             }
             if (img == 2 && p == 1) {
-                // bytes 0..3 stay the image's: 00 02 01 5A
+                // bytes 0..3 stay the image's and count in the sum, with
+                // four words of 0xFFFFFFFF
+                uint32_t sum = static_cast<uint32_t>(want[0] | (want[1] << 8) | (want[2] << 16)) +
+                               (static_cast<uint32_t>(want[3]) << 24) + 2 - 4;
                 Put(want, 4, Le32(2));
-                std::vector<uint32_t> w =
-                    bad ? std::vector<uint32_t>{5, 7, 14, 15, 16, 16} : std::vector<uint32_t>{4, 6, 13, 14, 15, 15};
-                uint32_t sum = 0x5A010200u + 2 - 4;   // and four words of 0xFFFFFFFF
+                std::vector<uint32_t> w = bad ? std::vector<uint32_t>{5, 7, 14, 15, 16, 16}
+                                              : std::vector<uint32_t>{4, 6, 13, 14, 15, 15};
                 for (size_t i = 0; i < w.size(); i++) {
                     Put(want, 8 + 4 * i, Le32(w[i]));
                     sum += w[i];

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../jobs/JobWindows.h"
+#include "JobWindows.h"
 #include "BadBlockMgr.h"
 
 namespace {
