@@ -170,8 +170,8 @@ TEST(MtkJobs, Fdm45SpansAndTablePagesOnFourSockets)
                 uint32_t sum = static_cast<uint32_t>(want[0] | (want[1] << 8) | (want[2] << 16)) +
                                (static_cast<uint32_t>(want[3]) << 24) + 2 - 4;
                 Put(want, 4, Le32(2));
-                std::vector<uint32_t> w = bad ? std::vector<uint32_t>{5, 7, 14, 15, 16, 16}
-                                              : std::vector<uint32_t>{4, 6, 13, 14, 15, 15};
+                std::vector<uint32_t> w =
+                    bad ? std::vector<uint32_t>{5, 7, 14, 15, 16, 16} : std::vector<uint32_t>{4, 6, 13, 14, 15, 15};
                 for (size_t i = 0; i < w.size(); i++) {
                     Put(want, 8 + 4 * i, Le32(w[i]));
                     sum += w[i];
@@ -206,6 +206,89 @@ TEST(MtkJobs, Fdm45SpansAndTablePagesOnFourSockets)
             mtktest::V2(want, false);
             return true;
         });
+    }
+}
+
+// The worked File Trans table on a sparse image of the whole layout: image
+// blocks 0..15, logical blocks 256, 298 and 299, the pattern blocks 656 and
+// 657 and the list (v_k = k) at 658; host socket 4 has bad blocks 2 and 300,
+// host socket 2 89 bad blocks in the file-system area.
+TEST(MtkJobs, FileTransWorkedTableOnASparseImage)
+{
+    std::vector<mtktest::Part> parts = {{0, 4, 1, 0, 0}, {4, 8, 1, 0, 0}, {12, 4, 1, 1, 0}, {256, 512, 0, 400, 0}};
+    sim::ProgrammerConfig cfg = Config(mtktest::kFileTrans, parts, false, {{"BB: max allowed", 100}});
+    cfg.sockets[3].factory_bad = {2, 300};
+    for (uint32_t b = 300; b < 389; b++)
+        cfg.sockets[1].factory_bad.push_back(b);
+    JobRig rig(cfg);
+    std::string err;
+    std::vector<uint8_t> head = jobs::StampedImage(16);
+    std::vector<uint8_t> fs = jobs::StampBlock(256);
+    std::vector<uint8_t> fs2 = jobs::StampBlock(298);
+    std::vector<uint8_t> b299 = jobs::StampBlock(299);
+    fs2.insert(fs2.end(), b299.begin(), b299.end());
+    std::vector<uint8_t> tail = jobs::StampBlock(656);
+    std::vector<uint8_t> b657 = jobs::StampBlock(657);
+    tail.insert(tail.end(), b657.begin(), b657.end());
+    for (uint32_t k = 0; k < 400; k++) {
+        Bytes w = Le32(k);
+        tail.insert(tail.end(), w.begin(), w.end());
+    }
+    ASSERT_TRUE(rig.Host().Image().AddPart(0, head, &err)) << err;
+    ASSERT_TRUE(rig.Host().Image().AddPart(256, fs, &err)) << err;
+    ASSERT_TRUE(rig.Host().Image().AddPart(298, fs2, &err)) << err;
+    ASSERT_TRUE(rig.Host().Image().AddPart(656, tail, &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    for (uint32_t first : {0u, 256u, 298u, 656u}) {
+        uint32_t count = first == 0 ? 16 : (first == 256 ? 1 : 2);
+        ASSERT_EQ(jobs::RunWindows(rig, jobs::Op::Program, first, count, 2), 0) << first;
+        EXPECT_EQ(jobs::RunWindows(rig, jobs::Op::Verify, first, count, 2), 0) << first;
+    }
+    rig.alg->PowerDown();
+
+    EXPECT_TRUE(rig.LogHas("Found too many bad blocks in FS area: 89, on DUT2, max allowed is 88 \n"));
+    ASSERT_EQ(rig.Host().FailReports().size(), 1u);
+    EXPECT_EQ(rig.Chip(2).PageProgramCount(0, 0), 0u);   // refused: nothing written
+
+    auto peek = [&](unsigned n, uint32_t dev, uint32_t p) {
+        Bytes page(kPageBytes);
+        rig.Chip(n).PeekPage(dev, p, page.data());
+        return page;
+    };
+    for (unsigned n : {1u, 4u}) {
+        SCOPED_TRACE("host socket " + std::to_string(n));
+        bool bad = n == 4;
+        Bytes want = jobs::StampPage(0, 0);
+        for (size_t c = 0; c < 8; c++)
+            Put(want, 64 * c + 50,
+                bad ? Bytes{0x01, 0x00, 0x03, 0x00, 0x04, 0x00, 0, 0, 0, 0, 0, 0}
+                    : Bytes{0x01, 0x00, 0x02, 0x00, 0x03, 0x00, 0, 0, 0, 0, 0, 0});
+        mtktest::V1Ordinary(want);
+        EXPECT_TRUE(peek(n, 0, 0) == want) << "block 0 page 0";
+
+        want = jobs::StampPage(4, kPages - 1);
+        Put(want, 8, Le32(bad ? 5 : 4));
+        Put(want, 16, Le32(bad ? 13 : 12));
+        Put(want, 20, {'E', 'N', 'F', 'B'});
+        for (size_t e = 3; e <= 10; e++)
+            Put(want, 8 + 8 * (e - 1), Le32(0));
+        Put(want, 88, {0x02, 0x00});
+        mtktest::V1Ordinary(want);
+        EXPECT_TRUE(peek(n, bad ? 5 : 4, kPages - 1) == want) << "partition list";
+
+        want = jobs::StampPage(656, 0);
+        uint32_t e = bad ? 13 : 12;
+        Put(want, 64, Le32(e));
+        Put(want, 320, Le32(e));
+        mtktest::V1Region(want, e);
+        EXPECT_TRUE(peek(n, 256, 0) == want) << "pattern page";
+
+        EXPECT_TRUE(peek(n, 257, 5) == jobs::StampPage(256, 5));
+        EXPECT_TRUE(peek(n, 299, 5) == jobs::StampPage(298, 5));
+        EXPECT_TRUE(peek(n, bad ? 301 : 300, 5) == jobs::StampPage(299, 5));
+        EXPECT_TRUE(peek(n, 512, 1) == jobs::StampPage(657, 1));
+        EXPECT_EQ(rig.Chip(n).PageProgramCount(658, 0), 0u);
     }
 }
 
