@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Hamming.h"
 #include "SchemeHarness.h"
 
 namespace ffstest {
@@ -91,6 +92,56 @@ inline std::vector<uint8_t> HeaderPage(const std::vector<uint8_t>& main, const s
     std::vector<uint8_t> p = Swapped(main);
     p.insert(p.end(), image_page.begin() + kFfsMB, image_page.end());
     return p;
+}
+
+const uint8_t kDbbmTag[4] = {0x42, 0x64, 0xD9, 0x12};
+
+// The complemented software code of each 512-byte sector of a logical page,
+// three bytes per sector from spare byte `ecc_at`.
+inline void SectorCodes(std::vector<uint8_t>& logical, uint32_t ecc_at)
+{
+    uint8_t* spare = logical.data() + kFfsMB;
+    for (uint32_t k = 0; k < kFfsMB / 512; k++) {
+        uint32_t e = NANDCalcSwEcc(logical.data() + 512 * k, 512);
+        spare[ecc_at + 3 * k] = static_cast<uint8_t>(~e);
+        spare[ecc_at + 3 * k + 1] = static_cast<uint8_t>(~(e >> 8));
+        spare[ecc_at + 3 * k + 2] = static_cast<uint8_t>(~(e >> 16));
+    }
+}
+
+// A header page in the bus form with the BCM5892 spare: logical byte 1 the
+// status 0x0F, bytes 2..5 the tag, the sector codes from `ecc_at`, then the
+// tag code over the spare's first 32 bytes.
+inline std::vector<uint8_t> Bcm5892Page(const std::vector<uint8_t>& page, uint32_t ecc_at)
+{
+    std::vector<uint8_t> l = Swapped(page);
+    uint8_t* spare = l.data() + kFfsMB;
+    spare[1] = 0x0F;
+    std::copy(kDbbmTag, kDbbmTag + 4, spare + 2);
+    SectorCodes(l, ecc_at);
+    std::vector<uint8_t> block(512, 0xFF);
+    std::copy(spare, spare + 32, block.begin());
+    uint32_t t = NANDCalcSwEcc(block.data(), 512);
+    uint8_t c1 = static_cast<uint8_t>(~(t >> 8)), c2 = static_cast<uint8_t>(~(t >> 16));
+    spare[ecc_at + 12] = static_cast<uint8_t>(~t);
+    spare[ecc_at + 13] = static_cast<uint8_t>((c1 >> 4) | ((c2 << 4) & 0xF0));
+    return Swapped(l);
+}
+
+// A header page in the bus form with the Tera spare: logical bytes 0 FF,
+// 1 the status 0x0F, 2..5 the tag, 44 and 45 C2, the sector codes from
+// `ecc_at`.
+inline std::vector<uint8_t> TeraPage(const std::vector<uint8_t>& page, uint32_t ecc_at)
+{
+    std::vector<uint8_t> l = Swapped(page);
+    uint8_t* spare = l.data() + kFfsMB;
+    spare[0] = 0xFF;
+    spare[1] = 0x0F;
+    std::copy(kDbbmTag, kDbbmTag + 4, spare + 2);
+    spare[44] = 0xC2;
+    spare[45] = 0xC2;
+    SectorCodes(l, ecc_at);
+    return Swapped(l);
 }
 
 }   // namespace ffstest

@@ -7,12 +7,14 @@
 #include "FfsTestSupport.h"
 #include "Hamming.h"
 
+using ffstest::Bcm5892Page;
 using ffstest::Bytes;
 using ffstest::DbbmMain;
 using ffstest::HeaderPage;
 using ffstest::Le;
 using ffstest::Logged;
 using ffstest::Swapped;
+using ffstest::TeraPage;
 using testsupport::CatchHostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
@@ -101,29 +103,6 @@ TEST(Ffx33, GeometriesWithoutAHeaderBlockAreRefused)
     }
 }
 
-// The BCM5892 spare in logical order, then back to the bus form.
-std::vector<uint8_t> Bcm5892Page(std::vector<uint8_t> page, uint32_t ecc_at)
-{
-    std::vector<uint8_t> l = Swapped(page);
-    uint8_t* spare = l.data() + kMB;
-    spare[1] = 0x0F;
-    const uint8_t tag[4] = {0x42, 0x64, 0xD9, 0x12};
-    std::copy(tag, tag + 4, spare + 2);
-    for (uint32_t k = 0; k < 4; k++) {
-        uint32_t e = NANDCalcSwEcc(l.data() + 512 * k, 512);
-        spare[ecc_at + 3 * k] = static_cast<uint8_t>(~e);
-        spare[ecc_at + 3 * k + 1] = static_cast<uint8_t>(~(e >> 8));
-        spare[ecc_at + 3 * k + 2] = static_cast<uint8_t>(~(e >> 16));
-    }
-    std::vector<uint8_t> block(512, 0xFF);
-    std::copy(spare, spare + 32, block.begin());
-    uint32_t t = NANDCalcSwEcc(block.data(), 512);
-    uint8_t c1 = static_cast<uint8_t>(~(t >> 8)), c2 = static_cast<uint8_t>(~(t >> 16));
-    spare[ecc_at + 12] = static_cast<uint8_t>(~t);
-    spare[ecc_at + 13] = static_cast<uint8_t>((c1 >> 4) | ((c2 << 4) & 0xF0));
-    return Swapped(l);
-}
-
 TEST(Ffx33Bcm5892, TagStatusAndCodesInTheHeaderSpare)
 {
     struct Case {
@@ -169,21 +148,10 @@ TEST(FlashFxTera, HeaderOnTheLastImageBlock)
     EXPECT_EQ(h.Translate(4095)[0], 4094u);
     ImagePageInfo win = h.Window(4095, 1);
     auto p = h.Page(4095, 0, win);
-    std::vector<uint8_t> want = Swapped(
-        HeaderPage(DbbmMain(82, 4095, 0xDFC13806u, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}), h.StampedPage(4095, 0)));
-    uint8_t* spare = want.data() + kMB;
-    spare[0] = 0xFF;
-    spare[1] = 0x0F;
-    const uint8_t tag[4] = {0x42, 0x64, 0xD9, 0x12};
-    std::copy(tag, tag + 4, spare + 2);
-    spare[44] = 0xC2;
-    spare[45] = 0xC2;
-    for (uint32_t k = 0; k < 4; k++) {
-        uint32_t e = NANDCalcSwEcc(want.data() + 512 * k, 512);
-        for (uint32_t i = 0; i < 3; i++)
-            spare[32 + 3 * k + i] = static_cast<uint8_t>(~(e >> (8 * i)));
-    }
-    EXPECT_EQ(Bytes(p.data[0], kPB), Swapped(want));
+    EXPECT_EQ(Bytes(p.data[0], kPB),
+              TeraPage(HeaderPage(DbbmMain(82, 4095, 0xDFC13806u, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}),
+                                  h.StampedPage(4095, 0)),
+                       32));
 }
 
 TEST(FlashFxTera, EccPositionIsRequiredAndBounded)

@@ -13,10 +13,12 @@
 namespace {
 
 using namespace jobs;
+using ffstest::Bcm5892Page;
 using ffstest::DbbmMain;
 using ffstest::Ffx3Logical;
 using ffstest::HeaderPage;
 using ffstest::Swapped;
+using ffstest::TeraPage;
 
 sim::ProgrammerConfig SchemeConfig(uint32_t id, std::map<std::string, uint32_t> features = {})
 {
@@ -100,14 +102,17 @@ TEST(FfsJobs, FlashFx30HeaderPairsAndReplacement)
 }
 
 // A program and verify job over a sparse image: the given image blocks
-// stamped, and image block 4095 erased so that the image spans the device.
+// stamped, and image block 4095 erased (unless stamped) so that the image
+// spans the device.
 struct Job {
     explicit Job(const sim::ProgrammerConfig& cfg, std::vector<uint32_t> stamped = {}) : prog(cfg)
     {
         std::string err;
         for (uint32_t b : stamped)
             EXPECT_TRUE(prog.Host().Image().AddPart(b, StampBlock(b), &err)) << err;
-        EXPECT_TRUE(prog.Host().Image().AddPart(4095, std::vector<uint8_t>(kBlockBytes, 0xFF), &err)) << err;
+        if (std::find(stamped.begin(), stamped.end(), 4095u) == stamped.end()) {
+            EXPECT_TRUE(prog.Host().Image().AddPart(4095, std::vector<uint8_t>(kBlockBytes, 0xFF), &err)) << err;
+        }
     }
     const sim::JobRecord& Run()
     {
@@ -209,9 +214,7 @@ TEST(FfsJobs, FlashFx33Header)
 }
 
 // "Datalight FlashFX Tera": "ECC store from" is required; the job stops at
-// set-up without it. (On this 16-bit part the header page's status byte,
-// logical spare byte 1, lies in spare word 0, which the engine reads as a
-// bad-block mark in the image: the header pages are proven in the harness.)
+// set-up without it.
 TEST(FfsJobs, FlashFxTeraNeedsItsEccPosition)
 {
     Job job(SchemeConfig(263));
@@ -221,6 +224,62 @@ TEST(FfsJobs, FlashFxTeraNeedsItsEccPosition)
     EXPECT_EQ(r.fatal_text, "<<ECC store from>> missed, check Database !!!");
     for (unsigned n = 1; n <= 4; n++)
         EXPECT_EQ(r.sockets[n - 1].pages_programmed, 0u) << n;
+}
+
+// The status byte 0x0F of the 3.3 header spare (208, 263) is logical spare
+// byte 1, the low byte of spare word 0 on this 16-bit part, where the engine
+// looks for a bad-block mark in the image: these jobs run with that check
+// off, as a user sets it.
+sim::ProgrammerConfig DbbmSpareConfig(uint32_t id, std::map<std::string, uint32_t> features = {})
+{
+    features["Check BB Marker In DataFile"] = 0;
+    return SchemeConfig(id, std::move(features));
+}
+
+// "FlashFX Pro 3.3 with BCM5892": the 3.3 header with the tag, the status
+// and the codes in its spare; host socket 3 with 7 and 4095 bad.
+TEST(FfsJobs, FlashFx33Bcm5892HeaderSpare)
+{
+    sim::ProgrammerConfig cfg = DbbmSpareConfig(208);
+    cfg.sockets[2].factory_bad = {7, 4095};   // host socket 3
+    Job job(cfg, {7, 4094});
+    const sim::JobRecord& r = job.Run();
+    ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text;
+    EXPECT_EQ(r.first_failure, 0);
+    const std::vector<uint8_t> image = StampPage(4094, 0);
+    const std::vector<uint8_t> plain =
+        Bcm5892Page(HeaderPage(DbbmMain(98, 4095, 0xE6BB86B6u, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}), image), 32);
+    for (unsigned n : {1u, 2u, 4u})
+        EXPECT_EQ(PageOf(job.Chip(n), 4094, 0), plain) << n;
+    EXPECT_EQ(PageOf(job.Chip(3), 4093, 0),
+              Bcm5892Page(HeaderPage(DbbmMain(98, 4094, 0x9825CBDDu,
+                                              {{0, 4095}, {1, 0x10000FFEu}, {2, 0x10000FFDu}, {3, 7}}),
+                                     image),
+                          32));
+    // Bus bytes 2048..2053 of the plain header: status, tag, in 16-bit units.
+    EXPECT_EQ(std::vector<uint8_t>(plain.begin() + kMainBytes, plain.begin() + kMainBytes + 6),
+              (std::vector<uint8_t>{0x0F, 0xFF, 0x64, 0x42, 0x12, 0xD9}));
+    EXPECT_EQ(PageOf(job.Chip(3), 4093, 1), StampPage(4094, 1));
+    EXPECT_TRUE(BlockOf(job.Chip(3), 4092) == StampBlock(7));
+}
+
+// "Datalight FlashFX Tera" with "ECC store from" 32: the header on the last
+// image block, on block 4094 (the second-highest good block).
+TEST(FfsJobs, FlashFxTeraHeaderSpare)
+{
+    Job job(DbbmSpareConfig(263, {{"ECC store from", 32}}), {4095});
+    const sim::JobRecord& r = job.Run();
+    ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text;
+    EXPECT_EQ(r.first_failure, 0);
+    const std::vector<uint8_t> want = TeraPage(
+        HeaderPage(DbbmMain(82, 4095, 0xDFC13806u, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}), StampPage(4095, 0)), 32);
+    EXPECT_EQ(std::vector<uint8_t>(want.begin() + kMainBytes, want.begin() + kMainBytes + 6),
+              (std::vector<uint8_t>{0x0F, 0xFF, 0x64, 0x42, 0x12, 0xD9}));
+    for (unsigned n = 1; n <= 4; n++) {
+        EXPECT_EQ(PageOf(job.Chip(n), 4094, 0), want) << n;
+        EXPECT_EQ(PageOf(job.Chip(n), 4094, 1), StampPage(4095, 1)) << n;
+        EXPECT_EQ(PageOf(job.Chip(n), 4095, 0), std::vector<uint8_t>(kPageBytes, 0xFF)) << n;
+    }
 }
 
 // "FlashFX Pro 4.1 with OMAP": header spare byte 3 (bus byte 2) cleared;
