@@ -272,6 +272,8 @@ uint32_t SimHost::ImageRead(uint64_t offset, void** dst, uint32_t len)
 {
     if (!dst || !*dst)
         return 0;
+    if (m_image_reads++ == m_cfg.image_read_short_at && len > 0)
+        len--;
     return m_image.Read(offset, static_cast<uint8_t*>(*dst), len);
 }
 

@@ -59,6 +59,7 @@ struct HostConfig {
     int mem_fail_at = -1;                              // the n-th MemAlloc (from 0) answers NULL
     uint32_t work_space_bytes = 1u << 20;
     int abort_after = -1;                              // SysEvtChk answers nonzero from this call on
+    int image_read_short_at = -1;                      // the n-th ImageRead (from 0) gives one byte less
 };
 
 class SimHost : public FlashProgAPI {
@@ -151,6 +152,7 @@ private:
     uint64_t m_mem_in_use = 0;
     uint64_t m_mem_peak = 0;
     int m_mem_calls = 0;
+    int m_image_reads = 0;
     int m_evt_calls = 0;
     int64_t m_program_select_asked = -1;
     std::vector<uint8_t> m_work_space;

@@ -309,13 +309,11 @@ TEST(FfsJobs, FlashFx41OmapHeaderSpareAndMainOnlyVerify)
         EXPECT_EQ(PageOf(*prog.Chip(n), 4094, 0), Swapped(logical)) << n;
 }
 
-// "Skip_MX31" here (2112-byte pages): the record at image block 4092 of a
-// sparse image; host socket 1 with blocks 15 and 4095 bad.
-TEST(FfsJobs, SkipMx31RecordOnTheTopBlocks)
+// A Skip_MX31 record block: eight pages of a pattern without bad-block
+// marks, the signature, every entry unused but entry 0, which names image
+// block 30.
+std::vector<uint8_t> Mx31Record()
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(134, {{"BB: max allowed", 20}});
-    cfg.sockets[0].factory_bad = {15, 4095};
-    cfg.host.work_space_bytes = 84480;
     std::vector<uint8_t> rec(kBlockBytes, 0xFF);
     for (size_t i = 0; i < 8 * kPageBytes; i++)
         rec[i] = static_cast<uint8_t>(i * 3);
@@ -326,8 +324,19 @@ TEST(FfsJobs, SkipMx31RecordOnTheTopBlocks)
     putLe32(rec.data(), 0, 0x400DB1B1u);
     for (uint32_t k = 0; k < 16; k++)
         putLe32(rec.data(), (k <= 8 ? 100 : 116) + 48 * k, 255);
-    putLe32(rec.data(), 100, 1);   // entry 0 names image block 30
+    putLe32(rec.data(), 100, 1);
     putLe32(rec.data(), 104, 30);
+    return rec;
+}
+
+// "Skip_MX31" here (2112-byte pages): the record at image block 4092 of a
+// sparse image; host socket 1 with blocks 15 and 4095 bad.
+TEST(FfsJobs, SkipMx31RecordOnTheTopBlocks)
+{
+    sim::ProgrammerConfig cfg = SchemeConfig(134, {{"BB: max allowed", 20}});
+    cfg.sockets[0].factory_bad = {15, 4095};
+    cfg.host.work_space_bytes = 84480;
+    const std::vector<uint8_t> rec = Mx31Record();
     sim::Programmer prog(cfg);
     std::string err;
     ASSERT_TRUE(prog.Host().Image().AddPart(30, StampBlock(30), &err)) << err;
@@ -366,6 +375,24 @@ TEST(FfsJobs, SkipMx31RecordOnTheTopBlocks)
     EXPECT_TRUE(BlockOf(chip, 31) == StampBlock(30));
     // The reserve 4072 .. 4091 of the image is never programmed.
     EXPECT_EQ(Find(r.sockets[0], 4080), nullptr);
+}
+
+// "Skip_MX31": a host that hands back less of the record block than asked
+// ends the job at set-up; nothing is programmed.
+TEST(FfsJobs, SkipMx31ShortRecordRead)
+{
+    sim::ProgrammerConfig cfg = SchemeConfig(134, {{"BB: max allowed", 20}});
+    cfg.host.work_space_bytes = 84480;
+    cfg.host.image_read_short_at = 0;
+    Job job(cfg);
+    std::string err;
+    ASSERT_TRUE(job.prog.Host().Image().AddPart(4092, Mx31Record(), &err)) << err;
+    const sim::JobRecord& r = job.Run();
+    EXPECT_TRUE(r.fatal);
+    EXPECT_EQ(r.fatal_code, 553u);
+    EXPECT_EQ(r.fatal_text, "Skip_MX31: the image's record block cannot be read");
+    for (unsigned n = 1; n <= 4; n++)
+        EXPECT_EQ(r.sockets[n - 1].pages_programmed, 0u) << n;
 }
 
 }   // namespace
