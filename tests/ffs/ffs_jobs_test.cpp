@@ -116,6 +116,7 @@ struct Job {
     }
     const sim::JobRecord& Run()
     {
+        driver.reset();   // one module at a time: the last job's ends first
         driver.reset(new sim::JobDriver(prog));
         EXPECT_TRUE(driver->Ready()) << driver->Error();
         sim::JobPlan plan;
@@ -279,6 +280,49 @@ TEST(FfsJobs, FlashFxTeraHeaderSpare)
         EXPECT_EQ(PageOf(job.Chip(n), 4094, 0), want) << n;
         EXPECT_EQ(PageOf(job.Chip(n), 4094, 1), StampPage(4095, 1)) << n;
         EXPECT_EQ(PageOf(job.Chip(n), 4095, 0), std::vector<uint8_t>(kPageBytes, 0xFF)) << n;
+    }
+}
+
+// The two settings that let the Tera header's status byte through, and what
+// a second job on the programmed parts reads: with the image check off the
+// status byte reads as a mark at the next scan, so the header block counts as
+// bad and the header moves down; "BB: mark mask" 0xFF00 looks at the low
+// byte of spare word 0 alone (logical spare byte 0, FF), in the image and on
+// the part, so the header block stays good.
+TEST(FfsJobs, FlashFxTeraStatusByteAndTheNextScan)
+{
+    struct Case {
+        const char* what;
+        std::map<std::string, uint32_t> features;
+        const char* scan_next;   // the next power-up's bad-block line, after "Skt%u"
+        uint32_t header_next;
+    } cases[] = {
+        {"image check off", {{"Check BB Marker In DataFile", 0}}, " bad blocks= < 1> 4094,", 4093},
+        {"mark mask FF00", {{"BB: mark mask", 0xFF00}}, " bad blocks= < 0>", 4094},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, uint32_t> f = c.features;
+        f["ECC store from"] = 32;
+        Job job(SchemeConfig(263, f), {4095});
+        const sim::JobRecord& first = job.Run();
+        ASSERT_FALSE(first.fatal) << first.fatal_code << " " << first.fatal_text;
+        EXPECT_EQ(first.first_failure, 0);
+        EXPECT_TRUE(first.sockets[0].bad_blocks.empty());
+        std::vector<uint8_t> header = PageOf(job.Chip(1), 4094, 0);
+        EXPECT_EQ(header[kMainBytes], 0x0F);   // the status byte, high byte of spare word 0
+        const sim::JobRecord& next = job.Run();
+        ASSERT_FALSE(next.fatal) << next.fatal_code << " " << next.fatal_text;
+        EXPECT_EQ(next.first_failure, 0);
+        for (unsigned n = 1; n <= 4; n++) {
+            EXPECT_TRUE(Logged(next, "Skt" + std::to_string(n) + c.scan_next)) << n;
+            const sim::Placement* h = Find(next.sockets[n - 1], 4095);
+            ASSERT_NE(h, nullptr) << n;
+            EXPECT_EQ(h->device_block, c.header_next) << n;
+        }
+        if (c.header_next != 4094) {
+            EXPECT_EQ(PageOf(job.Chip(1), c.header_next, 0)[kMainBytes], 0x0F);
+        }
     }
 }
 

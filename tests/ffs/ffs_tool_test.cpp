@@ -76,7 +76,7 @@ TEST(FfsTool, EachSchemeRunsFromAJobFile)
         {142, "FlashFX Pro 3.0 with MarvelECC", "", "factory_mark_words = [0, 2]\n", 0,
          "socket 3: active, bad blocks: 5"},
         {206, "Datalight FlashFX Pro 3.3", "", "", 0, "socket 3: active, bad blocks: 5"},
-        {208, "FlashFX Pro 3.3 with BCM5892", "\"Check BB Marker In DataFile\" = 0\n", "", 0,
+        {208, "FlashFX Pro 3.3 with BCM5892", "\"BB: mark mask\" = 0xFF00\n", "", 0,
          "socket 3: active, bad blocks: 5"},
         {210, "Datalight FlashFX Pro 4.1", "", "factory_mark_words = [0, 2]\n", 0, "socket 3: active, bad blocks: 5"},
         {212, "FlashFX Pro 4.1 with OMAP", "", "factory_mark_words = [0, 2]\n", 0, "socket 3: active, bad blocks: 5"},
