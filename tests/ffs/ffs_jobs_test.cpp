@@ -252,11 +252,11 @@ TEST(FfsJobs, FlashFx33Bcm5892HeaderSpare)
         Bcm5892Page(HeaderPage(DbbmMain(98, 4095, 0xE6BB86B6u, {{0, 0x10000FFFu}, {1, 0x10000FFEu}}), image), 32);
     for (unsigned n : {1u, 2u, 4u})
         EXPECT_EQ(PageOf(job.Chip(n), 4094, 0), plain) << n;
-    EXPECT_EQ(PageOf(job.Chip(3), 4093, 0),
-              Bcm5892Page(HeaderPage(DbbmMain(98, 4094, 0x9825CBDDu,
-                                              {{0, 4095}, {1, 0x10000FFEu}, {2, 0x10000FFDu}, {3, 7}}),
-                                     image),
-                          32));
+    EXPECT_EQ(
+        PageOf(job.Chip(3), 4093, 0),
+        Bcm5892Page(
+            HeaderPage(DbbmMain(98, 4094, 0x9825CBDDu, {{0, 4095}, {1, 0x10000FFEu}, {2, 0x10000FFDu}, {3, 7}}), image),
+            32));
     // Bus bytes 2048..2053 of the plain header: status, tag, in 16-bit units.
     EXPECT_EQ(std::vector<uint8_t>(plain.begin() + kMainBytes, plain.begin() + kMainBytes + 6),
               (std::vector<uint8_t>{0x0F, 0xFF, 0x64, 0x42, 0x12, 0xD9}));

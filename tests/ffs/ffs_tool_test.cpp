@@ -52,8 +52,8 @@ void WriteMx31Record(const std::string& path)
     Le32(rec, 0, 0x400DB1B1u);
     for (uint32_t k = 0; k < 16; k++)
         Le32(rec, (k <= 8 ? 100 : 116) + 48 * k, 255);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(rec.data()),
-                                                static_cast<std::streamsize>(rec.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(rec.data()), static_cast<std::streamsize>(rec.size()));
 }
 
 TEST(FfsTool, EachSchemeRunsFromAJobFile)
@@ -64,7 +64,7 @@ TEST(FfsTool, EachSchemeRunsFromAJobFile)
         const char* features;   // besides "Bad block handling type"
         const char* keys;       // other job keys
         int status;
-        const char* line;       // what the tool prints
+        const char* line;   // what the tool prints
     } cases[] = {
         {84, "Skip with DPS", "", "", 70, "error 553: device data width specified niether 16 nor 8!?"},
         {76, "Datalight FlashFX Pro 3.0", "", "factory_mark_words = [0, 2]\n", 0, "socket 3: active, bad blocks: 5"},
@@ -76,8 +76,7 @@ TEST(FfsTool, EachSchemeRunsFromAJobFile)
         {142, "FlashFX Pro 3.0 with MarvelECC", "", "factory_mark_words = [0, 2]\n", 0,
          "socket 3: active, bad blocks: 5"},
         {206, "Datalight FlashFX Pro 3.3", "", "", 0, "socket 3: active, bad blocks: 5"},
-        {208, "FlashFX Pro 3.3 with BCM5892", "\"BB: mark mask\" = 0xFF00\n", "", 0,
-         "socket 3: active, bad blocks: 5"},
+        {208, "FlashFX Pro 3.3 with BCM5892", "\"BB: mark mask\" = 0xFF00\n", "", 0, "socket 3: active, bad blocks: 5"},
         {210, "Datalight FlashFX Pro 4.1", "", "factory_mark_words = [0, 2]\n", 0, "socket 3: active, bad blocks: 5"},
         {212, "FlashFX Pro 4.1 with OMAP", "", "factory_mark_words = [0, 2]\n", 0, "socket 3: active, bad blocks: 5"},
         {263, "Datalight FlashFX Tera", "\"ECC store from\" = 32\n\"Check BB Marker In DataFile\" = 0\n", "", 0,
