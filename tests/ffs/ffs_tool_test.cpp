@@ -68,11 +68,9 @@ TEST(FfsTool, EachSchemeRunsFromAJobFile)
     } cases[] = {
         {84, "Skip with DPS", "", "", 70, "error 553: device data width specified niether 16 nor 8!?"},
         {76, "Datalight FlashFX Pro 3.0", "", "factory_mark_words = [0, 2]\n", 0, "socket 3: active, bad blocks: 5"},
-        {134, "Skip_MX31", "\"BB: max allowed\" = 20\n",
-         "work_space = 84480\nimage_parts = [{ block = 4092, file = \"rec.bin\" }]\n", 0,
+        {134, "Skip_MX31", "", "work_space = 84480\nimage_parts = [{ block = 4092, file = \"rec.bin\" }]\n", 0,
          "socket 3: active, bad blocks: 5"},
-        {141, "TI X-Loader and FFX3.0", "\"BB: max allowed\" = 80\n", "factory_mark_words = [0, 2]\n", 0,
-         "socket 3: active, bad blocks: 5"},
+        {141, "TI X-Loader and FFX3.0", "", "factory_mark_words = [0, 2]\n", 0, "socket 3: active, bad blocks: 5"},
         {142, "FlashFX Pro 3.0 with MarvelECC", "", "factory_mark_words = [0, 2]\n", 0,
          "socket 3: active, bad blocks: 5"},
         {206, "Datalight FlashFX Pro 3.3", "", "", 0, "socket 3: active, bad blocks: 5"},
