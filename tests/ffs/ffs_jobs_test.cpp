@@ -283,6 +283,27 @@ TEST(FfsJobs, FlashFxTeraHeaderSpare)
     }
 }
 
+// Without either setting the engine finds the status byte where it looks for
+// a mark in the image and stops the job at the header page.
+TEST(FfsJobs, DbbmStatusByteStopsAJobWithTheDefaultChecks)
+{
+    struct Case {
+        uint32_t id;
+        uint32_t header_image_block;
+    } cases[] = {{208, 4094}, {263, 4095}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        Job job(SchemeConfig(c.id, {{"ECC store from", 32}}), {c.header_image_block});
+        const sim::JobRecord& r = job.Run();
+        EXPECT_TRUE(r.fatal);
+        EXPECT_EQ(r.fatal_code, 553u);
+        EXPECT_TRUE(Logged(r, "Datafile has invalid bad block mark: blk=" + std::to_string(c.header_image_block) +
+                                  ", page=0\n"));
+        for (unsigned n = 1; n <= 4; n++)
+            EXPECT_EQ(PageOf(job.Chip(n), 4094, 0), std::vector<uint8_t>(kPageBytes, 0xFF)) << n;
+    }
+}
+
 // The two settings that let the Tera header's status byte through, and what
 // a second job on the programmed parts reads: with the image check off the
 // status byte reads as a mark at the next scan, so the header block counts as
