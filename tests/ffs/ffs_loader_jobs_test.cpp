@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "BadBlockMgr.h"
 #include "JobWindows.h"
+#include "NandChip.h"
+#include "stdnand.h"
 
 namespace {
 
@@ -101,6 +104,175 @@ TEST(FfsJobs, HccEffsPagePerSocket)
     // hold what the next program job hands out.
     EXPECT_TRUE(Bytes(readback.end() - kPageBytes, readback.end()) == clean);
     EXPECT_TRUE(Bytes(readback.begin(), readback.begin() + kPageBytes) == StampPage(0, 0));
+}
+
+// ---- BBM ICERA -------------------------------------------------------------
+
+// The fragment ECC bit by bit: B the XOR of the indices of odd-parity bytes,
+// the column bits from the XOR of all bytes.
+uint16_t RefFragmentEcc(const uint8_t* d, size_t n)
+{
+    uint32_t b = 0, x = 0;
+    for (size_t i = 0; i < n; i++) {
+        int ones = 0;
+        for (int k = 0; k < 8; k++)
+            ones += (d[i] >> k) & 1;
+        if (ones & 1)
+            b ^= static_cast<uint32_t>(i);
+        x ^= d[i];
+    }
+    auto bit = [&](int k) { return (x >> k) & 1u; };
+    uint32_t c0 = bit(0) ^ bit(1) ^ bit(5) ^ bit(6) ^ bit(7), c1 = bit(1) ^ bit(3) ^ bit(4) ^ bit(7);
+    uint32_t c2 = bit(0) ^ bit(1) ^ bit(2) ^ bit(4) ^ bit(6), c3 = bit(0) ^ bit(2) ^ bit(3) ^ bit(5);
+    return static_cast<uint16_t>(c0 + 2 * c1 + 4 * c2 + 8 * c3 + 16 * b);
+}
+
+// The header checksum: p0 * 256 + p1 * 65536 + p2 per 4-byte group, folded
+// to 16 bits, complemented.
+uint32_t RefChecksum(const uint8_t* d, size_t n)
+{
+    uint64_t sum = 0;
+    for (size_t i = 0; i + 4 <= n; i += 4)
+        sum += d[i] * 256u + d[i + 1] * 65536u + d[i + 2];
+    while (sum >= 65536)
+        sum = (sum % 65536) | (sum / 65536);
+    return ~static_cast<uint32_t>(sum);
+}
+
+void SwapPairs(Bytes& b)
+{
+    for (size_t i = 0; i + 1 < b.size(); i += 2)
+        std::swap(b[i], b[i + 1]);
+}
+
+void PutLe32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; k++)
+        b[at + k] = static_cast<uint8_t>(v >> (8 * k));
+}
+
+// A page in logical order given its fragment ECCs and put in bus order.
+Bytes IceraBusPage(Bytes logical)
+{
+    for (uint32_t j = 0; j < kPageBytes / 528; j++) {
+        size_t at = kMainBytes + 16 * j + 8;
+        logical[at] = logical[at + 1] = 0;
+        uint16_t e = RefFragmentEcc(logical.data() + 528 * j, 528);
+        logical[at] = static_cast<uint8_t>(e);
+        logical[at + 1] = static_cast<uint8_t>(e >> 8);
+    }
+    SwapPairs(logical);
+    return logical;
+}
+
+Bytes IceraHeader(uint32_t block, const std::vector<uint32_t>& boot)
+{
+    Bytes page = StampPage(block, 0);
+    SwapPairs(page);
+    PutLe32(page, 16, 4096);
+    PutLe32(page, 20, block);
+    for (size_t k = 0; k < boot.size(); k++)
+        PutLe32(page, 24 + 4 * k, boot[k]);
+    PutLe32(page, 0, RefChecksum(page.data() + 4, 56));
+    return IceraBusPage(page);
+}
+
+Bytes IceraBitmap(const std::vector<uint32_t>& bad)
+{
+    Bytes page(kPageBytes, 0x00);
+    std::fill(page.begin() + kMainBytes, page.end(), 0xFF);
+    for (uint32_t e : bad)
+        page[e / 8] = static_cast<uint8_t>(page[e / 8] | (1u << (e % 8)));
+    return IceraBusPage(page);
+}
+
+TEST(FfsJobs, IceraCodesGiveTheWorkedValues)
+{
+    Bytes z(528, 0);
+    EXPECT_EQ(RefFragmentEcc(z.data(), z.size()), 0u);
+    z[0] = 1;
+    EXPECT_EQ(RefFragmentEcc(z.data(), z.size()), 0x000Du);
+    z[0] = 0;
+    z[5] = 1;
+    EXPECT_EQ(RefFragmentEcc(z.data(), z.size()), 0x005Du);
+    Bytes ff(528, 0xFF);
+    EXPECT_EQ(RefFragmentEcc(ff.data(), ff.size()), 0u);
+    Bytes c(56, 0);
+    EXPECT_EQ(RefChecksum(c.data(), c.size()), 0xFFFFFFFFu);
+    c[0] = 1, c[1] = 2, c[2] = 3, c[3] = 4;
+    EXPECT_EQ(RefChecksum(c.data(), c.size()), 0xFFFFFEFCu);
+}
+
+// Defaults (four header copies, one boot block in four copies, file system
+// from 16), 80 bad blocks allowed; host sockets 1 {5}, 2 {2}, 3 {20, 21}.
+// "bad block detection" 2 (a table that does not read back sends the
+// algorithm to the marks): the blank parts are scanned; then two more
+// power-ups: the programmed parts'
+// bitmaps give the lists (a mark added since is not seen), and a bitmap with
+// a broken ECC byte sends the algorithm back to the marks.
+TEST(FfsJobs, IceraHeadersBitmapsAndReadBack)
+{
+    const uint32_t kBlocks = 24;
+    Bytes image = StampedImage(kBlocks);
+    sim::ProgrammerConfig cfg =
+        FfsConfig(152, {{"BB: max allowed", 80}, {"bad block detection", 2}}, {{5}, {2}, {20, 21}, {}});
+    JobRig rig(cfg);
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
+    rig.alg->Initialize();
+    // Blank parts: no bitmap reads back, the marks are scanned.
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    EXPECT_TRUE(rig.LogHas("Use BBMARK_DEFAULT BB mark style As error met\n"));
+    EXPECT_TRUE(rig.LogHas("There are too many bad blocks(1) within header copy area on DUT3, only #0 BB allowed\n"));
+    for (uint32_t b = 8; b < 16; b++)
+        EXPECT_FALSE(rig.Host().Selected(1, b)) << b;
+    ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 4), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Verify, 0, kBlocks, 4), 0);
+
+    struct Socket {
+        unsigned skt;
+        std::vector<uint32_t> bad;
+        std::vector<uint32_t> boot;
+    } sockets[] = {{1, {5}, {4, 6, 7, 8}}, {3, {20, 21}, {4, 5, 6, 7}}, {4, {}, {4, 5, 6, 7}}};
+    for (const Socket& k : sockets) {
+        SCOPED_TRACE(k.skt);
+        for (uint32_t h = 0; h < 4; h++) {
+            EXPECT_TRUE(PageOf(rig.Chip(k.skt), h, 0) == IceraHeader(h, k.boot)) << h;
+            EXPECT_TRUE(PageOf(rig.Chip(k.skt), h, 1) == IceraBitmap(k.bad)) << h;
+            EXPECT_TRUE(PageOf(rig.Chip(k.skt), h, 2) == StampPage(h, 2)) << h;
+        }
+        // Image blocks 8..15 are left out: on host socket 1 the boot copies
+        // reach device block 8.
+        for (uint32_t b = k.skt == 1 ? 9 : 8; b < 16; b++)
+            EXPECT_EQ(rig.Chip(k.skt).PageProgramCount(b, 0), 0u) << b;
+    }
+    EXPECT_EQ(IceraBitmap({5})[1], 0x20);          // logical byte 0, bus byte 1
+    EXPECT_EQ(IceraBitmap({20, 21})[3], 0x30);     // logical byte 2
+    EXPECT_TRUE(BlockOf(rig.Chip(3), 22) == StampBlock(20));
+    EXPECT_TRUE(BlockOf(rig.Chip(1), 6) == StampBlock(5));
+    EXPECT_TRUE(BlockOf(rig.Chip(4), 20) == StampBlock(20));
+
+    // A mark the bitmaps do not hold: block 18 on host socket 4.
+    rig.Chip(4).ApplyFactoryMark(sim::BadBlockMark::SpareWord(18));
+    BadBlockMgr* scheme = rig.Nand()->Scheme();
+    ASSERT_NE(scheme, nullptr);
+    auto dev18 = [&] {
+        uint32_t dev[4] = {18, 18, 18, 18};
+        scheme->BlockNumTranslate(18, dev);
+        return dev[0];   // host socket 4
+    };
+    size_t log_lines = rig.prog.Host().EventLog().size();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    for (size_t i = log_lines; i < rig.prog.Host().EventLog().size(); i++)
+        EXPECT_NE(rig.prog.Host().EventLog()[i], "Use BBMARK_DEFAULT BB mark style As error met\n");
+    EXPECT_EQ(dev18(), 18u) << "the lists come from the bitmaps";
+
+    Bytes broken = PageOf(rig.Chip(1), 2, 1);
+    broken[kMainBytes + 8] ^= 0x01;
+    rig.Chip(1).RestorePage(2, 1, broken.data(), 1);
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    EXPECT_TRUE(rig.LogHas("BB_TableAnalyzeResult ECC mismatch!\n"));
+    EXPECT_EQ(dev18(), 19u) << "the marks are scanned";
 }
 
 }  // namespace
