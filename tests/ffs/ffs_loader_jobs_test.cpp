@@ -275,4 +275,151 @@ TEST(FfsJobs, IceraHeadersBitmapsAndReadBack)
     EXPECT_EQ(dev18(), 19u) << "the marks are scanned";
 }
 
+// ---- HUMAX UBI Style -------------------------------------------------------
+
+// BCH parity bit by bit: the remainder of m(x) x^56 modulo the generator
+// 0x1B98B3A06375B75, message bits most significant first, 7 bytes highest
+// power first.
+Bytes RefBch(const Bytes& msg)
+{
+    const uint64_t g = 0x1B98B3A06375B75ull, mask = (1ull << 56) - 1;
+    uint64_t reg = 0;
+    for (uint8_t byte : msg)
+        for (int k = 7; k >= 0; k--) {
+            uint64_t fb = ((reg >> 55) & 1u) ^ ((byte >> k) & 1u);
+            reg = (reg << 1) & mask;
+            if (fb)
+                reg ^= g & mask;
+        }
+    Bytes out(7);
+    for (int i = 0; i < 7; i++)
+        out[i] = static_cast<uint8_t>(reg >> (8 * (6 - i)));
+    return out;
+}
+
+// The reflected CRC-32 bit by bit from 0xFFFFFFFF, no final inversion.
+uint32_t RefUbiCrc(const uint8_t* d, size_t n)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; i++) {
+        crc ^= d[i];
+        for (int k = 0; k < 8; k++)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return crc;
+}
+
+TEST(FfsJobs, HumaxCodesGiveTheWorkedValues)
+{
+    Bytes zeros(512, 0x00);
+    zeros.insert(zeros.end(), 9, 0xFF);
+    EXPECT_TRUE(RefBch(zeros) == Bytes({0xEE, 0x94, 0x23, 0x4B, 0xA3, 0x78, 0x19}));
+    EXPECT_TRUE(RefBch(Bytes(521, 0xFF)) == Bytes({0x5A, 0x5C, 0xA9, 0x0D, 0x3F, 0x49, 0xC0}));
+    EXPECT_TRUE(RefBch(Bytes(521, 0x00)) == Bytes(7, 0x00));
+}
+
+// The image: block 0 the partition table (one UBI partition {0, 10, 0, 20},
+// its 240 bytes pair-exchanged as a 16-bit image stores them), blocks 1..5
+// stamped with AA AA BB BB at bytes 24..27 of block 1, blocks 6..21 erased.
+Bytes UbiImage()
+{
+    const uint32_t kBlocks = 22;
+    Bytes image(static_cast<size_t>(kBlocks) * kBlockBytes, 0xFF);
+    std::fill(image.begin(), image.begin() + kPageBytes, 0x00);
+    Put(image, 4, {0x01, 0x00, 0x00, 0x00});
+    // {LStart 0, LSize 10, PStart 0, PSize 20}, little-endian, then pairs
+    // exchanged.
+    Put(image, 512, {0x00, 0x00, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14, 0x00, 0x00});
+    image[752] = 0x01;
+    for (uint32_t b = 1; b <= 5; b++) {
+        Bytes blk = StampBlock(b);
+        std::copy(blk.begin(), blk.end(), image.begin() + static_cast<long>(b) * kBlockBytes);
+    }
+    Put(image, kBlockBytes + 24, {0xAA, 0xAA, 0xBB, 0xBB});
+    return image;
+}
+
+// The erase-counter page in bus order, from the published header: built
+// field by field big-endian, each 4-byte group reversed for the page.
+Bytes UbiPage()
+{
+    Bytes pub(64, 0x00);
+    Put(pub, 0, {0x55, 0x42, 0x49, 0x23});   // "UBI#"
+    pub[4] = 0x01;                           // version 1, then padding
+    Put(pub, 16, {0x00, 0x00, 0x08, 0x00});  // VID header offset 2048
+    Put(pub, 20, {0x00, 0x00, 0x10, 0x00});  // data offset 4096
+    Put(pub, 24, {0xBB, 0xBB, 0xAA, 0xAA});  // image sequence 0xBBBBAAAA
+    uint32_t crc = RefUbiCrc(pub.data(), 60);
+    EXPECT_EQ(crc, 0xCEEA17D3u);
+    for (int k = 0; k < 4; k++)
+        pub[60 + k] = static_cast<uint8_t>(crc >> (8 * (3 - k)));
+    Bytes page(kPageBytes, 0xFF);
+    for (size_t w = 0; w < 64; w += 4)
+        for (int k = 0; k < 4; k++)
+            page[w + k] = pub[w + 3 - k];
+    EXPECT_TRUE(Bytes(page.begin() + 60, page.begin() + 64) == Bytes({0xD3, 0x17, 0xEA, 0xCE}));
+    for (uint32_t i = 0; i < 4; i++) {
+        Bytes msg(page.begin() + 512 * i, page.begin() + 512 * (i + 1));
+        msg.insert(msg.end(), 9, 0xFF);
+        Bytes par = RefBch(msg);
+        std::copy(par.begin(), par.end(), page.begin() + kMainBytes + 16 * i + 9);
+    }
+    SwapPairs(page);
+    return page;
+}
+
+// Host socket 2 has device block 12 bad: its blank blocks take 10, 11 and
+// 13..19, and the tenth has no room there.
+TEST(FfsJobs, HumaxUbiPagesOnBlankBlocks)
+{
+    Bytes image = UbiImage();
+    JobRig rig(FfsConfig(250, {}, {{}, {12}, {}, {}}));
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 22, 4), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Verify, 0, 22, 4), 0);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+
+    Bytes ubi = UbiPage();
+    EXPECT_TRUE(Bytes(ubi.begin(), ubi.begin() + 8) == Bytes({0x49, 0x23, 0x55, 0x42, 0x00, 0x00, 0x01, 0x00}));
+    for (uint32_t i = 1; i <= 3; i++)
+        EXPECT_TRUE(Bytes(ubi.begin() + kMainBytes + 16 * i + 8, ubi.begin() + kMainBytes + 16 * i + 16) ==
+                    Bytes({0x5A, 0xFF, 0xA9, 0x5C, 0x3F, 0x0D, 0xC0, 0x49}));
+    for (unsigned skt = 1; skt <= 4; skt++) {
+        SCOPED_TRACE(skt);
+        // Image blocks 1..5 on device blocks 0..4 as the image holds them.
+        for (uint32_t d = 0; d < 5; d++)
+            EXPECT_TRUE(BlockOf(rig.Chip(skt), d) == Bytes(image.begin() + static_cast<long>(d + 1) * kBlockBytes,
+                                                           image.begin() + static_cast<long>(d + 2) * kBlockBytes))
+                << d;
+        for (uint32_t d = 5; d < 21; d++) {
+            bool ubi_here = d < 20 && !(skt == 2 && d == 12);
+            EXPECT_EQ(rig.Chip(skt).PageProgramCount(d, 0), ubi_here ? 1u : 0u) << d;
+            if (ubi_here) {
+                EXPECT_TRUE(PageOf(rig.Chip(skt), d, 0) == ubi) << d;
+            }
+            for (uint32_t p = 1; p < kPages; p++)
+                ASSERT_EQ(rig.Chip(skt).PageProgramCount(d, p), 0u) << d << " page " << p;
+        }
+    }
+}
+
+// Eleven bad blocks in the partition's twenty: the socket is reported, and
+// the host's stop answer ends the power-up.
+TEST(FfsJobs, HumaxPartitionWithoutRoomStopsWhenTheHostSaysSo)
+{
+    Bytes image = UbiImage();
+    sim::ProgrammerConfig cfg = FfsConfig(250, {}, {{}, {}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}});
+    cfg.host.on_fail = sim::FailPolicy::Stop;
+    JobRig rig(cfg);
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
+    rig.alg->Initialize();
+    sim::HostError e = rig.Fatal([&] { rig.alg->PowerUp(); });
+    EXPECT_EQ(e.code, 553u);
+    EXPECT_TRUE(rig.LogHas("Not enough blocks in partition 0 on SKT 3 \n"));
+}
+
 }  // namespace
