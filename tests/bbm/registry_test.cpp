@@ -154,8 +154,10 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {140, "BBM_ReadBack", "..\\BBMgr_ReadBack.cpp"},
         {150, "Magellan Navigation large blocks", "..\\BBMgr_Magellan_Nav_Skip.cpp"},
         {43, "Qualcomm MSM EFS Skip", "..\\BBMgr_QualcommSkipEFS.cpp"},
+        {152, "BBM ICERA", "..\\BBMgr_ICERA.cpp"},
         {139, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3.cpp"},
         {77, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121.cpp"},
+        {166, "Skip HCC EFFS", "..\\BBMgr_Skip_HCC_EFFS.cpp"},
         {146, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A.cpp"},
         {181, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage.cpp"},
         {192, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp"},
@@ -166,6 +168,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {247, "Skip BBT", "..\\BBMgr_Skip_BBT.cpp"},
         {251, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC.cpp"},
         {254, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC.cpp"},
+        {250, "HUMAX UBI Style", "..\\BBMgr_HUMAX_UBI.cpp"},
         {278, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC.cpp"},
     };
     const int n = static_cast<int>(sizeof(rows) / sizeof(rows[0]));
