@@ -422,4 +422,136 @@ TEST(FfsJobs, HumaxPartitionWithoutRoomStopsWhenTheHostSaysSo)
     EXPECT_TRUE(rig.LogHas("Not enough blocks in partition 0 on SKT 3 \n"));
 }
 
+// ---- Voicemate2 ------------------------------------------------------------
+
+// The management-page ECC bit by bit: line parities of the bytes whose
+// index has bit k set or clear, column parities of their XOR, each byte
+// bit-reversed, high byte first.
+uint32_t RefVoicemateEcc(const uint8_t* d, size_t n)
+{
+    auto parity = [](uint32_t v) {
+        uint32_t p = 0;
+        for (; v; v >>= 1)
+            p ^= v & 1u;
+        return p;
+    };
+    auto rev = [](uint32_t v) {
+        uint32_t r = 0;
+        for (int i = 0; i < 8; i++)
+            if (v >> i & 1u)
+                r |= 0x80u >> i;
+        return r;
+    };
+    uint32_t kbits = n <= 4 ? 2 : 7, line = 0, x = 0;
+    for (size_t i = 0; i < n; i++)
+        x ^= d[i];
+    for (uint32_t k = 0; k < kbits; k++) {
+        uint32_t set = 0, clr = 0;
+        for (size_t i = 0; i < n; i++)
+            (i >> k & 1u ? set : clr) ^= d[i];
+        line |= (parity(clr) << 1 | parity(set)) << (14 - 2 * k);   // L bits 7/6 .. then H
+    }
+    uint32_t lo = line >> 8 & 0xFF, hi = line & 0xFF;
+    auto xb = [&](int i) { return x >> i & 1u; };
+    uint32_t cb = (xb(0) ^ xb(2) ^ xb(4) ^ xb(6)) << 7 | (xb(1) ^ xb(3) ^ xb(5) ^ xb(7)) << 6 |
+                  (xb(0) ^ xb(1) ^ xb(4) ^ xb(5)) << 5 | (xb(2) ^ xb(3) ^ xb(6) ^ xb(7)) << 4 |
+                  (xb(0) ^ xb(1) ^ xb(2) ^ xb(3)) << 3 | (xb(4) ^ xb(5) ^ xb(6) ^ xb(7)) << 2;
+    return rev(cb) << 16 | rev(hi) << 8 | rev(lo);
+}
+
+void PutBe32(Bytes& b, size_t at, uint32_t v)
+{
+    for (int k = 0; k < 4; k++)
+        b[at + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
+}
+
+TEST(FfsJobs, VoicemateEccGivesTheWorkedValue)
+{
+    const uint8_t d[4] = {0x00, 0x82, 0x00, 0x00};
+    EXPECT_EQ(RefVoicemateEcc(d, 4), 0x003C0000u);   // stored 00 3C 00 00
+}
+
+// "Voicemate2" on 4096 blocks: zones from 2572, 2970, 3368. Host socket 2
+// has 2575 bad, host socket 3 has 4000 bad. Zone 0's table (image block 2572)
+// holds at byte 0 an address in image block 2574, whose ECC image block 2574
+// holds at byte 0; image block 150 has data in page 3 only.
+TEST(FfsJobs, Voicemate2ManagementPagesAndAddressTables)
+{
+    const uint32_t kAddr = 2574u * 131072u + 0x40;   // 0x141C0040
+    std::string err;
+    sim::ProgrammerConfig cfg = FfsConfig(51, {}, {{}, {2575}, {4000}, {}});
+    cfg.host.work_space_bytes = 100 * kBlockBytes;
+    JobRig rig(cfg);
+    sim::SimImage& img = rig.Host().Image();
+    ASSERT_TRUE(img.AddPart(0, StampBlock(0), &err)) << err;
+    Bytes table(kBlockBytes, 0xFF), ecc(kBlockBytes, 0xFF), b150(kBlockBytes, 0xFF);
+    PutBe32(table, 0, kAddr);
+    uint8_t a[4] = {0x14, 0x1C, 0x00, 0x40};
+    PutBe32(ecc, 0, RefVoicemateEcc(a, 4));
+    Bytes p3 = StampPage(150, 3);
+    std::copy(p3.begin(), p3.end(), b150.begin() + 3 * kPageBytes);
+    ASSERT_TRUE(img.AddPart(150, b150, &err)) << err;
+    ASSERT_TRUE(img.AddPart(2572, table, &err)) << err;
+    ASSERT_TRUE(img.AddPart(2574, ecc, &err)) << err;
+    ASSERT_TRUE(img.AddPart(4095, StampBlock(4095), &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    struct Range {
+        uint32_t first, count;
+    } ranges[] = {{0, 1}, {65, 1}, {82, 111}, {2572, 4}, {4090, 6}};
+    for (const Range& r : ranges)
+        ASSERT_EQ(RunWindows(rig, Op::Program, r.first, r.count, 4), 0) << r.first;
+    for (const Range& r : ranges)
+        ASSERT_EQ(RunWindows(rig, Op::Verify, r.first, r.count, 4), 0) << r.first;
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+
+    // The page of a socket without bad blocks: F0..F6 = 65..77, M = 79.
+    Bytes mgmt(kPageBytes, 0xFF);
+    std::memcpy(mgmt.data(), "Voicemate2", 10);
+    auto entry = [&](uint32_t i, uint32_t block) {
+        size_t at = i < 100 ? 10 + 4 * i : i < 200 ? 128 + 4 * (i - 100) : 256 + 4 * (i - 200);
+        PutBe32(mgmt, at, block * 131072u);
+    };
+    const uint32_t low[26] = {1,  65, 65, 67, 67, 69, 69, 71, 71, 73, 73, 75,  75,  77,
+                              77, 79, 79, 82, 82, 193, 193, 449, 449, 513, 3766, 4096};
+    for (uint32_t i = 0; i < 26; i++)
+        entry(i, low[i]);
+    PutBe32(mgmt, 124, RefVoicemateEcc(mgmt.data(), 128));
+    for (uint32_t r = 0; r < 3; r++) {
+        uint32_t base = 2572 + 398 * r;
+        const uint32_t z[6] = {base, base + 2, base + 68, base + 68, base + 69, base + 398};
+        for (uint32_t k = 0; k < 6; k++)
+            entry(100 + 6 * r + k, z[k]);
+    }
+    PutBe32(mgmt, 252, RefVoicemateEcc(mgmt.data() + 128, 128));
+    for (uint32_t dev : {0u, 65u}) {
+        EXPECT_TRUE(PageOf(rig.Chip(1), dev, 0) == mgmt) << dev;
+        EXPECT_TRUE(PageOf(rig.Chip(4), dev, 0) == mgmt) << dev;
+    }
+    EXPECT_TRUE(PageOf(rig.Chip(1), 0, 1) == StampPage(0, 1));
+
+    // Host socket 2: zone 0's second 2-region moved from 2574 to 2576, so
+    // the address moved by two blocks there, with its ECC in the copy of
+    // image block 2574 (on device block 2576).
+    Bytes head = PageOf(rig.Chip(2), 2572, 0);
+    EXPECT_TRUE(Bytes(head.begin(), head.begin() + 4) == Bytes({0x14, 0x20, 0x00, 0x40}));
+    uint8_t moved[4] = {0x14, 0x20, 0x00, 0x40};
+    Bytes want_ecc(4);
+    PutBe32(want_ecc, 0, RefVoicemateEcc(moved, 4));
+    head = PageOf(rig.Chip(2), 2576, 0);
+    EXPECT_TRUE(Bytes(head.begin(), head.begin() + 4) == want_ecc);
+    EXPECT_TRUE(PageOf(rig.Chip(1), 2572, 0) == Bytes(table.begin(), table.begin() + kPageBytes));
+    EXPECT_TRUE(PageOf(rig.Chip(1), 2574, 0) == Bytes(ecc.begin(), ecc.begin() + kPageBytes));
+
+    // 82..192 share device block 192: only page 3 (image block 150) is
+    // programmed there, once.
+    for (unsigned skt = 1; skt <= 4; skt++)
+        for (uint32_t p = 0; p < kPages; p++)
+            ASSERT_EQ(rig.Chip(skt).PageProgramCount(192, p), p == 3 ? 1u : 0u) << skt << " page " << p;
+    EXPECT_TRUE(PageOf(rig.Chip(1), 192, 3) == p3);
+    // The top region keeps its overflow on its last block: image block 4095
+    // on device block 4095 of host socket 3, no end of the job.
+    EXPECT_TRUE(BlockOf(rig.Chip(3), 4095) == StampBlock(4095));
+}
+
 }  // namespace
