@@ -10,6 +10,7 @@
 
 #include "BadBlockMgr.h"
 #include "JobWindows.h"
+#include "ScratchDir.h"
 #include "NandChip.h"
 #include "stdnand.h"
 
@@ -273,6 +274,47 @@ TEST(FfsJobs, IceraHeadersBitmapsAndReadBack)
     ASSERT_EQ(rig.alg->PowerUp(), 0);
     EXPECT_TRUE(rig.LogHas("BB_TableAnalyzeResult ECC mismatch!\n"));
     EXPECT_EQ(dev18(), 19u) << "the marks are scanned";
+}
+
+// Parts programmed in one job and kept in their state files, then a second
+// job with "bad block detection" 1: the bad blocks come from the bitmaps (a
+// mark added between the jobs is not seen) and the job runs.
+TEST(FfsJobs, IceraSecondJobReadsTheBitmaps)
+{
+    testsupport::ScratchDir dir("icera-parts");
+    ASSERT_FALSE(dir.path().empty());
+    const uint32_t kBlocks = 24;
+    Bytes image = StampedImage(kBlocks);
+    std::string err;
+    {
+        sim::ProgrammerConfig cfg = FfsConfig(152, {{"BB: max allowed", 80}}, {{5}, {}, {20, 21}, {}});
+        cfg.state_dir = dir.path();
+        JobRig rig(cfg);
+        ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
+        rig.alg->Initialize();
+        ASSERT_EQ(rig.alg->PowerUp(), 0);
+        ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 4), 0);
+        rig.Chip(4).ApplyFactoryMark(sim::BadBlockMark::SpareWord(18));
+        rig.prog.SaveState();
+    }
+    sim::ProgrammerConfig cfg = FfsConfig(152, {{"BB: max allowed", 80}, {"bad block detection", 1}}, {});
+    cfg.state_dir = dir.path();
+    JobRig rig(cfg);
+    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
+    rig.alg->Initialize();
+    EXPECT_TRUE(rig.LogHas("BBM Use BBMARK_TABLE BB mark style\n"));
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    EXPECT_FALSE(rig.LogHas("BB mark style As error met\n"));
+    BadBlockMgr* scheme = rig.Nand()->Scheme();
+    ASSERT_NE(scheme, nullptr);
+    uint32_t dev[4] = {18, 18, 18, 18};
+    scheme->BlockNumTranslate(18, dev);
+    EXPECT_EQ(dev[0], 18u);   // host socket 4: 18 is not in its bitmap
+    uint32_t dev20[4] = {20, 20, 20, 20};
+    scheme->BlockNumTranslate(20, dev20);
+    EXPECT_EQ(dev20[1], 22u);   // host socket 3: 20 and 21 from its bitmap
+    EXPECT_EQ(dev20[3], 20u);   // host socket 1: only 5
+    EXPECT_TRUE(rig.Host().FailReports().empty());
 }
 
 // ---- HUMAX UBI Style -------------------------------------------------------
