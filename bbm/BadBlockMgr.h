@@ -309,6 +309,10 @@ protected:
     uint32_t m_list_entries;
     // Sockets RefuseUnplaceable refused at the last bad-block check.
     uint8_t m_unplaced_mask;
+
+    // The partition table that the multi-partition schemes hold as a member
+    // works on its owner's geometry and bad-block lists.
+    friend class QmpPartitionTable;
 };
 
 // ---- Registration of a scheme file ----------------------------------------

@@ -127,6 +127,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {21, "1000 Logical Block Skip", "..\\BBMgr_1000_Logical_Block_Skip.cpp"},
         {54, "1000 Logical Block Skip 2.0", "..\\BBMgr_1000_Logical_Block_Skip_2.cpp"},
         {6, "Qualcomm MSM6100 style", "..\\BBMgr_Qualcomm.cpp"},
+        {26, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF.cpp"},
         {9, "Qualcomm MSM6100 EFS style", "..\\BBMgr_QualcommEFS.cpp"},
         {88, "Skip_Inventec", "..\\BBMgr_Skip_Inventec.cpp"},
         {94, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB.cpp"},
