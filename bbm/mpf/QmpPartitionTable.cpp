@@ -670,16 +670,22 @@ void QmpPartitionTable::BuildMarkMap(uint32_t entries)
 
 void QmpPartitionTable::BuildFixedMarkMap(const FixedMarks& x8, const FixedMarks& x16)
 {
-    if (m_marks.Exists())
+    BuildFixedMarks(m_marks, m_owner.m_api_p, m_owner.m_dev_word_size, x8, x16);
+}
+
+void QmpPartitionTable::BuildFixedMarks(SpecialBBmarkMap& map, FlashProgAPI* api, uint32_t dev_word_size,
+                                        const FixedMarks& x8, const FixedMarks& x16)
+{
+    if (map.Exists())
         return;
-    if (!WidthKnown(m_owner.m_dev_word_size)) {
-        Fail(EXC_SETUP, __LINE__, "device data width specified niether 16 nor 8!?");
+    if (!WidthKnown(dev_word_size)) {
+        api->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
         return;
     }
-    const FixedMarks& f = m_owner.m_dev_word_size == 1 ? x8 : x16;
-    m_marks.Create(m_owner.m_api_p, f.entries);
+    const FixedMarks& f = dev_word_size == 1 ? x8 : x16;
+    map.Create(api, f.entries);
     for (uint32_t i = 0; i < f.count && i < 4; i++)
-        m_marks.SetFixed(m_owner.m_api_p, f.at[i].index, f.at[i].code);
+        map.SetFixed(api, f.at[i].index, f.at[i].code);
 }
 
 void QmpPartitionTable::BuildPositionMarkMap(bool position_in_words)

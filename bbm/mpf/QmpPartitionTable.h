@@ -233,6 +233,9 @@ public:
     void BuildMarkMap(uint32_t entries);
     // A map the scheme fixes itself, one form per bus width.
     void BuildFixedMarkMap(const FixedMarks& x8, const FixedMarks& x16);
+    // The same into a map of the scheme's own.
+    static void BuildFixedMarks(SpecialBBmarkMap& map, FlashProgAPI* api, uint32_t dev_word_size,
+                                const FixedMarks& x8, const FixedMarks& x16);
     // 64 entries by "BB Mark position": p0 = 5 on an 8-bit part of 512 main
     // words, else 0; the position (default p0) counts bytes, or words when
     // `position_in_words`. 8 bits: entries p0 and the position = 3; 16 bits:
