@@ -116,6 +116,36 @@ void QmpPartitionTable::ReadSettings(const SettingNames& names, uint32_t count)
     }
 }
 
+uint32_t QmpPartitionTable::ReadCountedSettings()
+{
+    const uint32_t dev = m_owner.m_dev_blocks;
+    uint32_t count = 0;
+    uint32_t offset = 0;
+    m_owner.SFValueGetPrivate("QMP Max Partitions", &count, __LINE__, kFile);
+    if (count == 0) {
+        Fail(EXC_SETUP, __LINE__, "Image Error: Number of Partitions set to 0.");
+        return 0;
+    }
+    if (count > dev) {
+        Fail(EXC_SETUP, __LINE__, "\"QMP Max Partitions\" exceeds the device's block count.");
+        return 0;
+    }
+    m_owner.SFValueGetPrivate("QMP Data Offset", &offset, __LINE__, kFile);
+    const uint64_t block_words =
+        static_cast<uint64_t>(m_owner.m_pages_per_blk) * (m_owner.m_main_words + m_owner.m_spare_words);
+    if (block_words == 0 || offset % block_words != 0) {
+        Fail(EXC_SETUP, __LINE__, "This algorithm only supports data beginning at a block offset.");
+        return 0;
+    }
+    const uint64_t d = offset / block_words;
+    if (d >= dev) {
+        Fail(EXC_SETUP, __LINE__, "\"QMP Data Offset\" leaves no block of the device.");
+        return 0;
+    }
+    ReadSettings(kQmpFromZero, count);
+    return static_cast<uint32_t>(d);
+}
+
 // ---------------------------------------------------------------------------
 // Checks
 

@@ -107,6 +107,14 @@ public:
     // other than -1 above the device's block count ends with 553 "Partition
     // End Address exceeds device size.". A table read before is replaced.
     void ReadSettings(const SettingNames& names, uint32_t count);
+    // The counted table with a data offset: "QMP Max Partitions" (0 ends
+    // with 553 "Image Error: Number of Partitions set to 0.", more than the
+    // device's blocks with 553), "QMP Data Offset" in image words (not a
+    // whole number of blocks: 553 "This algorithm only supports data
+    // beginning at a block offset.", the device's block count or more: 553),
+    // then ReadSettings of partitions "QMP Partition 0 ..". Answers the
+    // offset in blocks, D: image block i carries device block i - D.
+    uint32_t ReadCountedSettings();
     // A table of `count` unused partitions, for schemes that read their own
     // settings and fill it with Define. A table made before is replaced.
     void Resize(uint32_t count);
