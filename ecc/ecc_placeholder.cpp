@@ -1,1 +1,0 @@
-// ECC codes of the remapping schemes live here.
