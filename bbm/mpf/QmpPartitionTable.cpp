@@ -467,7 +467,8 @@ uint32_t QmpPartitionTable::StoreOf(uint64_t dev) const
     if (m_window) {
         if (dev >= m_owner.m_dev_blocks)
             return UNMAPPED;
-        return DeviceOf(static_cast<uint32_t>(dev));
+        uint32_t d = DeviceOf(static_cast<uint32_t>(dev));
+        return d < m_owner.m_dev_blocks ? d : UNMAPPED;
     }
     return dev >= UNMAPPED ? UNMAPPED : static_cast<uint32_t>(dev);
 }
