@@ -160,6 +160,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {219, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM.cpp"},
         {182, "NComputing L300 0.4", "..\\BBMgr_NC_L300_04.cpp"},
         {221, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2.cpp"},
+        {237, "Skip MPF BTSS", "..\\BBMgr_Skip_MPF_BTSS.cpp"},
         {231, "QMP with BRCM ECC", "..\\BBMgr_QMPBRCMECC.cpp"},
         {238, "MTK Android Nand Writer 6516", "..\\BBMgr_MTK_Android_NAND_6516.cpp"},
         {242, "Skip With ReedSolomonECC", "..\\BBMgr_Skip_With_ReedSolomonECC.cpp"},
