@@ -1,0 +1,198 @@
+// The partition skips in real jobs on four simulated sockets: what each
+// socket's device blocks hold after a program job, the reports, and what a
+// read job brings back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <set>
+
+#include "../jobs/JobWindows.h"
+#include "BadBlockMgr.h"
+
+namespace {
+
+using namespace jobs;
+
+sim::ProgrammerConfig SchemeConfig(uint32_t id, std::map<std::string, uint32_t> features = {})
+{
+    features["Bad block handling type"] = id;
+    sim::ProgrammerConfig cfg = RigConfig(std::move(features));
+    cfg.fpga = sim::FpgaChoice::Accelerated;
+    cfg.strict_chips = false;
+    return cfg;
+}
+
+// Partition settings "<prefix> <first + n> Start/End/Length" for `count`
+// partitions, the ones after `parts` unused.
+struct Part {
+    int32_t start;
+    uint32_t end;
+    uint32_t length;
+};
+void AddParts(std::map<std::string, uint32_t>& f, const std::vector<Part>& parts, const std::string& prefix = "QMP Partition",
+              uint32_t first = 1, uint32_t count = 16)
+{
+    for (uint32_t n = 0; n < count; n++) {
+        Part p = n < parts.size() ? parts[n] : Part{-1, 0xFFFFFFFFu, 0};
+        std::string base = prefix + " " + std::to_string(n + first) + " ";
+        f[base + "Start"] = static_cast<uint32_t>(p.start);
+        f[base + "End"] = p.end;
+        f[base + "Length"] = p.length;
+    }
+}
+
+// What a device block holds after the job: image block k (k >= 0), or no
+// program cycle on any page (E unused, X factory bad).
+const int E = -1;
+const int X = -2;
+
+int ProgramJob(JobRig& rig, const std::vector<uint8_t>& image, uint32_t blocks, bool verify = true)
+{
+    std::string err;
+    EXPECT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
+    rig.alg->Initialize();
+    int r = rig.alg->PowerUp();
+    if (r != 0)
+        return r;
+    r = RunWindows(rig, Op::Program, 0, blocks, 2);
+    if (r == 0 && verify)
+        r = RunWindows(rig, Op::Verify, 0, blocks, 2);
+    return r;
+}
+
+// Device blocks 0 .. layout.size() - 1 of the chip; a page in `left_out`
+// (image block, page) got no program cycle.
+void ExpectLayout(sim::NandChip& chip, const std::vector<uint8_t>& image, const std::vector<int>& layout,
+                  const std::set<std::pair<int, uint32_t>>& left_out = {})
+{
+    std::vector<uint8_t> page(kPageBytes);
+    for (size_t dev = 0; dev < layout.size(); dev++) {
+        int img = layout[dev];
+        SCOPED_TRACE("device block " + std::to_string(dev));
+        for (uint32_t p = 0; p < kPages; p++) {
+            if (img < 0 || left_out.count({img, p})) {
+                ASSERT_EQ(chip.PageProgramCount(static_cast<uint32_t>(dev), p), 0u) << "page " << p;
+                continue;
+            }
+            chip.PeekPage(static_cast<uint32_t>(dev), p, page.data());
+            const uint8_t* at = &image.at((static_cast<size_t>(img) * kPages + p) * kPageBytes);
+            ASSERT_TRUE(std::equal(page.begin(), page.end(), at)) << "image block " << img << " page " << p;
+        }
+    }
+}
+
+// Partitions 0..5 (4 data blocks) and 6..11 (4 data blocks); factory bad
+// blocks by host socket 1..4: {1}, {7, 8}, {}, {2, 9}.
+const std::vector<std::vector<uint32_t>> kBad = {{1}, {7, 8}, {}, {2, 9}};
+const std::vector<std::vector<int>> kLayout = {
+    {0, X, 1, 2, 3, E, 6, 7, 8, 9, E, E, E},
+    {0, 1, 2, 3, E, E, 6, X, X, 7, 8, 9, E},
+    {0, 1, 2, 3, E, E, 6, 7, 8, 9, E, E, E},
+    {0, 1, X, 2, 3, E, 6, 7, 8, X, 9, E, E},
+};
+
+TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
+{
+    struct Case {
+        const char* name;
+        uint32_t id;
+        const char* prefix;
+        bool blank_pages_left_out;
+    } cases[] = {
+        // "NFC MPF" (129), "Marvell File System" (105) and "Infinion
+        // Multiple Partitions style" (136) are left to the harness: their
+        // mark maps AND spare word 0 with words 5 or 26 and 27, and these
+        // parts carry their factory mark in word 0 only.
+        {"core", 26, "QMP Partition", false},
+        {"generic", 116, "QMP Partition", false},
+        {"x_loader", 114, "QMP Partition", false},
+        {"mlc_leaves_blank_pages_out", 153, "QMP Partition", true},
+        {"harman", 190, "QMP Partition", false},
+        {"omap", 217, "QMP Partition", false},
+        {"brcm", 231, "QMP Partition", false},
+        {"mixed_ecc", 259, "QMP Partition", false},
+        {"harman_v2", 221, "QMP Partition", false},
+    };
+    const uint32_t kBlocks = 12;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    // Image block 2, page 5 blank (main and spare).
+    std::fill(image.begin() + 2 * kBlockBytes + 5 * kPageBytes, image.begin() + 2 * kBlockBytes + 6 * kPageBytes, 0xFF);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, uint32_t> f;
+        AddParts(f, {{0, 5, 4}, {6, 11, 4}}, c.prefix);
+        sim::ProgrammerConfig cfg = SchemeConfig(c.id, f);
+        for (int n = 0; n < 4; n++)
+            cfg.sockets[n].factory_bad = kBad[n];
+        JobRig rig(cfg);
+        ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
+        std::set<std::pair<int, uint32_t>> left_out;
+        if (c.blank_pages_left_out)
+            left_out.insert({2, 5});
+        for (unsigned n = 1; n <= 4; n++) {
+            SCOPED_TRACE("host socket " + std::to_string(n));
+            ExpectLayout(rig.Chip(n), image, kLayout[n - 1], left_out);
+        }
+        EXPECT_TRUE(rig.Host().FailReports().empty());
+    }
+}
+
+TEST(MpfJobs, AShortPartitionSitsOutOrStopsThePowerUp)
+{
+    const uint32_t kBlocks = 12;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    for (bool go_on : {true, false}) {
+        SCOPED_TRACE(go_on);
+        std::map<std::string, uint32_t> f;
+        AddParts(f, {{0, 5, 4}, {6, 11, 4}});
+        sim::ProgrammerConfig cfg = SchemeConfig(26, f);
+        cfg.host.on_fail = go_on ? sim::FailPolicy::Continue : sim::FailPolicy::Stop;
+        cfg.sockets[1].factory_bad = {6, 8, 10};   // host socket 2: partition 1 short
+        JobRig rig(cfg);
+        if (!go_on) {
+            sim::HostError e = rig.Fatal([&] { ProgramJob(rig, image, kBlocks); });
+            EXPECT_EQ(e.code, 553u);
+            EXPECT_TRUE(rig.LogHas("Not enough blocks in partition 1 on SKT 2 \n"));
+            continue;
+        }
+        ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
+        ASSERT_EQ(rig.Host().FailReports().size(), 1u);
+        EXPECT_EQ(rig.Host().FailReports()[0].op, 6u);
+        EXPECT_EQ(rig.Host().FailReports()[0].skt_mask, 4u);
+        EXPECT_TRUE(rig.LogHas("Not enough blocks in partition 1 on SKT 2 \n"));
+        for (uint32_t b = 0; b < 13; b++)
+            for (uint32_t p = 0; p < kPages; p += 63)
+                EXPECT_EQ(rig.Chip(2).PageProgramCount(b, p), 0u) << b;
+        ExpectLayout(rig.Chip(1), image, kLayout[2]);
+        ExpectLayout(rig.Chip(4), image, kLayout[2]);
+    }
+}
+
+TEST(MpfJobs, AReadJobReturnsThePlacedPartitions)
+{
+    const uint32_t kBlocks = 14;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    std::map<std::string, uint32_t> f;
+    AddParts(f, {{0, 5, 4}, {6, 11, 4}});
+    sim::ProgrammerConfig cfg = SchemeConfig(116, f);
+    for (int n = 0; n < 4; n++)
+        cfg.sockets[n].factory_bad = kBad[n];
+    JobRig rig(cfg);
+    ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
+    std::vector<uint8_t> readback;
+    ASSERT_EQ(RunWindows(rig, Op::Read, 0, kBlocks, 2, false, &readback), 0);
+    ASSERT_EQ(readback.size(), image.size());
+    for (uint32_t b : {0u, 1u, 2u, 3u, 6u, 7u, 8u, 9u}) {
+        std::vector<uint8_t> got(readback.begin() + b * kBlockBytes, readback.begin() + (b + 1) * kBlockBytes);
+        EXPECT_TRUE(got == StampBlock(b)) << b;
+    }
+    // Blocks in no partition are not read.
+    for (uint32_t b : {12u, 13u}) {
+        std::vector<uint8_t> got(readback.begin() + b * kBlockBytes, readback.begin() + (b + 1) * kBlockBytes);
+        EXPECT_TRUE(got == std::vector<uint8_t>(kBlockBytes, 0x00)) << b;
+    }
+}
+
+}  // namespace
