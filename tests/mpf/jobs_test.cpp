@@ -10,6 +10,7 @@
 
 #include "../jobs/JobWindows.h"
 #include "BadBlockMgr.h"
+#include "BtssPages.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ void AddParts(std::map<std::string, uint32_t>& f, const std::vector<Part>& parts
 // program cycle on any page (E unused, X factory bad).
 const int E = -1;
 const int X = -2;
+const int S = -3;   // checked by the test itself
 
 int ProgramJob(JobRig& rig, const std::vector<uint8_t>& image, uint32_t blocks, bool verify = true)
 {
@@ -70,6 +72,8 @@ void ExpectLayout(sim::NandChip& chip, const std::vector<uint8_t>& image, const 
     std::vector<uint8_t> page(kPageBytes);
     for (size_t dev = 0; dev < layout.size(); dev++) {
         int img = layout[dev];
+        if (img == S)
+            continue;
         SCOPED_TRACE("device block " + std::to_string(dev));
         for (uint32_t p = 0; p < kPages; p++) {
             if (img < 0 || left_out.count({img, p})) {
@@ -193,6 +197,136 @@ TEST(MpfJobs, AReadJobReturnsThePlacedPartitions)
         std::vector<uint8_t> got(readback.begin() + b * kBlockBytes, readback.begin() + (b + 1) * kBlockBytes);
         EXPECT_TRUE(got == std::vector<uint8_t>(kBlockBytes, 0x00)) << b;
     }
+}
+
+
+// Words of one image block: 64 pages of 1024 + 32 words.
+const uint32_t kBlockWords = 64 * 1056;
+
+TEST(MpfJobs, CountedTablesWithAOneBlockOffsetAndABadBootBlock)
+{
+    struct Case {
+        uint32_t id;
+        std::vector<int> socket1;   // host socket 1, device block 2 bad
+    } cases[] = {
+        {115, {1, 2, X, 3, 4, E, 7, 8, 9, 10, E, E}},
+        {266, {1, 2, X, 3, 4, E, 7, 8, 9, 10, E, E}},
+        // The boot partition is one to one: image block 3 has no device block.
+        {182, {1, 2, X, 4, E, E, 7, 8, 9, 10, E, E}},
+    };
+    const std::vector<int> others = {1, 2, 3, 4, E, E, 7, 8, 9, 10, E, E};
+    const uint32_t kBlocks = 12;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::map<std::string, uint32_t> f = {{"QMP Max Partitions", 2}, {"QMP Data Offset", kBlockWords}};
+        AddParts(f, {{0, 5, 4}, {6, 11, 4}}, "QMP Partition", 0, 2);
+        sim::ProgrammerConfig cfg = SchemeConfig(c.id, f);
+        cfg.sockets[0].factory_bad = {2};
+        JobRig rig(cfg);
+        ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
+        ExpectLayout(rig.Chip(1), image, c.socket1);
+        for (unsigned n = 2; n <= 4; n++)
+            ExpectLayout(rig.Chip(n), image, others);
+        EXPECT_TRUE(rig.Host().FailReports().empty());
+    }
+}
+
+TEST(MpfJobs, XorWindowPartitionLiesOnTheFirstDeviceBlocks)
+{
+    std::map<std::string, uint32_t> f;
+    AddParts(f, {{4064, 4095, 8}});
+    sim::ProgrammerConfig cfg = SchemeConfig(86, f);
+    cfg.sockets[2].factory_bad = {5};   // host socket 3: window block 4069
+    JobRig rig(cfg);
+    // The image file ends before the window: its blocks read erased, so the
+    // program cycles tell where they went.
+    ASSERT_EQ(ProgramJob(rig, StampedImage(1), 4072, false), 0);
+    for (unsigned n = 1; n <= 4; n++) {
+        SCOPED_TRACE(n);
+        for (uint32_t d = 0; d < 12; d++) {
+            bool written = n == 3 ? (d < 5 || (d >= 6 && d <= 8)) : d < 8;
+            EXPECT_EQ(rig.Chip(n).PageProgramCount(d, 0), written ? 1u : 0u) << d;
+        }
+        EXPECT_EQ(rig.Chip(n).PageProgramCount(4064, 0), 0u);
+    }
+}
+
+TEST(MpfJobs, MultiStylePlacementAndItsBlankCheck)
+{
+    // Partition 0 (blocks 0..3) in place, 1 (4..7) by pairs, 2 (8..13) skipped.
+    std::map<std::string, uint32_t> f;
+    const uint32_t parts[3][3] = {{0, 4, 4}, {4, 4, 4}, {8, 4, 6}};
+    for (uint32_t n = 0; n < 3; n++) {
+        std::string base = "ALG_MBBS: Partition " + std::to_string(n) + " ";
+        f[base + "Start"] = parts[n][0];
+        f[base + "Length"] = parts[n][1];
+        f[base + "Size"] = parts[n][2];
+    }
+    sim::ProgrammerConfig cfg = SchemeConfig(243, f);
+    cfg.sockets[0].factory_bad = {2, 5, 9};
+    JobRig rig(cfg);
+    std::string err;
+    const uint32_t kBlocks = 14;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    // The factory marks are not blank: the blank check leaves out, on host
+    // socket 1, the blocks it has no device block for.
+    EXPECT_EQ(rig.Flash()->BlankCheck(), 0);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+    ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 2), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Verify, 0, kBlocks, 2), 0);
+    ExpectLayout(rig.Chip(1), image, {0, 1, X, 3, E, X, 6, 7, 8, X, 9, 10, 11, E});
+    ExpectLayout(rig.Chip(2), image, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, E, E});
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+}
+
+TEST(MpfJobs, HarmanV2WritesNoPageAfterTheValidCount)
+{
+    std::vector<Part> parts;
+    for (uint32_t n = 0; n < 5; n++)
+        parts.push_back({static_cast<int32_t>(2 * n), 2 * n + 1, 2});
+    std::map<std::string, uint32_t> f;
+    AddParts(f, parts);
+    f["QMP Partition 5 validpagecnt"] = 64 + 10;
+    JobRig rig(SchemeConfig(221, f));
+    const uint32_t kBlocks = 10;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
+    std::set<std::pair<int, uint32_t>> left_out;
+    for (uint32_t p = 11; p < kPages; p++)
+        left_out.insert({9, p});
+    for (unsigned n = 1; n <= 4; n++)
+        ExpectLayout(rig.Chip(n), image, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, left_out);
+}
+
+TEST(MpfJobs, BtssRecordsOnDeviceBlockZero)
+{
+    std::map<std::string, uint32_t> f;
+    AddParts(f, {{0, 5, 4}});
+    for (uint32_t n = 1; n <= 16; n++)
+        f["QMP Partition " + std::to_string(n) + " Attribute"] = 0;
+    sim::ProgrammerConfig cfg = SchemeConfig(237, f);
+    cfg.sockets[3].factory_bad = {3};   // host socket 4
+    JobRig rig(cfg);
+    const uint32_t kBlocks = 4;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
+    std::vector<uint8_t> page(kPageBytes);
+    for (unsigned n = 1; n <= 4; n++) {
+        SCOPED_TRACE(n);
+        const std::vector<uint16_t> bad = n == 4 ? std::vector<uint16_t>{3} : std::vector<uint16_t>{};
+        for (uint32_t p = 0; p < 4; p++) {
+            rig.Chip(n).PeekPage(0, p, page.data());
+            EXPECT_TRUE(page == (p < 3 ? btsspages::ListPage(bad) : btsspages::StatusPage(static_cast<uint8_t>(bad.size()))))
+                << p;
+        }
+        rig.Chip(n).PeekPage(0, 4, page.data());
+        EXPECT_TRUE(page == StampPage(0, 4));
+    }
+    ExpectLayout(rig.Chip(4), image, {S, 1, 2, X, 3, E});
 }
 
 }  // namespace
