@@ -329,4 +329,30 @@ TEST(MpfJobs, BtssRecordsOnDeviceBlockZero)
     ExpectLayout(rig.Chip(4), image, {S, 1, 2, X, 3, E});
 }
 
+
+TEST(MpfJobs, MixedEccForgivesSpareBitErrorsFromPartitionTwoOnly)
+{
+    std::map<std::string, uint32_t> f;
+    AddParts(f, {{0, 5, 4}, {6, 11, 4}});
+    sim::ProgrammerConfig cfg = SchemeConfig(259, f);
+    // Spare bit errors in partition 1 on host socket 1, in partition 2 on
+    // host socket 2.
+    sim::NandFaults::BitFlips flips;
+    flips.page = 3;
+    flips.count = 1;
+    flips.area = sim::NandFaults::Area::Spare;
+    flips.block = 2;
+    cfg.sockets[0].faults.bit_flips.push_back(flips);
+    flips.block = 7;
+    cfg.sockets[1].faults.bit_flips.push_back(flips);
+    JobRig rig(cfg);
+    const uint32_t kBlocks = 12;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
+    ASSERT_EQ(rig.Host().FailReports().size(), 1u);
+    EXPECT_EQ(rig.Host().FailReports()[0].op, 5u);
+    EXPECT_EQ(rig.Host().FailReports()[0].skt_mask, 8u);
+    EXPECT_EQ(rig.Host().FailReports()[0].address, (2u << 12) | 3u);
+}
+
 }  // namespace
