@@ -545,14 +545,12 @@ void NANDHardwareAPI::InitPins(PIN_NAME_E ce, PIN_NAME_E we, PIN_NAME_E oe, PIN_
                 return;
             }
         }
-        // The host's pin configuration takes the pin and its mode; the
-        // initial levels of the pins are set by the pin register below and by
-        // the chip enable's PinSet.
-        m_flashapi_p->PinConfigure(ale, 1);
-        m_flashapi_p->PinConfigure(cle, 1);
-        m_flashapi_p->PinConfigure(ce, 1);
-        m_flashapi_p->PinConfigure(we, 4);
-        m_flashapi_p->PinConfigure(oe, 4);
+        // The strobes start inactive: ALE and CLE low, CE, WE and RE high.
+        m_flashapi_p->PinConfigure(ale, 1, 0);
+        m_flashapi_p->PinConfigure(cle, 1, 0);
+        m_flashapi_p->PinConfigure(ce, 1, 1);
+        m_flashapi_p->PinConfigure(we, 4, 1);
+        m_flashapi_p->PinConfigure(oe, 4, 1);
     }
     Modify32(m_pin_ctrl_p, m_cle_mask, 0);
     Modify32(m_pin_ctrl_p, m_ale_mask, 0);

@@ -26,86 +26,186 @@ void StdNand::ResetModuleState()
     s_bb_mark_pages = -1;
 }
 
+namespace {
+
+// The obsolete parameter set with the pins it leaves to the algorithm: the
+// legacy ones.
+StdNandParamsPins WithLegacyPins(const StdNandParams& n)
+{
+    StdNandParamsPins p;
+    p.dev_blocks = n.dev_blocks;
+    p.img_blocks = n.img_blocks;
+    p.pages_per_blk = n.pages_per_blk;
+    p.blk_bad_max = n.blk_bad_max;
+    p.main_words = n.main_words;
+    p.spare_words = n.spare_words;
+    p.ale_style = n.ale_style;
+    p.read_timeout = n.read_timeout;
+    p.reset_timeout = n.reset_timeout;
+    p.pin_we = 166;
+    p.pin_oe = 167;
+    p.pin_ale = 165;
+    p.pin_cle = 164;
+    p.pin_ce = 8;
+    p.pin_se = 169;
+    p.scheme_feature = n.scheme_feature;
+    p.blk_offset = n.blk_offset;
+    p.unused_byte = n.unused_byte;
+    p.fpga_ws = n.fpga_ws;
+    return p;
+}
+
+// Adapters that need the driver's legacy pin mode (and may use the obsolete
+// parameter set). None of this build's adapters does.
+bool IsLegacyAdapter(uint32_t) { return false; }
+
+// The types AlgorithmDestruct destroys through the buffer pool.
+bool IsPoolFamily(AlgorithmTypes::ALGO_TYPE_E type)
+{
+    return type == AlgorithmTypes::ALGO_TYPE_FLASH64 || type == AlgorithmTypes::ALGO_TYPE_FAMILY_8 ||
+           type == AlgorithmTypes::ALGO_TYPE_FAMILY_9;
+}
+
+}  // namespace
+
+StdNand::StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors, const StdNandParams* nand,
+                 bool use_8bit_bb_marking)
+    : FlashAlg64(parms, pins, sectors)
+{
+    const uint64_t none[5] = {0, 0, 0, 0, 0};
+    CtorMembers(parms, WithLegacyPins(*nand), 0, 0, none, use_8bit_bb_marking);
+    if (m_ctor_refusal_code == 0 && !m_legacy_adapter) {
+        m_ctor_refusal_code = EXC_INTERNAL;
+        m_ctor_refusal_text = "Obsolete ctor used; please use Parameterset with Pins";
+    }
+}
+
 StdNand::StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
                  const StdNandParamsPins* nand, uint32_t die_avail_start, uint32_t die_img_start,
                  uint32_t die_avail_end, uint32_t die_img_end, uint32_t dev_avail_size, bool use_8bit_bb_marking)
-    : FlashAlg64(parms, pins, sectors),
-      m_bb_mgr_p(0),
-      m_nand_api_p(0),
-      m_nand_p(nand),
-      m_devparms(*parms),
-      m_AleStyle(nand->ale_style),
-      m_DevBlocks(nand->dev_blocks),
-      m_ImgBlocks(nand->img_blocks),
-      m_BlkBadMax(nand->blk_bad_max),
-      m_die_avail_start(die_avail_start),
-      m_die_img_start(die_img_start),
-      m_die_avail_end(die_avail_end),
-      m_die_img_end(die_img_end),
-      m_dev_avail_size(dev_avail_size),
-      m_blk_select_offset(nand->blk_offset),
-      m_otp_info_p(0),
-      m_PagesPerBlock(nand->pages_per_blk),
-      m_MainWords(nand->main_words),
-      m_SpareWords(nand->spare_words),
-      m_PageWords(0),
-      m_PageBytes(0),
-      m_read_timeout(static_cast<int32_t>(nand->read_timeout)),
-      m_reset_timeout(static_cast<int32_t>(nand->reset_timeout)),
-      m_fpga_ws(nand->fpga_ws),
-      m_err_bits_page(0),
-      m_err_bits_page2(0),
-      m_pinCE(nand->pin_ce),
-      m_pinWE(nand->pin_we),
-      m_pinOE(nand->pin_oe),
-      m_pinALE(nand->pin_ale),
-      m_pinCLE(nand->pin_cle),
-      m_pinSE(nand->pin_se),
-      m_scheme_feature(nand->scheme_feature),
-      m_data_cmp_mask(parms->data_width == 8 ? 0xFF00 : 0),
-      m_ready_bit(0x40),
-      m_DataWidth(parms->data_width),
-      m_BadBlkmarkOffset(0),
-      m_BBMarkCompMask(0),
-      m_verify_divisor(1),
-      m_bUse8BitBadBlockMarking(use_8bit_bb_marking),
-      m_legacy_adapter(false),
-      m_check_bb_marker(true),
-      m_scheme_built(false),
-      m_verify_after_prog(false),
-      m_reset_before_prog(false),
-      m_reset_before_read(false),
-      m_force_otp_blank(false),
-      m_PrimaryBadBlockInfo_p(0),
-      m_SecondaryBadBlockInfo_p(0),
-      m_ff_page_p(0),
-      m_die_count(0),
-      m_cur_die(0),
-      m_bb_type(1),
-      m_fill00_initial_bb(false),
-      m_pPageFreeStatus(0),
-      m_pBlockLastFreeSpaceBgnPage(0),
-      m_skip_free_pages(false),
-      m_skip_last_free_space(false),
-      m_uSdelayBusyPoll(0),
-      m_bb_mark_style(0),
-      m_bb_detection(0),
-      m_preprog_deselected(0),
-      m_preprog_count(0),
-      m_hw_ecc(false),
-      m_safety_id_check_off(false),
-      m_extra_id_count(0),
-      m_job_flags(0),
-      m_duts_off_mask(0),
-      m_zb_last_pos(~static_cast<uint64_t>(0)),
-      m_read_done(false),
-      m_mark_bad_answer(2),
-      m_mark_page_buf(0),
-      m_mark_page_count(0),
-      m_initial_bb_info(0),
-      m_chip_ecc_state(0),
-      m_host_word_order(true)
+    : FlashAlg64(parms, pins, sectors)
 {
+    const uint64_t dv[5] = {die_avail_start, die_img_start, die_avail_end, die_img_end, dev_avail_size};
+    CtorMembers(parms, *nand, 0, 0, dv, use_8bit_bb_marking);
+}
+
+StdNand::StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
+                 const StdNandParamsPins* nand, const NAND_OTP_Info* otp, uint32_t die_avail_start,
+                 uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end, uint32_t dev_avail_size,
+                 bool use_8bit_bb_marking)
+    : FlashAlg64(parms, pins, sectors)
+{
+    const uint64_t dv[5] = {die_avail_start, die_img_start, die_avail_end, die_img_end, dev_avail_size};
+    CtorMembers(parms, *nand, otp, 0, dv, use_8bit_bb_marking);
+}
+
+StdNand::StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
+                 const StdNandParamsPins* nand, const NAND_OTP_Info* otp, const NandDieInfo* dies,
+                 uint32_t die_avail_start, uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end,
+                 uint32_t dev_avail_size, bool use_8bit_bb_marking)
+    : FlashAlg64(parms, pins, sectors)
+{
+    const uint64_t dv[5] = {die_avail_start, die_img_start, die_avail_end, die_img_end, dev_avail_size};
+    CtorMembers(parms, *nand, otp, dies, dv, use_8bit_bb_marking);
+}
+
+StdNand::StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORGROUPS* groups,
+                 const StdNandParamsPins* nand, const NAND_OTP_Info* otp, const NandDieInfo* dies,
+                 const DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, uint64_t die_avail_start,
+                 uint64_t die_img_start, uint64_t die_avail_end, uint64_t die_img_end, uint64_t dev_avail_size,
+                 bool use_8bit_bb_marking)
+    : FlashAlg64(parms, pins, 0)
+{
+    m_sector_groups_p = groups;
+    m_devparms64_p = parms64;
+    m_algo_type = type;
+    const uint64_t dv[5] = {die_avail_start, die_img_start, die_avail_end, die_img_end, dev_avail_size};
+    CtorMembers(parms, *nand, otp, dies, dv, use_8bit_bb_marking);
+}
+
+void StdNand::CtorMembers(const DEVPARMS* parms, const StdNandParamsPins& nand, const NAND_OTP_Info* otp,
+                          const NandDieInfo* dies, const uint64_t die_values[5], bool use_8bit_bb_marking)
+{
+    // The object lives in the pool, whose memory is not cleared: every
+    // member is set here.
+    m_bb_mgr_p = 0;
+    m_nand_api_p = 0;
+    m_devparms = *parms;
+    m_AleStyle = nand.ale_style;
+    m_DevBlocks = nand.dev_blocks;
+    m_ImgBlocks = nand.img_blocks;
+    m_BlkBadMax = nand.blk_bad_max;
+    m_die_avail_start = die_values[0];
+    m_die_img_start = die_values[1];
+    m_die_avail_end = die_values[2];
+    m_die_img_end = die_values[3];
+    m_dev_avail_size = die_values[4];
+    m_blk_select_offset = nand.blk_offset;
+    m_otp_info_p = otp;
+    m_die_table_p = dies;
+    m_PagesPerBlock = nand.pages_per_blk;
+    m_MainWords = nand.main_words;
+    m_SpareWords = nand.spare_words;
+    m_PageWords = 0;
+    m_PageBytes = 0;
+    m_read_timeout = static_cast<int32_t>(nand.read_timeout);
+    m_reset_timeout = static_cast<int32_t>(nand.reset_timeout);
+    m_fpga_ws = nand.fpga_ws;
+    m_err_bits_page = 0;
+    m_err_bits_page2 = 0;
+    m_pinCE = nand.pin_ce;
+    m_pinWE = nand.pin_we;
+    m_pinOE = nand.pin_oe;
+    m_pinALE = nand.pin_ale;
+    m_pinCLE = nand.pin_cle;
+    m_pinSE = nand.pin_se;
+    m_scheme_feature = nand.scheme_feature;
+    m_data_cmp_mask = parms->data_width == 8 ? 0xFF00 : 0;
+    m_ready_bit = 0x40;
+    m_DataWidth = parms->data_width;
+    m_BadBlkmarkOffset = 0;
+    m_BBMarkCompMask = 0;
+    m_verify_divisor = 1;
+    m_bUse8BitBadBlockMarking = use_8bit_bb_marking;
+    m_legacy_adapter = false;
+    m_check_bb_marker = true;
+    m_scheme_built = false;
+    m_verify_after_prog = false;
+    m_reset_before_prog = false;
+    m_reset_before_read = false;
+    m_force_otp_blank = false;
+    m_PrimaryBadBlockInfo_p = 0;
+    m_SecondaryBadBlockInfo_p = 0;
+    m_ff_page_p = 0;
+    m_die_count = 0;
+    m_cur_die = 0;
+    m_bb_type = 1;
+    m_fill00_initial_bb = false;
+    m_pPageFreeStatus = 0;
+    m_pBlockLastFreeSpaceBgnPage = 0;
+    m_skip_free_pages = false;
+    m_skip_last_free_space = false;
+    m_uSdelayBusyPoll = 0;
+    m_bb_mark_style = 0;
+    m_bb_detection = 0;
+    m_preprog_deselected = 0;
+    m_preprog_count = 0;
+    m_hw_ecc = false;
+    m_safety_id_check_off = false;
+    m_zb_feature_off = false;
+    m_extra_id_count = 0;
+    m_ctor_refusal_code = 0;
+    m_ctor_refusal_text = 0;
+    m_job_flags = 0;
+    m_duts_off_mask = 0;
+    m_zb_last_pos = ~static_cast<uint64_t>(0);
+    m_read_done = false;
+    m_mark_bad_answer = 2;
+    m_mark_page_buf = 0;
+    m_mark_page_count = 0;
+    m_initial_bb_info = 0;
+    m_chip_ecc_state = 0;
+    m_host_word_order = true;
     for (int i = 0; i < 4; i++) {
         m_dut_data_reg[i] = 0;
         m_blk_err_left[i] = 0xFFFFFFFFu;
@@ -123,12 +223,13 @@ StdNand::StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* s
     m_bbmark_16bit_smallpage[0] = 2;
     m_bbmark_16bit_smallpage[6] = 15;
     CtorInit();
+    CtorCheck();
 }
 
 void StdNand::CtorInit()
 {
     dbgprintf("StdNand CtorInit\n");
-    m_algo_type = AlgorithmTypes::ALGO_TYPE_FLASH64 | ALGO_TYPE_POOL_BIT;
+    m_algo_type |= ALGO_TYPE_POOL_BIT;
     m_bb_type = 1;
     m_fill00_initial_bb = false;
     m_pPageFreeStatus = 0;
@@ -149,13 +250,44 @@ void StdNand::CtorInit()
     }
     m_reset_before_prog = (m_devparms.flags2 & 0x1) != 0;
     m_reset_before_read = (m_devparms.flags2 & 0x4) != 0;
-    // No adapter of this build needs the legacy pin mode.
-    m_legacy_adapter = false;
+    m_legacy_adapter = IsLegacyAdapter(m_devparms.adapter_code);
 
     for (int i = 0; i < 4; i++)
         m_scratch_a[i] = m_scratch_b[i] = 0;
     m_PageWords = m_MainWords + m_SpareWords;
     m_PageBytes = m_PageWords * m_DataWidth / 8;
+}
+
+void StdNand::CtorCheck()
+{
+    if (m_devparms.adapter_code == 117 && m_pinSE != 169) {
+        m_ctor_refusal_code = EXC_INTERNAL;
+        m_ctor_refusal_text = "m_pinSE must be A9 on adapter K117";
+    }
+}
+
+// The constructor checks run before any host is known: a refused object is
+// taken apart and its block given back before the refusal goes out, so that
+// nothing half-built is handed out whether or not a host catches it.
+StdNand* StdNand::Placed(StdNand* alg, void* mem)
+{
+    if (alg->m_ctor_refusal_code == 0)
+        return alg;
+    uint32_t code = alg->m_ctor_refusal_code;
+    const char* text = alg->m_ctor_refusal_text;
+    alg->~StdNand();
+    theLM_Phapi.AlignedBufFree(mem);
+    theLM_Phapi.ExceptionThrow(code, __LINE__, kFile, text);
+    return 0;
+}
+
+StdNand* StdNand::CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
+                            const StdNandParams* nand, bool use_8bit_bb_marking)
+{
+    void* mem = theLM_Phapi.AlignedBufGet(sizeof(StdNand));
+    if (mem == 0)
+        return 0;
+    return Placed(new (mem) StdNand(parms, pins, sectors, nand, use_8bit_bb_marking), mem);
 }
 
 StdNand* StdNand::CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
@@ -166,17 +298,56 @@ StdNand* StdNand::CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DE
     void* mem = theLM_Phapi.AlignedBufGet(sizeof(StdNand));
     if (mem == 0)
         return 0;
-    StdNand* alg = new (mem) StdNand(parms, pins, sectors, nand, die_avail_start, die_img_start, die_avail_end,
-                                     die_img_end, dev_avail_size, use_8bit_bb_marking);
-    // The adapter check runs before any host is known: a refusal can only
-    // be printed, and the half-built object must not be handed out.
-    if (parms->adapter_code == 117 && nand->pin_se != 169) {
-        theLM_Phapi.ExceptionThrow(EXC_INTERNAL, __LINE__, kFile, "m_pinSE must be A9 on adapter K117");
-        alg->~StdNand();
-        theLM_Phapi.AlignedBufFree(mem);
+    return Placed(new (mem) StdNand(parms, pins, sectors, nand, die_avail_start, die_img_start, die_avail_end,
+                                    die_img_end, dev_avail_size, use_8bit_bb_marking),
+                  mem);
+}
+
+StdNand* StdNand::CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
+                            const StdNandParamsPins* nand, const NAND_OTP_Info* otp, uint32_t die_avail_start,
+                            uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end,
+                            uint32_t dev_avail_size, bool use_8bit_bb_marking)
+{
+    void* mem = theLM_Phapi.AlignedBufGet(sizeof(StdNand));
+    if (mem == 0)
+        return 0;
+    return Placed(new (mem) StdNand(parms, pins, sectors, nand, otp, die_avail_start, die_img_start, die_avail_end,
+                                    die_img_end, dev_avail_size, use_8bit_bb_marking),
+                  mem);
+}
+
+StdNand* StdNand::CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
+                            const StdNandParamsPins* nand, const NAND_OTP_Info* otp, const NandDieInfo* dies,
+                            uint32_t die_avail_start, uint32_t die_img_start, uint32_t die_avail_end,
+                            uint32_t die_img_end, uint32_t dev_avail_size, bool use_8bit_bb_marking)
+{
+    void* mem = theLM_Phapi.AlignedBufGet(sizeof(StdNand));
+    if (mem == 0)
+        return 0;
+    return Placed(new (mem) StdNand(parms, pins, sectors, nand, otp, dies, die_avail_start, die_img_start,
+                                    die_avail_end, die_img_end, dev_avail_size, use_8bit_bb_marking),
+                  mem);
+}
+
+StdNand* StdNand::CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORGROUPS* groups,
+                            const StdNandParamsPins* nand, const NAND_OTP_Info* otp, const NandDieInfo* dies,
+                            const DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type,
+                            uint64_t die_avail_start, uint64_t die_img_start, uint64_t die_avail_end,
+                            uint64_t die_img_end, uint64_t dev_avail_size, bool use_8bit_bb_marking)
+{
+    // Another type would send the object down a destruction path that does
+    // not give its block back to the pool, or frees it as heap memory.
+    if (!IsPoolFamily(type)) {
+        theLM_Phapi.ExceptionThrow(EXC_INTERNAL, __LINE__, kFile, "StdNand must be of algorithm type 5, 8 or 9");
         return 0;
     }
-    return alg;
+    void* mem = theLM_Phapi.AlignedBufGet(sizeof(StdNand));
+    if (mem == 0)
+        return 0;
+    return Placed(new (mem) StdNand(parms, pins, groups, nand, otp, dies, parms64, type, die_avail_start,
+                                    die_img_start, die_avail_end, die_img_end, dev_avail_size,
+                                    use_8bit_bb_marking),
+                  mem);
 }
 
 void* StdNand::CheckedAlloc(uint32_t bytes, const char* what)
@@ -294,11 +465,18 @@ void StdNand::Initialize()
         sp.spare_words = m_SpareWords;
         sp.api_p = api;
         sp.data_width = m_DataWidth;
-        sp.die_avail_start = m_die_avail_start;
-        sp.die_img_start = m_die_img_start;
-        sp.die_avail_end = m_die_avail_end;
-        sp.die_img_end = m_die_img_end;
-        sp.dev_avail_size = m_dev_avail_size;
+        // The scheme takes the die values as 32 bits; larger ones would be
+        // cut short there and misplace its size checks.
+        const uint64_t dv[5] = {m_die_avail_start, m_die_img_start, m_die_avail_end, m_die_img_end,
+                                m_dev_avail_size};
+        for (int i = 0; i < 5; i++)
+            if (dv[i] > 0xFFFFFFFFu)
+                api->ExceptionThrow(EXC_INTERNAL, __LINE__, kFile, "Die values above 32 bits are not supported");
+        sp.die_avail_start = static_cast<uint32_t>(m_die_avail_start);
+        sp.die_img_start = static_cast<uint32_t>(m_die_img_start);
+        sp.die_avail_end = static_cast<uint32_t>(m_die_avail_end);
+        sp.die_img_end = static_cast<uint32_t>(m_die_img_end);
+        sp.dev_avail_size = static_cast<uint32_t>(m_dev_avail_size);
         m_bb_mgr_p = BadBlockMgr::Construct(&sp, m_scheme_feature);
         if (m_bb_mgr_p != 0) {
             uint32_t off = m_bb_mgr_p->GetBadBlockMarkOffset();
@@ -403,10 +581,8 @@ void StdNand::Initialize()
     }
     if (api->SFValueGet("Hardware ECC", &v) && v == 1)
         m_hw_ecc = true;
-    if (api->SFValueGet("Disable Zip-Burst", &v) && v != 0) {
-        s_zb_disabled = true;
-        api->EvtLogPost("Disable ZB as special feature disabled it\n");
-    }
+    if (api->SFValueGet("Disable Zip-Burst", &v) && v != 0)
+        m_zb_feature_off = true;
     if (api->SFValueGet("extra ID: check extra IDs", &v) && v != 0) {
         // The values go into a table of ten.
         if (v > NAND_MAX_EXTRA_IDS)
@@ -437,14 +613,8 @@ void StdNand::Initialize()
         m_ff_page_p = static_cast<uint8_t*>(CheckedAlloc(m_PageBytes, "the erased page buffer"));
         memset(m_ff_page_p, 0xFF, m_PageBytes);
     }
-    uint32_t dies = ((m_devparms.flags3 >> 8) & 0xF) + 1;
-    if (dies > 1)
-        api->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "Error: No die info while die numbers > 1");
-    m_die_count = 1;
-    m_die_info[0].device_id = m_devparms.device_id;
-    m_die_info[0].ce_pin = m_pinCE;
-    m_die_info[0].first_block = 0;
-    m_die_info[0].last_block = m_DevBlocks - 1;
+    SetUpDies();
+    CheckOtpInfo();
     dbgprintf("bad block detection is #%d\n", static_cast<int>(m_bb_detection));
     dbgprintf("StdNand::Initialize DieNumber = #%d\n", static_cast<int>(m_die_count));
     if (m_devparms.flags3 & 0x1000)
@@ -473,28 +643,86 @@ void StdNand::Initialize()
     api->EvtLogPost("While an addressed error report, The address is formatted as:\n");
     api->EvtLogPost("BITS[31~12] == block index, BITS[11 ~ 0] == page index with in the block\n");
 
-    // Zip-Burst decision.
-    if (m_skip_free_pages || m_skip_last_free_space) {
-        if (!s_zb_disabled)
-            api->EvtLogPost("Disable ZB as Skip Free Pages enabled.\n");
-        s_zb_disabled = true;
+    DecideZipBurst();
+}
+
+void StdNand::SetUpDies()
+{
+    FlashProgAPI* api = m_flash_api_p;
+    const uint32_t dies = ((m_devparms.flags3 >> 8) & 0xF) + 1;
+    if (m_die_table_p == 0) {
+        if (dies > 1)
+            api->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "Error: No die info while die numbers > 1");
+        m_die_count = 1;
+        m_die_info[0].device_id = m_devparms.device_id;
+        m_die_info[0].ce_pin = m_pinCE;
+        m_die_info[0].first_block = 0;
+        m_die_info[0].last_block = m_DevBlocks - 1;
+        return;
     }
-    if (!s_zb_disabled) {
-        uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
-        for (uint32_t b = 0; b < nprog; b++) {
-            if (!api->BlockSelectGet(1, b + m_blk_select_offset))
-                continue;
-            if (m_bb_mgr_p->QueryExpOnChipECCState(static_cast<int>(b)) != 0) {
-                api->EvtLogPost("Disable ZB as On-Chip ECC enabled.\n");
-                s_zb_disabled = true;
-            }
+    // The scans write one byte per block of each die's range into arrays of
+    // m_DevBlocks bytes: every range must lie inside the device.
+    for (uint32_t d = 0; d < dies; d++) {
+        const NandDieInfo& e = m_die_table_p[d];
+        if (e.first_block > e.last_block || e.last_block >= m_DevBlocks)
+            api->ExceptionThrow(EXC_INTERNAL, __LINE__, kFile, "Die table does not fit the device");
+    }
+    for (uint32_t d = 0; d < dies; d++)
+        m_die_info[d] = m_die_table_p[d];
+    m_die_count = dies;
+}
+
+void StdNand::CheckOtpInfo()
+{
+    if (m_otp_info_p == 0)
+        return;
+    // An entry is programmed and read as one run of data cycles within one
+    // page; one that leaves the page would address the part past its end.
+    const NAND_OTP_Info& o = *m_otp_info_p;
+    const uint32_t wbytes = m_DataWidth / 8;
+    bool ok = o.count <= NAND_MAX_OTP_ENTRIES && (o.count == 0 || o.entries != 0);
+    for (uint32_t i = 0; ok && i < o.count; i++) {
+        const NAND_OTP_Entry& e = o.entries[i];
+        ok = e.entry_cmd_count <= 4 && e.bytes != 0 && e.bytes % wbytes == 0 && e.page < m_PagesPerBlock &&
+             e.otp_block < m_DevBlocks && e.column <= m_PageWords &&
+             static_cast<uint64_t>(e.column) * wbytes + e.bytes <= m_PageBytes;
+    }
+    if (!ok)
+        m_flash_api_p->ExceptionThrow(EXC_INTERNAL, __LINE__, kFile, "OTP description does not fit the device");
+}
+
+// Every reason that holds is posted, in this order; the module-wide switch
+// stays off once a reason has set it.
+void StdNand::DecideZipBurst()
+{
+    FlashProgAPI* api = m_flash_api_p;
+    bool off = false;
+    if (m_skip_free_pages || m_skip_last_free_space) {
+        api->EvtLogPost("Disable ZB as Skip Free Pages enabled.\n");
+        off = true;
+    }
+    // The first selected block that the on-chip ECC state asks for
+    // ("Hardware ECC" asks for every block) decides.
+    const uint32_t nprog = m_bb_mgr_p->NumBlocksProgGet();
+    for (uint32_t b = 0; b < nprog; b++) {
+        if (!api->BlockSelectGet(1, b + m_blk_select_offset))
+            continue;
+        if (QueryExpOnChipECCState(b) != 0) {
+            api->EvtLogPost("Disable ZB as On-Chip ECC enabled.\n");
+            off = true;
             break;
         }
     }
-    if (!s_zb_disabled && m_die_count > 1) {
+    if (m_die_count > 1) {
         api->EvtLogPost("Disable ZB as Multi-Dies not supported yet\n");
-        s_zb_disabled = true;
+        off = true;
     }
+    if (m_zb_feature_off) {
+        api->EvtLogPost("Disable ZB as special feature disabled it\n");
+        off = true;
+    }
+    if (off)
+        s_zb_disabled = true;
     if (!s_zb_disabled) {
         api->EvtLogPost("WARNNING: Zip-Burst can't fully support checking BB mark within data file\n");
         api->EvtLogPost("Zip-Burst can be disabled via speical feature [Disable Zip-Burst]\n");

@@ -18,11 +18,13 @@
 class NANDHardwareAPI;
 struct NAND_API_PARMS;
 
-// An OTP area description; this device has none.
+// An OTP area description (below); this device has none.
 struct NAND_OTP_Info;
 struct NAND_OTP_Entry;
 
-// One die: its device ID, chip-enable pin and block range.
+// One die of the device: its device ID, chip-enable pin and the device
+// blocks it holds (first to last, inclusive). A device definition with more
+// than one die (DEVPARMS flag word 3 bits 8-11) passes one entry per die.
 struct NandDieInfo {
     uint16_t device_id;
     uint32_t ce_pin;
@@ -30,23 +32,67 @@ struct NandDieInfo {
     uint32_t last_block;
 };
 
-enum { NAND_MAX_DIES = 16, NAND_MAX_EXTRA_IDS = 10 };
+enum { NAND_MAX_DIES = 16, NAND_MAX_EXTRA_IDS = 10, NAND_MAX_OTP_ENTRIES = 64 };
 
 class StdNand : public FlashAlg64 {
 public:
-    // The constructor this device's definition uses.
+    // The constructors of the device definitions, one CreateObj each. The
+    // five die values (die start, die image start, die end, die image end,
+    // available size; bytes, all 0 for a single-die size check) are handed
+    // to the scheme.
+    //
+    // Obsolete: the parameters without pins; the pins are the legacy ones
+    // (CE 8, WE 166, OE 167, ALE 165, CLE 164, SE 169) and only a legacy
+    // adapter may use it.
+    StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors, const StdNandParams* nand,
+            bool use_8bit_bb_marking);
+    // The form of this module's device, and the same with an OTP area
+    // description (NULL: none) and with a die table as well (NULL: one die
+    // built from the records).
     StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors, const StdNandParamsPins* nand,
             uint32_t die_avail_start, uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end,
             uint32_t dev_avail_size, bool use_8bit_bb_marking);
+    StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors, const StdNandParamsPins* nand,
+            const NAND_OTP_Info* otp, uint32_t die_avail_start, uint32_t die_img_start, uint32_t die_avail_end,
+            uint32_t die_img_end, uint32_t dev_avail_size, bool use_8bit_bb_marking);
+    StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors, const StdNandParamsPins* nand,
+            const NAND_OTP_Info* otp, const NandDieInfo* dies, uint32_t die_avail_start, uint32_t die_img_start,
+            uint32_t die_avail_end, uint32_t die_img_end, uint32_t dev_avail_size, bool use_8bit_bb_marking);
+    // The 64-bit form: sector groups and 64-bit parameters instead of
+    // DEVSECTORS (left NULL), and the algorithm type from the argument.
+    StdNand(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORGROUPS* groups,
+            const StdNandParamsPins* nand, const NAND_OTP_Info* otp, const NandDieInfo* dies,
+            const DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type, uint64_t die_avail_start,
+            uint64_t die_img_start, uint64_t die_avail_end, uint64_t die_img_end, uint64_t dev_avail_size,
+            bool use_8bit_bb_marking);
     ~StdNand() override;
 
-    // Builds the object in LM_Phapi's buffer pool; NULL when the pool gave
-    // no block or a constructor check failed before a host was registered
-    // (the half-built object is then destroyed and its block given back).
+    // Each builds the object in LM_Phapi's buffer pool with the constructor
+    // of the same arguments. NULL when the pool gave no block or the device
+    // definition was refused: a half-built object is destroyed and its
+    // block given back before the refusal is raised (only printed while no
+    // host is registered, as before the handshake). The 64-bit form takes
+    // only the types that AlgorithmDestruct gives back to the pool (5, 8
+    // and 9).
+    static StdNand* CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
+                              const StdNandParams* nand, bool use_8bit_bb_marking);
     static StdNand* CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
                               const StdNandParamsPins* nand, uint32_t die_avail_start, uint32_t die_img_start,
                               uint32_t die_avail_end, uint32_t die_img_end, uint32_t dev_avail_size,
                               bool use_8bit_bb_marking);
+    static StdNand* CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
+                              const StdNandParamsPins* nand, const NAND_OTP_Info* otp, uint32_t die_avail_start,
+                              uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end,
+                              uint32_t dev_avail_size, bool use_8bit_bb_marking);
+    static StdNand* CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORS* sectors,
+                              const StdNandParamsPins* nand, const NAND_OTP_Info* otp, const NandDieInfo* dies,
+                              uint32_t die_avail_start, uint32_t die_img_start, uint32_t die_avail_end,
+                              uint32_t die_img_end, uint32_t dev_avail_size, bool use_8bit_bb_marking);
+    static StdNand* CreateObj(const DEVPARMS* parms, const DEVPINS* pins, const DEVSECTORGROUPS* groups,
+                              const StdNandParamsPins* nand, const NAND_OTP_Info* otp, const NandDieInfo* dies,
+                              const DEVPARMS_64* parms64, AlgorithmTypes::ALGO_TYPE_E type,
+                              uint64_t die_avail_start, uint64_t die_img_start, uint64_t die_avail_end,
+                              uint64_t die_img_end, uint64_t dev_avail_size, bool use_8bit_bb_marking);
 
     // --- Host interface ---
     void Initialize() override;
@@ -57,15 +103,48 @@ public:
     int PowerUp() override;
     int PowerDown() override;
     int IDCheck() override;
+    int Erase() override;
+    int BlankCheck() override;
     int Protect() override;
+    OP_RESULT_E Program(ImagePageInfo& win) override;
+    OP_RESULT_E Verify(ImagePageInfo& win) override;
     OP_RESULT_E VerifySecProt() override;
+    OP_RESULT_E Read(ImagePageInfo& win) override;
     OP_RESULT_E ReadSecProt() override;
     bool IsSupported(AlgorithmTypes::ALG_SUPPORT_QUERY_E query, void** extra) override;
+    using FlashAlg64::EraseBlock;
+    using FlashAlg64::Program;
+    using FlashAlg64::Verify;
+    using FlashAlg64::Read;
 
     // --- StdNand's own operations, in the order of its table ---
+    // The engine calls them through the table, so a class derived from
+    // StdNand replaces them there; an algorithm derived from StdNand is
+    // built against this order.
     virtual void SetUpPrePowerUp();
     virtual void SetUpPostPowerUp();
+    // The final status check of a program pass: the page programmed last.
+    virtual OP_RESULT_E ProgStatusCheck();
+    // Collects the status of the page programmed last, the way it was
+    // programmed; b, dev_blocks and p name the page being prepared. 0 or
+    // OP_RESULT_PROG_FAIL (the host asked to stop).
+    virtual OP_RESULT_E GetProgResult(uint32_t b, const uint32_t dev_blocks[4], uint32_t p);
+    // Erases image block b on every enabled socket: die_blocks are the
+    // blocks within the die, dev_blocks the device blocks. 0 or
+    // OP_RESULT_ERASE_FAIL (the host asked to stop, or a reset failed).
+    virtual OP_RESULT_E EraseBlock(uint32_t b, const uint32_t die_blocks[4], const uint32_t dev_blocks[4]);
+    virtual OP_RESULT_E ProgramBlock_Std(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
+    virtual OP_RESULT_E ProgramBlock_SM(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
+    virtual OP_RESULT_E VerifyBlock_Std(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
+    virtual OP_RESULT_E VerifyBlock_SM(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
+    virtual OP_RESULT_E PreProgVeriBlocks();
     virtual void PreProgVeriBlocksFlagRestore();
+    // The OTP pages of the device definition's OTP area description; each
+    // does nothing without one.
+    virtual OP_RESULT_E BlankCheckOTP();
+    virtual OP_RESULT_E ProgramOTP(ImagePageInfo& win);
+    virtual OP_RESULT_E VerifyOTP(ImagePageInfo& win);
+    virtual OP_RESULT_E ReadOTP(ImagePageInfo& win);
     virtual uint32_t BlockNumTranslate(uint32_t img_block, uint32_t* scheme_blocks, uint32_t* die_blocks,
                                        uint32_t* dies);
     virtual bool MisCompare(AlgorithmTypes::DEV_OP_E op, uint8_t mask, uint32_t address, uint16_t data);
@@ -136,7 +215,21 @@ protected:
     // (preceded by one unread ID read on parts that need it); the maker ID
     // goes to the compare port when set_compare.
     void IdReadStart(bool set_compare);
+    // The members every constructor takes from the records, then CtorInit.
+    void CtorMembers(const DEVPARMS* parms, const StdNandParamsPins& nand, const NAND_OTP_Info* otp,
+                     const NandDieInfo* dies, const uint64_t die_values[5], bool use_8bit_bb_marking);
     void CtorInit();
+    // The checks of a device definition that the constructors make before
+    // any host is known: the refusal's code and text, or code 0.
+    void CtorCheck();
+    static StdNand* Placed(StdNand* alg, void* mem);
+    // The device definition's die table and OTP area description, checked
+    // against the device at Initialize (552 when they do not fit it).
+    void SetUpDies();
+    void CheckOtpInfo();
+    // Whether Zip-Burst streaming may be used in this module, with the
+    // event-log line of every reason that switches it off.
+    void DecideZipBurst();
     void CommandCycle(uint8_t cmd);
     void IdAddressCycle();
     uint16_t CompareRead(uint16_t expected);
@@ -161,15 +254,15 @@ protected:
     // Device and set-up.
     BadBlockMgr* m_bb_mgr_p;
     NANDHardwareAPI* m_nand_api_p;
-    const StdNandParamsPins* m_nand_p;
     DEVPARMS m_devparms;          // the device record, with the current die's device ID
     uint32_t m_AleStyle;
     uint32_t m_DevBlocks;
     uint32_t m_ImgBlocks;
     uint32_t m_BlkBadMax;
-    uint32_t m_die_avail_start, m_die_img_start, m_die_avail_end, m_die_img_end, m_dev_avail_size;
+    uint64_t m_die_avail_start, m_die_img_start, m_die_avail_end, m_die_img_end, m_dev_avail_size;
     uint32_t m_blk_select_offset;
     const NAND_OTP_Info* m_otp_info_p;
+    const NandDieInfo* m_die_table_p;   // the device definition's die table, NULL: none
     uint32_t m_PagesPerBlock;
     uint32_t m_MainWords;
     uint32_t m_SpareWords;
@@ -215,6 +308,7 @@ protected:
     uint8_t* m_preprog_deselected;
     uint32_t m_preprog_count;
     bool m_hw_ecc;
+    bool m_zb_feature_off;        // "Disable Zip-Burst" set
     bool m_safety_id_check_off;
     uint32_t m_extra_id_count;
     uint16_t m_extra_ids[NAND_MAX_EXTRA_IDS];
@@ -223,6 +317,9 @@ protected:
     uint32_t m_scratch_a[4];
     uint32_t m_scratch_b[4];
     uint16_t m_bbmark_16bit_smallpage[33];
+    // A constructor check that refused the device definition (code 0: none).
+    uint32_t m_ctor_refusal_code;
+    const char* m_ctor_refusal_text;
 
     // Per power cycle.
     uint32_t m_job_flags;
@@ -253,29 +350,14 @@ protected:
     // of page n is read while page n + 1 is prepared, and a failure is
     // reported against the page it belongs to.
     // =====================================================================
-public:
-    int Erase() override;
-    int BlankCheck() override;
-    OP_RESULT_E Program(ImagePageInfo& win) override;
-    OP_RESULT_E Verify(ImagePageInfo& win) override;
-    OP_RESULT_E Read(ImagePageInfo& win) override;
-    using FlashAlg64::EraseBlock;
-    using FlashAlg64::Program;
-    using FlashAlg64::Verify;
-    using FlashAlg64::Read;
 
     // --- Erase and blank check ---
     enum { BLANK_BLOCK_CHECK = 0, BLANK_BLOCK_SKIP = 1, BLANK_BLOCK_ABORT = 2 };
     int BlankBlockStart(uint32_t b, ImagePageInfo& w, bool disturb, bool* switched, uint32_t db[4], uint32_t dies[4]);
     OP_RESULT_E EraseFullDevice();
     OP_RESULT_E EraseUsingBBM();
-    // Erases image block b on every enabled socket: die_blocks are the
-    // blocks within the die, dev_blocks the device blocks. 0 or
-    // OP_RESULT_ERASE_FAIL (the host asked to stop, or a reset failed).
-    virtual OP_RESULT_E EraseBlock(uint32_t b, const uint32_t die_blocks[4], const uint32_t dev_blocks[4]);
     OP_RESULT_E BlankCheck_Std();
     OP_RESULT_E BlankCheck_SM();
-    virtual OP_RESULT_E BlankCheckOTP();
     // Finds the pages of image block b whose image data is all 0xFF, for
     // "Skip Free Pages" and "Skip Last Free Space". Always 1.
     int CheckBlockFreePages(ImagePageInfo& win, uint32_t b);
@@ -283,16 +365,6 @@ public:
     // --- Program ---
     OP_RESULT_E Program_Std(ImagePageInfo& win);
     OP_RESULT_E Program_SM(ImagePageInfo& win);
-    virtual OP_RESULT_E ProgramBlock_Std(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
-    virtual OP_RESULT_E ProgramBlock_SM(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
-    // Collects the status of the page programmed last, the way it was
-    // programmed; b, dev_blocks and p name the page being prepared. 0 or
-    // OP_RESULT_PROG_FAIL (the host asked to stop).
-    virtual OP_RESULT_E GetProgResult(uint32_t b, const uint32_t dev_blocks[4], uint32_t p);
-    // The final status check of a program pass: the page programmed last.
-    virtual OP_RESULT_E ProgStatusCheck();
-    virtual OP_RESULT_E PreProgVeriBlocks();
-    virtual OP_RESULT_E ProgramOTP(ImagePageInfo& win);
     // Sockets that take part in a page, from how PageDataGet filled its
     // pointers: 0xFF all active sockets, 0 none, else the active sockets
     // that have data.
@@ -310,8 +382,6 @@ public:
     // --- Verify and read ---
     OP_RESULT_E Verify_Std(ImagePageInfo& win);
     OP_RESULT_E Verify_SM(ImagePageInfo& win);
-    virtual OP_RESULT_E VerifyBlock_Std(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
-    virtual OP_RESULT_E VerifyBlock_SM(ImagePageInfo& win, uint32_t b, const uint32_t dev_blocks[4]);
     OP_RESULT_E PageVerifyGang(uint32_t b, uint32_t p, const uint8_t* data, uint32_t words);
     OP_RESULT_E PageVerifySet(uint32_t b, uint32_t p, uint8_t* const data[4], uint32_t words);
     // Applies the page allowance and the block budgets to a compare result.
@@ -322,8 +392,6 @@ public:
     // The state machine's five address words of a page: word k is address
     // cycle k, its byte s the value socket s receives.
     void GenerateDevAddr(const uint32_t dev_blocks[4], uint32_t page, uint32_t words[5]);
-    virtual OP_RESULT_E VerifyOTP(ImagePageInfo& win);
-    virtual OP_RESULT_E ReadOTP(ImagePageInfo& win);
 
     // --- Zip-Burst streaming ---
     OP_RESULT_E PV_ZB(ImagePageInfo& win, AlgorithmTypes::DEV_OP_E op);

@@ -274,7 +274,8 @@ bool StdNand::PageRead(uint32_t block, const uint32_t db[4], int page, bool tabl
     uint32_t p = static_cast<uint32_t>(page);
     if (TwoStepRead()) {
         if (BlkAddSet(0x00, false, block, db, p, m_read_timeout, false)) {
-            dbgprintf("BlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, m_read_timeout) != 0\n");
+            dbgprintf("%sBlkAddSet(READ_MAIN_ARRAY, false, usBlkCnt, dieblocks, checkpageindex, m_read_timeout) != 0\n",
+                      table ? "BBMARK_TABLE " : "");
             return false;
         }
         CommandCycle(0x30);
@@ -325,11 +326,19 @@ void StdNand::TableScan()
         SwitchToDie(dies[0], 0);
         if (!PageRead(static_cast<uint32_t>(b), db, p, true))
             break;
+        // Each socket's page is kept as bytes in bus order, bus word w in
+        // bytes 2w (high) and 2w + 1 (low), whatever the controller's byte
+        // order: the scheme copies them with BBTable_Flexmemcpy as they
+        // stand. On an 8-bit bus the byte read is the low one.
         for (uint32_t w = 0; w < m_PageWords; w++) {
             m_nand_api_p->SetDataPins(0xFFFF, true);
             BusRead16(m_portAddr[PORT_GANG]);
-            for (int s = 0; s < 4; s++)
-                buf[s][w] = BusRead16(m_dut_data_reg[s]);
+            for (int s = 0; s < 4; s++) {
+                uint16_t v = BusRead16(m_dut_data_reg[s]);
+                uint8_t* bytes = reinterpret_cast<uint8_t*>(buf[s]);
+                bytes[2 * w] = static_cast<uint8_t>(v >> 8);
+                bytes[2 * w + 1] = static_cast<uint8_t>(v);
+            }
         }
         if (m_bb_mgr_p->BB_TableAnalyzeResult(i, buf) == 0)
             break;

@@ -80,7 +80,11 @@ void SpecialBBmarkMap::ApplySettings(FlashProgAPI* api, uint32_t dev_word_size, 
         if (small_page)
             SetFixed(api, SMALL_PAGE_MARK_ENTRY, BBMARK_CODE_WORD_AND);
         if (valid) {
-            uint16_t code = BBmarkMasksCode(api, masks);
+            // Masks 1 and 2 compare the low or the high byte; any other
+            // value keeps the whole-word compare, which misses no mark.
+            uint16_t code = BBMARK_CODE_WORD_AND;
+            if (masks == 1 || masks == 2)
+                code = BBmarkMasksCode(api, masks);
             SetAtMarkerOffset(api, offset, code);
             Set(0, code);
             if (small_page)

@@ -84,7 +84,9 @@ private:
 
 // The code of a "Bad Block Mark Masks" value: 0 whole word (1), 1 low byte
 // (3), 2 high byte (5). Another value is refused with 553: a map without a
-// compared entry would let factory bad blocks be programmed.
+// compared entry would let factory bad blocks be programmed. (The common
+// rule of ApplySettings asks only for 1 and 2 and keeps the whole word for
+// every other value.)
 uint16_t BBmarkMasksCode(FlashProgAPI* api, uint32_t masks);
 
 // The bits of a value that a code compares: 0xFFFF (1, 2), 0x00FF (3, 4),

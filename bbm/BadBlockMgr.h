@@ -167,8 +167,9 @@ public:
     // dst is src or does not overlap it.
     virtual void BBMgr_SwapEndian(uint8_t* src, uint32_t count, uint8_t* dst, uint8_t bits);
     virtual int BBMDisturbBlankCheck();
-    // Copies a table of big-endian 16-bit words into the device's form:
-    // 16 bits, 2 * words bytes unchanged; 8 bits, the low byte of each word.
+    // Copies a table of 16-bit words held in bus order (high byte first)
+    // into the device's form: 16 bits, 2 * words bytes unchanged; 8 bits,
+    // the low byte of each word (byte 2k + 1).
     virtual void BBTable_Flexmemcpy(uint8_t* dst, uint8_t* src, uint32_t words, uint8_t bits);
     virtual int BB_QueryStyle();
     virtual int BB_InitialHandleBBMark();
@@ -177,6 +178,9 @@ public:
     virtual int BB_MarkAnalyzePageResult(int index, int block, uint16_t* data);
     virtual int BB_MarkGetNumPages(int block);
     virtual int BB_TableQueryPage(int index, int& block, int& page);
+    // data[s]: the table page read on socket index s, page words long, as
+    // bytes in bus order (bus word w is bytes 2w, high, and 2w + 1, low) on
+    // every byte order; BBTable_Flexmemcpy takes it as it stands.
     virtual int BB_TableAnalyzeResult(int index, uint16_t** data);
     virtual int BB_TableGetNumPages();
     // True when the scheme filled the bad-block info array itself.

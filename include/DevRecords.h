@@ -61,6 +61,24 @@ struct DEVPARMS_64 {
     uint64_t device_size;
 };
 
+// NAND parameters of the obsolete parameter set: no socket pins (the
+// algorithm takes the legacy ones).
+struct StdNandParams {
+    uint32_t dev_blocks;
+    uint32_t img_blocks;
+    uint32_t pages_per_blk;
+    uint32_t blk_bad_max;
+    uint32_t main_words;
+    uint32_t spare_words;
+    uint32_t ale_style;          // 0: 3 address cycles; 1, 2, 4: 4; 3, 5, 6, 7: 5
+    uint32_t read_timeout;       // busy polls after a page read command
+    uint32_t reset_timeout;      // busy polls after a reset
+    const char* scheme_feature;  // NULL: the registry's default feature name
+    uint32_t blk_offset;         // image block of the first device block
+    uint8_t  unused_byte;
+    uint8_t  fpga_ws;            // FPGA access wait states handed to the NAND driver
+};
+
 // NAND parameters and socket pins.
 struct StdNandParamsPins {
     uint32_t dev_blocks;

@@ -51,7 +51,9 @@ public:
     virtual void PinLevelSet(uint32_t pin, uint32_t level, uint32_t arg3, uint32_t arg4) = 0;
     // Nonzero: the user aborted; the running operation returns 1.
     virtual int SysEvtChk() = 0;
-    virtual void PinConfigure(uint32_t pin, uint32_t mode) = 0;
+    // Declares how the host drives a pin (mode) and the level it starts at
+    // (0 low, 1 high).
+    virtual void PinConfigure(uint32_t pin, uint32_t mode, uint32_t level) = 0;
     virtual void DelayFine(uint32_t count) = 0;
     virtual void DelayCoarse(uint32_t count) = 0;
     virtual void* SktPortAddrGet() = 0;

@@ -108,7 +108,10 @@ int SimHost::SysEvtChk()
     return 0;
 }
 
-void SimHost::PinConfigure(uint32_t pin, uint32_t mode) { TraceLine("pin %u configure %u", pin, mode); }
+void SimHost::PinConfigure(uint32_t pin, uint32_t mode, uint32_t level)
+{
+    TraceLine("pin %u configure %u %u", pin, mode, level);
+}
 
 void SimHost::DelayFine(uint32_t) {}
 

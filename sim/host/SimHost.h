@@ -89,7 +89,7 @@ public:
     void Supply3LevelSet(uint32_t level, int settle) override;
     void PinLevelSet(uint32_t pin, uint32_t level, uint32_t arg3, uint32_t arg4) override;
     int SysEvtChk() override;
-    void PinConfigure(uint32_t pin, uint32_t mode) override;
+    void PinConfigure(uint32_t pin, uint32_t mode, uint32_t level) override;
     void DelayFine(uint32_t count) override;
     void DelayCoarse(uint32_t count) override;
     void* SktPortAddrGet() override;

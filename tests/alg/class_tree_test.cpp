@@ -2,6 +2,8 @@
 // paging queries and destruction through the pool.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <new>
 
@@ -10,6 +12,7 @@
 #include "LM_Phapi.h"
 #include "Programmer.h"
 #include "dbgcon.h"
+#include "stdnand.h"
 
 namespace {
 
@@ -126,6 +129,61 @@ TEST(AlgoCreate, FullPoolBeforeTheHandshakeBuildsNothing)
     EXPECT_NE(dbgcon::Contents().find("too many elements allocated"), std::string::npos);
     EXPECT_EQ(pPSCurPtrNum, 13u);
     LM_Phapi::ResetGlobals();
+}
+
+}  // namespace
+
+namespace {
+
+// The table slot of a virtual operation, from its pointer to member: under
+// the C++ ABI of both the controller and the PC, a virtual one holds its
+// byte offset in the table plus 1.
+template <class F>
+std::ptrdiff_t Slot(F f)
+{
+    struct {
+        std::uintptr_t ptr;
+        std::ptrdiff_t adj;
+    } rep;
+    static_assert(sizeof(f) == sizeof(rep), "pointer to member of another form");
+    std::memcpy(&rep, &f, sizeof rep);
+    EXPECT_EQ(rep.ptr & 1u, 1u) << "not a virtual operation";
+    return static_cast<std::ptrdiff_t>((rep.ptr - 1) / sizeof(void*));
+}
+
+// A class derived from StdNand is built against the order of StdNand's own
+// operations, which continue the table of the paging interface.
+TEST(StdNandTable, OwnOperationsContinueThePagingTableInTheirOrder)
+{
+    using R = OP_RESULT_E;
+    const std::ptrdiff_t slots[] = {
+        Slot(&StdNand::SetUpPrePowerUp),
+        Slot(&StdNand::SetUpPostPowerUp),
+        Slot(&StdNand::ProgStatusCheck),
+        Slot(&StdNand::GetProgResult),
+        Slot(static_cast<R (StdNand::*)(uint32_t, const uint32_t*, const uint32_t*)>(&StdNand::EraseBlock)),
+        Slot(&StdNand::ProgramBlock_Std),
+        Slot(&StdNand::ProgramBlock_SM),
+        Slot(&StdNand::VerifyBlock_Std),
+        Slot(&StdNand::VerifyBlock_SM),
+        Slot(&StdNand::PreProgVeriBlocks),
+        Slot(&StdNand::PreProgVeriBlocksFlagRestore),
+        Slot(&StdNand::BlankCheckOTP),
+        Slot(&StdNand::ProgramOTP),
+        Slot(&StdNand::VerifyOTP),
+        Slot(&StdNand::ReadOTP),
+        Slot(&StdNand::BlockNumTranslate),
+        Slot(&StdNand::MisCompare),
+        Slot(&StdNand::CheckDieExist),
+        Slot(&StdNand::SwitchToDie),
+        Slot(&StdNand::GetBBMarkPages),
+        Slot(&StdNand::GetRealBBMarkPage),
+    };
+    // After the paging table (and the entries the compiler adds there for
+    // the overridden host operations), one after another.
+    EXPECT_GT(slots[0], Slot(static_cast<R (StdNand::*)()>(&StdNand::ReadSecProt)));
+    for (size_t i = 0; i < sizeof slots / sizeof slots[0]; i++)
+        EXPECT_EQ(slots[i], slots[0] + static_cast<std::ptrdiff_t>(i)) << "operation " << i;
 }
 
 }  // namespace

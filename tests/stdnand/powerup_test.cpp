@@ -1,6 +1,8 @@
 // Power-up, ID check and power-down on four simulated sockets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BadBlockMgr.h"
 #include "JobRig.h"
 
@@ -231,6 +233,30 @@ TEST(MarkMap, MapWithoutEndEntryIsNotWalkedPastItsEnd)
     std::vector<uint16_t> map(33, 0);   // 32 spare words and one more, no end code
     map[0] = 2;
     EXPECT_EQ(rig.Fatal([&] { rig.Nand()->SpecialBBmarkCompare(map.data()); }).code, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The driver declares each strobe pin with its mode and the level it starts
+// at: ALE and CLE low, CE, WE and RE high.
+TEST(PowerUp, PinsAreConfiguredWithTheirStartLevels)
+{
+    JobRig rig(FourSockets());
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    std::vector<std::string> conf = Matching(rig.Host().Trace(), "pin ");
+    conf.erase(std::remove_if(conf.begin(), conf.end(),
+                              [](const std::string& l) { return l.find(" configure ") == std::string::npos; }),
+               conf.end());
+    const std::vector<std::string> once = {"pin 188 configure 1 0", "pin 189 configure 1 0", "pin 8 configure 1 1",
+                                           "pin 10 configure 4 1", "pin 187 configure 4 1"};
+    // Once at set-up, once more at the power-up.
+    std::vector<std::string> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(conf, twice);
+    rig.alg->PowerDown();
 }
 
 }  // namespace

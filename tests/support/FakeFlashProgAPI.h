@@ -127,7 +127,7 @@ public:
     void Supply3LevelSet(uint32_t, int) override {}
     void PinLevelSet(uint32_t, uint32_t, uint32_t, uint32_t) override {}
     int SysEvtChk() override { return sys_evt; }
-    void PinConfigure(uint32_t, uint32_t) override {}
+    void PinConfigure(uint32_t, uint32_t, uint32_t) override {}
     void DelayFine(uint32_t) override {}
     void DelayCoarse(uint32_t) override {}
     void* SktPortAddrGet() override { return BusPtrOf(FakeRegBus::kFpgaBase + 0x1000); }
