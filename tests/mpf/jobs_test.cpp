@@ -355,4 +355,28 @@ TEST(MpfJobs, MixedEccForgivesSpareBitErrorsFromPartitionTwoOnly)
     EXPECT_EQ(rig.Host().FailReports()[0].address, (2u << 12) | 3u);
 }
 
+
+TEST(MpfJobs, CountedTableBlocksOfAnUnusedPartitionAreLeftOutEverywhere)
+{
+    // The unused partition 1 with Length 3 keeps image blocks 0 and 1
+    // selected; no socket has a device block for them.
+    std::map<std::string, uint32_t> f = {{"QMP Max Partitions", 2}, {"QMP Data Offset", 0}};
+    AddParts(f, {{10, 15, 4}, {-1, 0xFFFFFFFFu, 3}}, "QMP Partition", 0, 2);
+    sim::ProgrammerConfig cfg = SchemeConfig(115, f);
+    cfg.sockets[0].factory_bad = {11};
+    JobRig rig(cfg);
+    const uint32_t kBlocks = 16;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
+    rig.alg->Initialize();
+    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    EXPECT_EQ(rig.Flash()->BlankCheck(), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 2), 0);
+    ASSERT_EQ(RunWindows(rig, Op::Verify, 0, kBlocks, 2), 0);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+    ExpectLayout(rig.Chip(1), image, {E, E, E, E, E, E, E, E, E, E, 10, X, 11, 12, 13, E});
+    ExpectLayout(rig.Chip(2), image, {E, E, E, E, E, E, E, E, E, E, 10, 11, 12, 13, E, E});
+}
+
 }  // namespace
