@@ -111,7 +111,7 @@ void BBMgr_MBBS_MPF::Initialize()
         const QmpPartitionTable::Partition& p = m_qmp.At(n);
         if (p.start < 0 || p.size == 0 || p.end >= m_dev_blocks || p.end < static_cast<uint32_t>(p.start)) {
             char text[64];
-            snprintf(text, sizeof(text), "Partition %u exceeds device size.", static_cast<unsigned>(n));
+            snprintf(text, sizeof(text), "Partition %u does not lie on the device.", static_cast<unsigned>(n));
             Refuse(__LINE__, text);
             return;
         }

@@ -194,7 +194,8 @@ TEST(MultiStyle, SetUpRefusals)
         {"data above the size", {{{0, 5, 4}}}, 0, 1, "Partition size too small for data."},
         {"overlap", {{{0, 4, 4}}, {{4, 4, 4}}, {{7, 1, 2}}}, 0, 1, "Partition overlap."},
         {"BBS above 15", {{{0, 4, 4}}}, 16, 17, "BBS Partition index error."},
-        {"in place past the device", {{{60, 4, 8}}}, 0, 1, "Partition 0 exceeds device size."},
+        {"in place past the device", {{{60, 4, 8}}}, 0, 1, "Partition 0 does not lie on the device."},
+        {"empty in-place partition", {{{0, 4, 4}}, {{4, 0, 0}}}, 1, 2, "Partition 1 does not lie on the device."},
         {"odd pair partition", {{{0, 4, 4}}, {{4, 3, 5}}}, 0, 1, "BBS 2 must be aligned to 2."},
     };
     for (const Case& c : cases) {
