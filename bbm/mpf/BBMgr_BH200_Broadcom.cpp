@@ -12,6 +12,8 @@
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
+static const char* const kFile = "BBMgr_BH200_Broadcom.cpp";
+
 class BBMgr_BH200_Broadcom : public BBMgr_Qualcomm {
 public:
     BBMgr_BH200_Broadcom(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_dwStartOffset(0) {}
@@ -54,7 +56,7 @@ void BBMgr_BH200_Broadcom::Initialize()
     // at most 4 MiB, the lowest address bit the window flips.
     const uint64_t block_bytes = static_cast<uint64_t>(m_main_words) * m_dev_word_size * m_pages_per_blk;
     if (block_bytes == 0 || block_bytes > 0x400000u || (block_bytes & (block_bytes - 1)) != 0) {
-        Fail(EXC_SETUP, __LINE__, _BBFileName, "Block size does not fit the boot window.");
+        Fail(EXC_SETUP, __LINE__, kFile, "Block size does not fit the boot window.");
         return;
     }
     const uint64_t main_bytes = block_bytes * m_dev_blocks;

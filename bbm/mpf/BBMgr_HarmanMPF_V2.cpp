@@ -14,6 +14,8 @@
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
+static const char* const kFile = "BBMgr_HarmanMPF_V2.cpp";
+
 class BBMgr_HarmanMPF_V2 : public BBMgr_Qualcomm {
 public:
     BBMgr_HarmanMPF_V2(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_used_part_cnt(0)
@@ -66,7 +68,7 @@ void BBMgr_HarmanMPF_V2::Initialize()
     for (uint32_t n = FIRST_COUNTED; n < m_used_part_cnt; n++) {
         char name[48];
         snprintf(name, sizeof(name), "QMP Partition %u validpagecnt", static_cast<unsigned>(n + 1));
-        SFValueGetPrivate(name, &m_valid_page_cnt[n], __LINE__, _BBFileName);
+        SFValueGetPrivate(name, &m_valid_page_cnt[n], __LINE__, kFile);
     }
     m_qmp.CheckLayout(0, true);
     m_qmp.DeselectGaps(true);

@@ -13,6 +13,8 @@
 #include "BBMgr_QualcommMPF.h"
 #include "dbgcon.h"
 
+static const char* const kFile = "BBMgr_QMPwithSpecialBBM.cpp";
+
 class BBMgr_QMP_spBBM : public BBMgr_QualcommMPF {
 public:
     BBMgr_QMP_spBBM(BB_SCHEME_CTOR_PARAMS)
@@ -73,7 +75,7 @@ void BBMgr_QMP_spBBM::Initialize()
     if (m_BBTable == 0) {
         m_BBTable = new (std::nothrow) uint8_t[m_dev_blocks ? m_dev_blocks : 1];
         if (m_BBTable == 0) {
-            Fail(EXC_SETUP, __LINE__, _BBFileName, "Not Enough Available Memory., NULL == m_BBTable\n");
+            Fail(EXC_SETUP, __LINE__, kFile, "Not Enough Available Memory., NULL == m_BBTable\n");
             return;
         }
         memset(m_BBTable, 0, m_dev_blocks);
@@ -103,7 +105,7 @@ bool BBMgr_QMP_spBBM::WidthKnown() const
 {
     if (m_dev_word_size == 1 || m_dev_word_size == 2)
         return true;
-    m_api_p->ExceptionThrow(EXC_SETUP, __LINE__, _BBFileName, "DEVICE WIDTH not supported!\n");
+    m_api_p->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "DEVICE WIDTH not supported!\n");
     return false;
 }
 

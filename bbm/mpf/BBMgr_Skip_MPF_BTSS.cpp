@@ -28,6 +28,8 @@
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
+static const char* const kFile = "BBMgr_Skip_MPF_BTSS.cpp";
+
 class BBMgr_MPF_BTTS : public BBMgr_Qualcomm {
 public:
     BBMgr_MPF_BTTS(BB_SCHEME_CTOR_PARAMS)
@@ -92,14 +94,14 @@ void BBMgr_MPF_BTTS::Initialize()
     m_qmp.CheckStartLength();
     m_qmp.CheckLayout(0, false);
     if (m_main_bytes != SECTORS * SECTOR || m_spare_bytes < PARITY_AT + SECTORS * PARITY_STEP) {
-        Fail(EXC_SETUP, __LINE__, _BBFileName, "The records need pages of 2048 main and 60 spare bytes.");
+        Fail(EXC_SETUP, __LINE__, kFile, "The records need pages of 2048 main and 60 spare bytes.");
         return;
     }
     bool block0 = false;
     for (uint32_t n = 0; n < m_qmp.Count(); n++)
         block0 = block0 || (m_qmp.IsPartitionUsed(n) && m_qmp.At(n).start == 0);
     if (!block0) {
-        Fail(EXC_SETUP, __LINE__, _BBFileName, "No partition holds block 0 for the records.");
+        Fail(EXC_SETUP, __LINE__, kFile, "No partition holds block 0 for the records.");
         return;
     }
     m_qmp.SelectDataRanges(true);
@@ -107,7 +109,7 @@ void BBMgr_MPF_BTTS::Initialize()
     m_ws_size = m_api_p->WorkSpaceGet(&ws);
     m_ws = static_cast<uint8_t*>(ws);
     if (m_ws == 0 || m_ws_size < WORK_SPACE_MIN) {
-        Fail(EXC_DATABASE, __LINE__, _BBFileName, "Work Space not large enough, check Database !!!");
+        Fail(EXC_DATABASE, __LINE__, kFile, "Work Space not large enough, check Database !!!");
         return;
     }
     m_records = 0;
