@@ -216,4 +216,25 @@ TEST(MultiStyle, SetUpRefusals)
     EXPECT_EQ(h.Translate(0), (Dev{{kNone, kNone, kNone, kNone}}));
 }
 
+TEST(MultiStyle, StyleTwoEmptyWhenBbsOneIsNotAboveBbsZero)
+{
+    SchemeHarness h;
+    h.Host().Set("ALG_MBBS: BBS 0 partition", 1);
+    h.Host().Set("ALG_MBBS: BBS 1 partition", 0);
+    SetStyleParts(h.Host(), {{{0, 4, 4}}, {{4, 2, 4}}, {{8, 2, 4}}});
+    BadBlockMgr* s = h.Build(kStyles);
+    const uint16_t* marks = s->GetSpecialBBmark();
+    // Partition 1 is mapped in place, then again by the skip.
+    EXPECT_FALSE(h.PowerUp({{5}}));
+    EXPECT_EQ(h.Translate(5), (Dev{{6, 5, 5, 5}}));
+    EXPECT_EQ(h.Translate(1), (Dev{{1, 1, 1, 1}}));
+    // A second set-up reads the settings again and keeps the mark map.
+    h.Host().Set("ALG_MBBS: BBS 1 partition", 2);
+    s->Initialize();
+    EXPECT_EQ(s->GetSpecialBBmark(), marks);
+    EXPECT_FALSE(h.PowerUp({{5}}));
+    EXPECT_EQ(h.Translate(5), (Dev{{kNone, 5, 5, 5}}));
+    EXPECT_EQ(h.Translate(8), (Dev{{8, 8, 8, 8}}));
+}
+
 }  // namespace
