@@ -169,6 +169,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {251, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC.cpp"},
         {254, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC.cpp"},
         {259, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC.cpp"},
+        {261, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL.cpp"},
         {266, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance.cpp"},
         {278, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC.cpp"},
     };

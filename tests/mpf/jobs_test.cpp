@@ -67,7 +67,8 @@ int ProgramJob(JobRig& rig, const std::vector<uint8_t>& image, uint32_t blocks, 
 // Device blocks 0 .. layout.size() - 1 of the chip; a page in `left_out`
 // (image block, page) got no program cycle.
 void ExpectLayout(sim::NandChip& chip, const std::vector<uint8_t>& image, const std::vector<int>& layout,
-                  const std::set<std::pair<int, uint32_t>>& left_out = {})
+                  const std::set<std::pair<int, uint32_t>>& left_out = {},
+                  const std::set<std::pair<int, uint32_t>>& own = {})
 {
     std::vector<uint8_t> page(kPageBytes);
     for (size_t dev = 0; dev < layout.size(); dev++) {
@@ -80,6 +81,8 @@ void ExpectLayout(sim::NandChip& chip, const std::vector<uint8_t>& image, const 
                 ASSERT_EQ(chip.PageProgramCount(static_cast<uint32_t>(dev), p), 0u) << "page " << p;
                 continue;
             }
+            if (own.count({img, p}))
+                continue;
             chip.PeekPage(static_cast<uint32_t>(dev), p, page.data());
             const uint8_t* at = &image.at((static_cast<size_t>(img) * kPages + p) * kPageBytes);
             ASSERT_TRUE(std::equal(page.begin(), page.end(), at)) << "image block " << img << " page " << p;
@@ -104,6 +107,7 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
         uint32_t id;
         const char* prefix;
         bool blank_pages_left_out;
+        bool boot_page = false;   // page 0 of image block 0 is the scheme's own
     } cases[] = {
         // "NFC MPF" (129), "Marvell File System" (105) and "Infinion
         // Multiple Partitions style" (136) are left to the harness: their
@@ -118,6 +122,7 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
         {"brcm", 231, "QMP Partition", false},
         {"mixed_ecc", 259, "QMP Partition", false},
         {"harman_v2", 221, "QMP Partition", false},
+        {"boot_loader_ecc", 261, "QMP Partition", false, true},
     };
     const uint32_t kBlocks = 12;
     std::vector<uint8_t> image = StampedImage(kBlocks);
@@ -127,6 +132,10 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
         SCOPED_TRACE(c.name);
         std::map<std::string, uint32_t> f;
         AddParts(f, {{0, 5, 4}, {6, 11, 4}}, c.prefix);
+        // The boot page's ECC sits where the default bad-block mark is
+        // looked for in the data.
+        if (c.boot_page)
+            f["Check BB Marker In DataFile"] = 0;
         sim::ProgrammerConfig cfg = SchemeConfig(c.id, f);
         for (int n = 0; n < 4; n++)
             cfg.sockets[n].factory_bad = kBad[n];
@@ -137,7 +146,10 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
             left_out.insert({2, 5});
         for (unsigned n = 1; n <= 4; n++) {
             SCOPED_TRACE("host socket " + std::to_string(n));
-            ExpectLayout(rig.Chip(n), image, kLayout[n - 1], left_out);
+            std::set<std::pair<int, uint32_t>> own;
+            if (c.boot_page)
+                own.insert({0, 0});
+            ExpectLayout(rig.Chip(n), image, kLayout[n - 1], left_out, own);
         }
         EXPECT_TRUE(rig.Host().FailReports().empty());
     }

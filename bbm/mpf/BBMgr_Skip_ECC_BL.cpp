@@ -1,0 +1,179 @@
+// "Skip ECC BL": the sixteen-partition skip of "QMP Partition 1 Start" ..
+// "QMP Partition 16 Length" (image block Start + j on the partition's j-th
+// good block, only the data ranges programmed, short sockets "... on SKT
+// %d"), with a boot-loader table on page 0 of block 0, per socket (M main
+// bytes, at least 2048; bytes not named are 0xFF; the image's spare area of
+// this page is not programmed):
+//
+//   0 .. 7, 40 .. M - 1   the image's page 0 of block 0, main area
+//   8 .. 39               the device blocks of image blocks 1 .. 32, one byte
+//                         each, 0xFF for a block in no partition
+//   M + 4j .. M + 4j + 2  SmartMedia ECC of main bytes 256j .. 256j + 255
+//                         (j = 0 .. 7): NOT(LP7..LP0), NOT(LP15..LP8), the
+//                         column byte; M + 4j + 3 stays 0xFF
+//
+// A socket that would need a device block above 254 in the table is refused.
+// No mark map is offered.
+#include <stdio.h>
+#include <string.h>
+
+#include "Hamming.h"
+#include "SchemeCtor.h"
+#include "dbgcon.h"
+#include "mpf/QmpPartitionTable.h"
+#include "skip/BBMgr_Qualcomm.h"
+
+static const char* const kFile = "BBMgr_Skip_ECC_BL.cpp";
+
+class BBMgr_Skip_ECC_BL : public BBMgr_Qualcomm {
+public:
+    BBMgr_Skip_ECC_BL(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this)
+    {
+        for (int s = 0; s < MAX_SOCKET_NUM; s++) {
+            m_bl_table[s] = 0;
+            m_bl_page[s] = 0;
+        }
+    }
+    ~BBMgr_Skip_ECC_BL() override
+    {
+        dbgprintf("BBMgr_Skip_ECC_BL: dtor\n");
+        for (int s = 0; s < MAX_SOCKET_NUM; s++) {
+            if (m_bl_table[s])
+                m_api_p->MemFree(m_bl_table[s]);
+            if (m_bl_page[s])
+                m_api_p->MemFree(m_bl_page[s]);
+            m_bl_table[s] = 0;
+            m_bl_page[s] = 0;
+        }
+        m_qmp.Release();
+    }
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_ECC_BL, p); }
+
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
+    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    bool BadBlocksReadNotify() override;
+
+private:
+    enum {
+        TABLE_ENTRIES = 33,     // image blocks 1 .. 33
+        PAGE_ENTRIES = 32,      // those on the page: image blocks 1 .. 32
+        TABLE_AT = 8,
+        CHUNK = 256,
+        CHUNKS = 8,
+        NO_BLOCK = 0xFF,
+        MIN_MAIN_BYTES = CHUNK * CHUNKS
+    };
+    uint8_t* TakeFilled(uint32_t bytes, const char* what);
+
+    QmpPartitionTable m_qmp;
+    uint8_t* m_bl_table[MAX_SOCKET_NUM];   // 34 bytes: the device block of image block i + 1
+    uint8_t* m_bl_page[MAX_SOCKET_NUM];    // page 0 of block 0 for the socket
+};
+
+static const char* _BBSchemeName = "Skip ECC BL";
+static const char* _BBFileName = "..\\BBMgr_Skip_ECC_BL.cpp";
+static uint32_t _BBUniqueID = 261;
+static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_ECC_BL::Construct;
+BB_SCHEME_REGISTRATION(BBMgr_Skip_ECC_BL)
+
+uint8_t* BBMgr_Skip_ECC_BL::TakeFilled(uint32_t bytes, const char* what)
+{
+    uint8_t* p = static_cast<uint8_t*>(m_api_p->MemAlloc(bytes));
+    if (p == 0) {
+        char text[64];
+        snprintf(text, sizeof(text), "Not enough memory for %s", what);
+        Fail(EXC_SETUP, __LINE__, kFile, text);
+        return 0;
+    }
+    memset(p, 0xFF, bytes);
+    return p;
+}
+
+void BBMgr_Skip_ECC_BL::Initialize()
+{
+    BadBlockMgr::Initialize();
+    if (m_mainarea_sz_bytes < MIN_MAIN_BYTES || m_spare_sz_bytes < 4u * CHUNKS) {
+        Fail(EXC_SETUP, __LINE__, kFile, "The boot-loader page needs 2048 main and 32 spare bytes.");
+        return;
+    }
+    m_qmp.ReadSettings(QmpPartitionTable::kQmpNames, QmpPartitionTable::FIXED_PARTITIONS);
+    m_qmp.CheckLayout(0, true);
+    m_qmp.DeselectGaps(true);
+    m_qmp.TakeMaps();
+    m_qmp.BuildSpareMarkMap();
+    for (int s = 0; s < MAX_SOCKET_NUM; s++) {
+        if (m_bl_table[s] == 0)
+            m_bl_table[s] = TakeFilled(TABLE_ENTRIES + 1, "the boot-loader table");
+        if (m_bl_page[s] == 0)
+            m_bl_page[s] = TakeFilled(m_page_sz_bytes + 100, "the boot-loader page");
+    }
+}
+
+bool BBMgr_Skip_ECC_BL::BadBlocksReadNotify()
+{
+    bool stop = BadBlockMgr::BadBlocksReadNotify();
+    if (!stop)
+        stop = m_qmp.MapSkip(QmpPartitionTable::TEXT_SKT, 0);
+    const uint16_t active = ActiveDUTMaskGet();
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
+        if (m_bl_table[s] == 0)
+            continue;
+        bool fits = true;
+        for (uint32_t i = 0; i < TABLE_ENTRIES; i++) {
+            uint32_t dev = 0;
+            uint32_t d[MAX_SOCKET_NUM];
+            m_qmp.Translate(i + 1, d);
+            dev = d[s];
+            // 0xFF says "no partition": a device block from 255 on has no entry.
+            if (dev >= m_dev_blocks) {
+                m_bl_table[s][i] = NO_BLOCK;
+                continue;
+            }
+            if (dev >= NO_BLOCK && i < PAGE_ENTRIES)
+                fits = false;
+            m_bl_table[s][i] = static_cast<uint8_t>(dev);
+        }
+        if (!fits && !stop && (active & (1u << s)) != 0) {
+            char line[80];
+            snprintf(line, sizeof(line), "Boot-loader table needs a block above 254 on SKT %d \n",
+                     static_cast<int>(SocketNumChange(s + 1)));
+            if (SocketRefuse(s, line))
+                stop = true;
+        }
+    }
+    return stop;
+}
+
+void BBMgr_Skip_ECC_BL::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
+                                    ImagePageInfo& win)
+{
+    m_qmp.PageData(block, page, mode, data, win);
+    if (block != 0 || page != 0)
+        return;
+    const uint8_t* image = 0;
+    for (int s = 0; s < MAX_SOCKET_NUM && image == 0; s++)
+        image = data[s];
+    mode = DATA_MODE_PER_SOCKET;
+    const uint32_t main = m_mainarea_sz_bytes;
+    for (int s = 0; s < MAX_SOCKET_NUM; s++) {
+        uint8_t* p = m_bl_page[s];
+        if (data[s] == 0 || p == 0 || image == 0) {
+            data[s] = 0;
+            continue;
+        }
+        memset(p, 0xFF, m_page_sz_bytes);
+        memcpy(p, image, main);
+        memcpy(p + TABLE_AT, m_bl_table[s], PAGE_ENTRIES);
+        for (uint32_t j = 0; j < CHUNKS; j++) {
+            uint8_t out1 = 0, out2 = 0, out3 = 0;
+            SmartMediaEcc21(p + CHUNK * j, &out1, &out2, &out3);
+            p[main + 4 * j] = out2;
+            p[main + 4 * j + 1] = out1;
+            p[main + 4 * j + 2] = out3;
+        }
+        data[s] = p;
+    }
+}
