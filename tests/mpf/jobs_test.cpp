@@ -108,13 +108,16 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
         const char* prefix;
         bool blank_pages_left_out;
         bool boot_page = false;   // page 0 of image block 0 is the scheme's own
+        // Spare words the scheme's mark map ANDs with word 0: the factory
+        // bad blocks carry their mark there too.
+        std::vector<uint32_t> mark_words = {};
+        bool zero_filled = false;   // pages 0 and 1 of each bad block get zeros
     } cases[] = {
-        // "NFC MPF" (129), "Marvell File System" (105) and "Infinion
-        // Multiple Partitions style" (136) are left to the harness: their
-        // mark maps AND spare word 0 with words 5 or 26 and 27, and these
-        // parts carry their factory mark in word 0 only.
         {"core", 26, "QMP Partition", false},
         {"generic", 116, "QMP Partition", false},
+        {"nfc", 129, "QMP Partition", false, false, {5}, true},
+        {"marvell", 105, "QMP Partition", false, false, {5}},
+        {"infineon", 136, "IMP Partition", false, false, {26, 27}},
         {"x_loader", 114, "QMP Partition", false},
         {"mlc_leaves_blank_pages_out", 153, "QMP Partition", true},
         {"harman", 190, "QMP Partition", false},
@@ -140,6 +143,13 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
         for (int n = 0; n < 4; n++)
             cfg.sockets[n].factory_bad = kBad[n];
         JobRig rig(cfg);
+        for (unsigned n = 1; n <= 4; n++)
+            for (uint32_t b : kBad[n - 1])
+                for (uint32_t w : c.mark_words) {
+                    sim::BadBlockMark m = sim::BadBlockMark::SpareWord(b);
+                    m.byte_offset = kMainBytes + 2 * w;
+                    rig.Chip(n).ApplyFactoryMark(m);
+                }
         ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
         std::set<std::pair<int, uint32_t>> left_out;
         if (c.blank_pages_left_out)
@@ -149,7 +159,19 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
             std::set<std::pair<int, uint32_t>> own;
             if (c.boot_page)
                 own.insert({0, 0});
-            ExpectLayout(rig.Chip(n), image, kLayout[n - 1], left_out, own);
+            std::vector<int> layout = kLayout[n - 1];
+            if (c.zero_filled) {
+                std::vector<uint8_t> page(kPageBytes);
+                for (uint32_t b : kBad[n - 1]) {
+                    SCOPED_TRACE("bad block " + std::to_string(b));
+                    for (uint32_t p = 0; p < kPages; p++)
+                        ASSERT_EQ(rig.Chip(n).PageProgramCount(b, p), p < 2 ? 1u : 0u) << p;
+                    rig.Chip(n).PeekPage(b, 0, page.data());
+                    EXPECT_EQ(std::count(page.begin(), page.begin() + kMainBytes, 0), static_cast<long>(kMainBytes));
+                    layout[b] = S;
+                }
+            }
+            ExpectLayout(rig.Chip(n), image, layout, left_out, own);
         }
         EXPECT_TRUE(rig.Host().FailReports().empty());
     }
