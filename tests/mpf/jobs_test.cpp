@@ -413,4 +413,29 @@ TEST(MpfJobs, CountedTableBlocksOfAnUnusedPartitionAreLeftOutEverywhere)
     ExpectLayout(rig.Chip(2), image, {E, E, E, E, E, E, E, E, E, E, 10, 11, 12, 13, E, E});
 }
 
+
+TEST(MpfJobs, MainAreaMarkOnPageOneMakesTheBlockBadOnItsSocketOnly)
+{
+    std::map<std::string, uint32_t> f = {{"bad block detection", 1}};
+    AddParts(f, {{0, 5, 4}, {6, 11, 4}});
+    JobRig rig(SchemeConfig(219, f));
+    // Host socket 2: word 0 of page 1 of block 2 written (its page 0 erased).
+    sim::BadBlockMark m = sim::BadBlockMark::MainByte(2, 0);
+    m.pages = {1};
+    rig.Chip(2).ApplyFactoryMark(m);
+    const uint32_t kBlocks = 12;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
+    const std::vector<std::string> lines = {
+        "If use the BBM specified BBM detection, then:\n",
+        "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #2 bytes\n",
+        "In page #0 to #1, (0 based) of each block\n", "----------------------------------------------\n"};
+    for (const std::string& l : lines)
+        EXPECT_TRUE(rig.LogHas(l)) << l;
+    ExpectLayout(rig.Chip(2), image, {0, 1, S, 2, 3, E, 6, 7, 8, 9, E, E});
+    for (unsigned n : {1u, 3u, 4u})
+        ExpectLayout(rig.Chip(n), image, kLayout[2]);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+}
+
 }  // namespace
