@@ -18,16 +18,17 @@
 #include <string.h>
 
 #include "Hamming.h"
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
 static const char* const kFile = "BBMgr_Skip_ECC_BL.cpp";
 
-class BBMgr_Skip_ECC_BL : public BBMgr_Qualcomm {
+class BBMgr_Skip_ECC_BL : public SchemeClass<BBMgr_Skip_ECC_BL, BBMgr_Qualcomm> {
 public:
-    BBMgr_Skip_ECC_BL(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this)
+    static constexpr const char* kDtorText = "BBMgr_Skip_ECC_BL: dtor\n";
+    BBMgr_Skip_ECC_BL(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this)
     {
         for (int s = 0; s < MAX_SOCKET_NUM; s++) {
             m_bl_table[s] = 0;
@@ -36,7 +37,6 @@ public:
     }
     ~BBMgr_Skip_ECC_BL() override
     {
-        dbgprintf("BBMgr_Skip_ECC_BL: dtor\n");
         for (int s = 0; s < MAX_SOCKET_NUM; s++) {
             if (m_bl_table[s])
                 m_api_p->MemFree(m_bl_table[s]);
@@ -47,7 +47,6 @@ public:
         }
         m_qmp.Release();
     }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_ECC_BL, p); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -73,11 +72,6 @@ private:
     uint8_t* m_bl_page[MAX_SOCKET_NUM];    // page 0 of block 0 for the socket
 };
 
-static const char* _BBSchemeName = "Skip ECC BL";
-static const char* _BBFileName = "..\\BBMgr_Skip_ECC_BL.cpp";
-static uint32_t _BBUniqueID = 261;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_ECC_BL::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_ECC_BL)
 
 uint8_t* BBMgr_Skip_ECC_BL::TakeFilled(uint32_t bytes, const char* what)
 {
@@ -140,7 +134,7 @@ bool BBMgr_Skip_ECC_BL::BadBlocksReadNotify()
             char line[80];
             snprintf(line, sizeof(line), "Boot-loader table needs a block above 254 on SKT %d \n",
                      static_cast<int>(SocketNumChange(s + 1)));
-            if (SocketRefuse(s, line))
+            if (RefuseSocket(s, line))
                 stop = true;
         }
     }
@@ -177,3 +171,5 @@ void BBMgr_Skip_ECC_BL::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& 
         data[s] = p;
     }
 }
+
+BB_SCHEME(BBMgr_Skip_ECC_BL, BBMgr_Skip_ECC_BL, 261, "Skip ECC BL");

@@ -23,17 +23,18 @@
 #include "Bch.h"
 #include "Crc.h"
 #include "OnFlashFields.h"
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
 static const char* const kFile = "BBMgr_Skip_MPF_BTSS.cpp";
 
-class BBMgr_MPF_BTTS : public BBMgr_Qualcomm {
+class BBMgr_MPF_BTTS : public SchemeClass<BBMgr_MPF_BTTS, BBMgr_Qualcomm> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_MPF_BTTS: dtor\n";
     BBMgr_MPF_BTTS(BB_SCHEME_CTOR_PARAMS)
-        : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_ws_size(0), m_ws(0), m_records(0)
+        : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_ws_size(0), m_ws(0), m_records(0)
     {
         m_main_bytes = m_main_words * m_dev_word_size;
         m_spare_bytes = m_spare_words * m_dev_word_size;
@@ -42,10 +43,8 @@ public:
     }
     ~BBMgr_MPF_BTTS() override
     {
-        dbgprintf("BBMgr_MPF_BTTS: dtor\n");
         m_qmp.Release();
     }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MPF_BTTS, p); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -79,11 +78,6 @@ private:
     uint8_t m_records;   // bit s: socket s's records are built
 };
 
-static const char* _BBSchemeName = "Skip MPF BTSS";
-static const char* _BBFileName = "..\\BBMgr_Skip_MPF_BTSS.cpp";
-static uint32_t _BBUniqueID = 237;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MPF_BTTS::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_MPF_BTSS)
 
 static const QmpPartitionTable::SettingNames kBtssNames = {"QMP Partition", 1, true};
 
@@ -131,7 +125,7 @@ bool BBMgr_MPF_BTTS::WriteRecords(uint32_t s)
         char line[80];
         snprintf(line, sizeof(line), "Bad block list does not fit block 0 on DUT%d \n",
                  static_cast<int>(SocketNumChange(s + 1)));
-        return SocketRefuse(s, line);
+        return RefuseSocket(s, line);
     }
     uint8_t* list = ListPage(s);
     static const uint8_t kListMagic[4] = {0xBA, 0xDD, 0xB1, 0x0C};
@@ -183,3 +177,5 @@ void BBMgr_MPF_BTTS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mod
         data[s] = ok ? (page < LIST_PAGES ? ListPage(s) : StatusPage(s)) : 0;
     }
 }
+
+BB_SCHEME(BBMgr_Skip_MPF_BTSS, BBMgr_MPF_BTTS, 237, "Skip MPF BTSS");

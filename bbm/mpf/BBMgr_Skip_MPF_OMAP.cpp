@@ -5,20 +5,19 @@
 // ranges are programmed. Short sockets: "... on SKT %d". Mark map by the
 // mark settings, its length by the main area: 512 bytes 16 entries, 2048
 // bytes 64, 4096 bytes 224; other page sizes offer no map.
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_Skip_MPF_OMAP : public BBMgr_Qualcomm {
+class BBMgr_Skip_MPF_OMAP : public SchemeClass<BBMgr_Skip_MPF_OMAP, BBMgr_Qualcomm> {
 public:
-    BBMgr_Skip_MPF_OMAP(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
+    static constexpr const char* kDtorText = "BBMgr_Skip_MPF_OMAP: dtor\n";
+    BBMgr_Skip_MPF_OMAP(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
     ~BBMgr_Skip_MPF_OMAP() override
     {
-        dbgprintf("BBMgr_Skip_MPF_OMAP: dtor\n");
         m_qmp.Release();
     }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_MPF_OMAP, p); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -39,11 +38,6 @@ private:
     QmpPartitionTable m_qmp;
 };
 
-static const char* _BBSchemeName = "Qualcomm Multiple Partition style";
-static const char* _BBFileName = "..\\BBMgr_Skip_MPF_OMAP.cpp";
-static uint32_t _BBUniqueID = 217;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_MPF_OMAP::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_MPF_OMAP)
 
 void BBMgr_Skip_MPF_OMAP::Initialize()
 {
@@ -57,3 +51,5 @@ void BBMgr_Skip_MPF_OMAP::Initialize()
     if (entries != 0)
         m_qmp.BuildMarkMap(entries);
 }
+
+BB_SCHEME(BBMgr_Skip_MPF_OMAP, BBMgr_Skip_MPF_OMAP, 217, "Qualcomm Multiple Partition style");

@@ -446,7 +446,7 @@ bool QmpPartitionTable::ReportShort(uint32_t s, uint32_t n, SOCKET_TEXT_E text)
         snprintf(line, sizeof(line), "Not enough blocks in partition %d on DUT%d \n", static_cast<int>(n), k);
     else
         snprintf(line, sizeof(line), "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(n), k);
-    return m_owner.SocketRefuse(s, line);
+    return m_owner.RefuseSocket(s, line);
 }
 
 bool QmpPartitionTable::AssertInDevice(const Partition& p) const
@@ -546,7 +546,7 @@ bool QmpPartitionTable::MapOneToOneThenSkip(uint32_t data_offset_blocks)
                 char line[48];
                 snprintf(line, sizeof(line), "Block#7 is bad on DUT%d \n",
                          static_cast<int>(BadBlockMgr::SocketNumChange(s + 1)));
-                if (m_owner.SocketRefuse(s, line))
+                if (m_owner.RefuseSocket(s, line))
                     stop = true;
             }
             if (!AssertInDevice(p))
