@@ -18,10 +18,7 @@ class BBMgr_BH200_Broadcom : public SchemeClass<BBMgr_BH200_Broadcom, BBMgr_Qual
 public:
     static constexpr const char* kDtorText = "BBMgr_BH200_Broadcom: dtor\n";
     BBMgr_BH200_Broadcom(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_dwStartOffset(0) {}
-    ~BBMgr_BH200_Broadcom() override
-    {
-        m_qmp.Release();
-    }
+    ~BBMgr_BH200_Broadcom() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -30,7 +27,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
@@ -40,7 +40,6 @@ private:
     QmpPartitionTable m_qmp;
     uint32_t m_dwStartOffset;   // O
 };
-
 
 void BBMgr_BH200_Broadcom::Initialize()
 {

@@ -10,17 +10,12 @@
 
 #include "dbgcon.h"
 
-
 static const QmpPartitionTable::FixedMarks kMarks8 = {7, 2, {{0, BBMARK_CODE_LOBYTE_AND}, {5, BBMARK_CODE_LOBYTE_AND}}};
 static const QmpPartitionTable::FixedMarks kMarks16 = {7, 2, {{0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}}};
 
 BBMgr_GenericMPF::BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
-BBMgr_GenericMPF::~BBMgr_GenericMPF()
-{
-    m_qmp.Release();
-}
-
+BBMgr_GenericMPF::~BBMgr_GenericMPF() { m_qmp.Release(); }
 
 void BBMgr_GenericMPF::Initialize()
 {
@@ -40,8 +35,7 @@ void BBMgr_GenericMPF::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block
 
 uint32_t BBMgr_GenericMPF::NumBlocksProgGet() { return m_dev_blocks; }
 
-void BBMgr_GenericMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
-                                   ImagePageInfo& win)
+void BBMgr_GenericMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win)
 {
     m_qmp.PageData(block, page, mode, data, win);
 }

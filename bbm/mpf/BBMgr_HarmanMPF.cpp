@@ -12,10 +12,7 @@ class BBMgr_HarmanMPF : public SchemeClass<BBMgr_HarmanMPF, BBMgr_Qualcomm> {
 public:
     static constexpr const char* kDtorText = "BBMgr_HarmanMPF: dtor\n";
     BBMgr_HarmanMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_HarmanMPF() override
-    {
-        m_qmp.Release();
-    }
+    ~BBMgr_HarmanMPF() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -24,7 +21,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
@@ -35,7 +35,6 @@ public:
 private:
     QmpPartitionTable m_qmp;
 };
-
 
 void BBMgr_HarmanMPF::Initialize()
 {

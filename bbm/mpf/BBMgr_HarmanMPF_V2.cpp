@@ -24,16 +24,16 @@ public:
         for (int n = 0; n < QmpPartitionTable::FIXED_PARTITIONS; n++)
             m_valid_page_cnt[n] = 0;
     }
-    ~BBMgr_HarmanMPF_V2() override
-    {
-        m_qmp.Release();
-    }
+    ~BBMgr_HarmanMPF_V2() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
@@ -48,7 +48,6 @@ private:
     uint32_t m_valid_page_cnt[QmpPartitionTable::FIXED_PARTITIONS];
     uint32_t m_used_part_cnt;   // used partitions from the first up to the first unused one
 };
-
 
 void BBMgr_HarmanMPF_V2::Initialize()
 {

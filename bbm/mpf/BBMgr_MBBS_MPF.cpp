@@ -24,10 +24,7 @@ public:
         m_bbs_last[0] = 0;
         m_bbs_last[1] = 1;
     }
-    ~BBMgr_MBBS_MPF() override
-    {
-        m_qmp.Release();
-    }
+    ~BBMgr_MBBS_MPF() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -36,7 +33,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapStyles(m_bbs_last[0], m_bbs_last[1]);
@@ -51,7 +51,6 @@ private:
     QmpPartitionTable m_qmp;
     uint32_t m_bbs_last[2];   // last partition index of style 1, of style 2
 };
-
 
 void BBMgr_MBBS_MPF::Initialize()
 {

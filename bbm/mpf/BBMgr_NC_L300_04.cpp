@@ -14,10 +14,7 @@ class BBMgr_NC_L300_04 : public SchemeClass<BBMgr_NC_L300_04, BBMgr_Qualcomm> {
 public:
     static constexpr const char* kDtorText = "BBMgr_NC_L300_04: dtor\n";
     BBMgr_NC_L300_04(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_data_offset_blks(0) {}
-    ~BBMgr_NC_L300_04() override
-    {
-        m_qmp.Release();
-    }
+    ~BBMgr_NC_L300_04() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -26,7 +23,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapOneToOneThenSkip(m_data_offset_blks);
@@ -41,7 +41,6 @@ private:
     QmpPartitionTable m_qmp;
     uint32_t m_data_offset_blks;   // D
 };
-
 
 void BBMgr_NC_L300_04::Initialize()
 {

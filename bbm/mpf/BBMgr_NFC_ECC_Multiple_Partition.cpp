@@ -21,8 +21,8 @@ private:
     SpecialBBmarkMap m_nfc_marks;
 };
 
-
-static const QmpPartitionTable::FixedMarks kMarks8 = {55, 2, {{0, BBMARK_CODE_LOBYTE_AND}, {53, BBMARK_CODE_LOBYTE_AND}}};
+static const QmpPartitionTable::FixedMarks kMarks8 = {
+    55, 2, {{0, BBMARK_CODE_LOBYTE_AND}, {53, BBMARK_CODE_LOBYTE_AND}}};
 static const QmpPartitionTable::FixedMarks kMarks16 = {7, 2, {{0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}}};
 
 void BBMgr_NFC_ECC_Multiple_Parition::Initialize()

@@ -19,7 +19,11 @@ class BBMgr_QMP_spBBM : public SchemeClass<BBMgr_QMP_spBBM, BBMgr_QualcommMPF> {
 public:
     static constexpr const char* kDtorText = "BBMgr_QMP_spBBM Destruct()\n";
     BBMgr_QMP_spBBM(BB_SCHEME_CTOR_PARAMS)
-        : SchemeClass(BB_SCHEME_CTOR_ARGS), m_BBTable(0), m_bbm_page(0), m_bbm_pages(2), m_bbm_main_offset(0),
+        : SchemeClass(BB_SCHEME_CTOR_ARGS),
+          m_BBTable(0),
+          m_bbm_page(0),
+          m_bbm_pages(2),
+          m_bbm_main_offset(0),
           m_bbm_main_bytes(0)
     {
         dbgprintf("BBMgr_QMP_spBBM construct\n");
@@ -44,13 +48,12 @@ private:
     bool WidthKnown() const;
     void ReadOptional(const char* name, uint16_t& value, uint32_t limit, bool inclusive);
 
-    uint8_t* m_BBTable;          // per device block, bit s: bad on socket s
+    uint8_t* m_BBTable;   // per device block, bit s: bad on socket s
     uint16_t m_bbm_page;
     uint16_t m_bbm_pages;
-    uint16_t m_bbm_main_offset;  // bus words
+    uint16_t m_bbm_main_offset;   // bus words
     uint16_t m_bbm_main_bytes;
 };
-
 
 void BBMgr_QMP_spBBM::ReadOptional(const char* name, uint16_t& value, uint32_t limit, bool inclusive)
 {

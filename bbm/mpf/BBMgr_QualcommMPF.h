@@ -13,7 +13,6 @@ public:
     BBMgr_QualcommMPF(BB_SCHEME_CTOR_PARAMS);
     ~BBMgr_QualcommMPF() override;
 
-
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
     uint32_t NumBlocksProgGet() override;

@@ -10,17 +10,12 @@
 
 #include "dbgcon.h"
 
-
 BBMgr_QualcommMPF_21::BBMgr_QualcommMPF_21(BB_SCHEME_CTOR_PARAMS)
     : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_data_offset_blks(0)
 {
 }
 
-BBMgr_QualcommMPF_21::~BBMgr_QualcommMPF_21()
-{
-    m_qmp.Release();
-}
-
+BBMgr_QualcommMPF_21::~BBMgr_QualcommMPF_21() { m_qmp.Release(); }
 
 void BBMgr_QualcommMPF_21::Initialize()
 {

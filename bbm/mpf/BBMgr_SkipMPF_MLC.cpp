@@ -15,16 +15,16 @@ class BBMgr_SkipMPF_MLC : public SchemeClass<BBMgr_SkipMPF_MLC, BBMgr_Qualcomm> 
 public:
     static constexpr const char* kDtorText = "BBMgr_SkipMPF_MLC: dtor\n";
     BBMgr_SkipMPF_MLC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_SkipMPF_MLC() override
-    {
-        m_qmp.Release();
-    }
+    ~BBMgr_SkipMPF_MLC() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
@@ -35,7 +35,6 @@ public:
 private:
     QmpPartitionTable m_qmp;
 };
-
 
 void BBMgr_SkipMPF_MLC::Initialize()
 {

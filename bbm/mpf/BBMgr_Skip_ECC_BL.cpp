@@ -52,13 +52,16 @@ public:
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override;
 
 private:
     enum {
-        TABLE_ENTRIES = 33,     // image blocks 1 .. 33
-        PAGE_ENTRIES = 32,      // those on the page: image blocks 1 .. 32
+        TABLE_ENTRIES = 33,   // image blocks 1 .. 33
+        PAGE_ENTRIES = 32,    // those on the page: image blocks 1 .. 32
         TABLE_AT = 8,
         CHUNK = 256,
         CHUNKS = 8,
@@ -71,7 +74,6 @@ private:
     uint8_t* m_bl_table[MAX_SOCKET_NUM];   // 34 bytes: the device block of image block i + 1
     uint8_t* m_bl_page[MAX_SOCKET_NUM];    // page 0 of block 0 for the socket
 };
-
 
 uint8_t* BBMgr_Skip_ECC_BL::TakeFilled(uint32_t bytes, const char* what)
 {

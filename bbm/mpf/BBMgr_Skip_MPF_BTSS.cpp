@@ -41,25 +41,25 @@ public:
         m_page_bytes = m_main_bytes + m_spare_bytes;
         m_block_bytes = m_page_bytes * m_pages_per_blk;
     }
-    ~BBMgr_MPF_BTTS() override
-    {
-        m_qmp.Release();
-    }
+    ~BBMgr_MPF_BTTS() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override;
 
 private:
     enum {
         SECTOR = 512,
         SECTORS = 4,
-        PARITY_AT = 4,         // spare offset of the first parity field
-        PARITY_STEP = 14,      // 13 parity bytes and one 0xFF
-        LIST_PAGES = 3,        // pages 0..2 hold the list, page 3 the status
+        PARITY_AT = 4,      // spare offset of the first parity field
+        PARITY_STEP = 14,   // 13 parity bytes and one 0xFF
+        LIST_PAGES = 3,     // pages 0..2 hold the list, page 3 the status
         STATUS_CRC_AT = 2020,
         WORK_SPACE_MIN = 0x4200
     };
@@ -77,7 +77,6 @@ private:
     uint8_t* m_ws;
     uint8_t m_records;   // bit s: socket s's records are built
 };
-
 
 static const QmpPartitionTable::SettingNames kBtssNames = {"QMP Partition", 1, true};
 

@@ -14,10 +14,7 @@ class BBMgr_Skip_MPF_OMAP : public SchemeClass<BBMgr_Skip_MPF_OMAP, BBMgr_Qualco
 public:
     static constexpr const char* kDtorText = "BBMgr_Skip_MPF_OMAP: dtor\n";
     BBMgr_Skip_MPF_OMAP(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_Skip_MPF_OMAP() override
-    {
-        m_qmp.Release();
-    }
+    ~BBMgr_Skip_MPF_OMAP() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -26,7 +23,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_SKT, 0);
@@ -37,7 +37,6 @@ public:
 private:
     QmpPartitionTable m_qmp;
 };
-
 
 void BBMgr_Skip_MPF_OMAP::Initialize()
 {

@@ -189,8 +189,8 @@ void QmpPartitionTable::CheckLayout(uint32_t data_offset_blocks, bool consecutiv
         }
         // A partition whose End lies outside the device is stopped by the
         // map's assertion at power-up instead.
-        if (p.end < dev &&
-            static_cast<int64_t>(p.length) + data_offset_blocks > static_cast<int64_t>(p.end) - p.start + 1) {
+        if (p.end<dev&& static_cast<int64_t>(p.length) + data_offset_blocks> static_cast<int64_t>(p.end) - p.start +
+            1) {
             FailPartition(__LINE__, "Partition %d data does not fit the partition.", n, 0);
             return;
         }
@@ -233,7 +233,10 @@ static uint64_t DataEnd(const QmpPartitionTable::Partition& p)
     return e < 0 ? 0 : static_cast<uint64_t>(e);
 }
 
-static uint64_t StartOf(const QmpPartitionTable::Partition& p) { return p.start < 0 ? 0 : static_cast<uint64_t>(p.start); }
+static uint64_t StartOf(const QmpPartitionTable::Partition& p)
+{
+    return p.start < 0 ? 0 : static_cast<uint64_t>(p.start);
+}
 
 void QmpPartitionTable::DeselectGaps(bool last_index_tail)
 {
@@ -556,7 +559,8 @@ bool QmpPartitionTable::MapOneToOneThenSkip(uint32_t data_offset_blocks)
             uint32_t budget = CountBad(s, static_cast<uint32_t>(p.start), 0xFFFFFFFFu);
             int64_t m = static_cast<int64_t>(p.start) - d;
             for (int64_t k = p.start; k <= static_cast<int64_t>(p.end); k++) {
-                for (uint32_t i = 0; i < budget && m >= 0 && m < 0xFFFFFFFFll && IsListed(s, static_cast<uint32_t>(m)); i++)
+                for (uint32_t i = 0; i < budget && m >= 0 && m < 0xFFFFFFFFll && IsListed(s, static_cast<uint32_t>(m));
+                     i++)
                     m++;
                 m_map.Set(s, static_cast<uint32_t>(k), m < 0 ? UNMAPPED : StoreOf(static_cast<uint64_t>(m)));
                 m++;
