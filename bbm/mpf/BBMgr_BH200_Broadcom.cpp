@@ -18,7 +18,6 @@ class BBMgr_BH200_Broadcom : public SchemeClass<BBMgr_BH200_Broadcom, BBMgr_Qual
 public:
     static constexpr const char* kDtorText = "BBMgr_BH200_Broadcom: dtor\n";
     BBMgr_BH200_Broadcom(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_dwStartOffset(0) {}
-    ~BBMgr_BH200_Broadcom() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }

@@ -15,8 +15,6 @@ static const QmpPartitionTable::FixedMarks kMarks16 = {7, 2, {{0, BBMARK_CODE_WO
 
 BBMgr_GenericMPF::BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
-BBMgr_GenericMPF::~BBMgr_GenericMPF() { m_qmp.Release(); }
-
 void BBMgr_GenericMPF::Initialize()
 {
     BadBlockMgr::Initialize();

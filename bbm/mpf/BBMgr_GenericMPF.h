@@ -12,7 +12,6 @@ class BBMgr_GenericMPF : public SchemeClass<BBMgr_GenericMPF, BBMgr_Qualcomm> {
 public:
     static constexpr const char* kDtorText = "BBMgr_GenericMPF: dtor\n";
     BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_GenericMPF() override;
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;

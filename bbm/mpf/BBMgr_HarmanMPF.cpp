@@ -12,7 +12,6 @@ class BBMgr_HarmanMPF : public SchemeClass<BBMgr_HarmanMPF, BBMgr_Qualcomm> {
 public:
     static constexpr const char* kDtorText = "BBMgr_HarmanMPF: dtor\n";
     BBMgr_HarmanMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_HarmanMPF() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }

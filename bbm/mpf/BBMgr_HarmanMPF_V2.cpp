@@ -24,7 +24,6 @@ public:
         for (int n = 0; n < QmpPartitionTable::FIXED_PARTITIONS; n++)
             m_valid_page_cnt[n] = 0;
     }
-    ~BBMgr_HarmanMPF_V2() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }

@@ -14,7 +14,6 @@ class BBMgr_InfinionMPF : public SchemeClass<BBMgr_InfinionMPF, BBMgr_Qualcomm> 
 public:
     static constexpr const char* kDtorText = "BBMgr_InfinionMPF: dtor\n";
     BBMgr_InfinionMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_InfinionMPF() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }

@@ -24,7 +24,6 @@ public:
         m_bbs_last[0] = 0;
         m_bbs_last[1] = 1;
     }
-    ~BBMgr_MBBS_MPF() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }

@@ -14,7 +14,6 @@ class BBMgr_Marvell : public SchemeClass<BBMgr_Marvell, BBMgr_Qualcomm> {
 public:
     static constexpr const char* kDtorText = "BBMgr_Marvell: dtor\n";
     BBMgr_Marvell(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_Marvell() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }

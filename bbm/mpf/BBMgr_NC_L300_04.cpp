@@ -14,7 +14,6 @@ class BBMgr_NC_L300_04 : public SchemeClass<BBMgr_NC_L300_04, BBMgr_Qualcomm> {
 public:
     static constexpr const char* kDtorText = "BBMgr_NC_L300_04: dtor\n";
     BBMgr_NC_L300_04(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_data_offset_blks(0) {}
-    ~BBMgr_NC_L300_04() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }

@@ -10,7 +10,6 @@ class BBMgr_NFC_ECC_Multiple_Parition : public SchemeClass<BBMgr_NFC_ECC_Multipl
 public:
     static constexpr const char* kDtorText = nullptr;
     BBMgr_NFC_ECC_Multiple_Parition(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS) {}
-    ~BBMgr_NFC_ECC_Multiple_Parition() override { m_nfc_marks.Release(m_api_p); }
 
     void Initialize() override;
     int FillBadBlocksWithZeros() override { return 1; }

@@ -11,8 +11,6 @@
 
 BBMgr_QualcommMPF::BBMgr_QualcommMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
-BBMgr_QualcommMPF::~BBMgr_QualcommMPF() { m_qmp.Release(); }
-
 void BBMgr_QualcommMPF::Initialize()
 {
     BadBlockMgr::Initialize();

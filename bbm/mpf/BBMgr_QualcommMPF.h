@@ -11,7 +11,6 @@ class BBMgr_QualcommMPF : public SchemeClass<BBMgr_QualcommMPF, BBMgr_Qualcomm> 
 public:
     static constexpr const char* kDtorText = "BBMgr_QualcommMPF: dtor\n";
     BBMgr_QualcommMPF(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_QualcommMPF() override;
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;

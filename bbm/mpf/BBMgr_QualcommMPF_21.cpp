@@ -15,8 +15,6 @@ BBMgr_QualcommMPF_21::BBMgr_QualcommMPF_21(BB_SCHEME_CTOR_PARAMS)
 {
 }
 
-BBMgr_QualcommMPF_21::~BBMgr_QualcommMPF_21() { m_qmp.Release(); }
-
 void BBMgr_QualcommMPF_21::Initialize()
 {
     BadBlockMgr::Initialize();

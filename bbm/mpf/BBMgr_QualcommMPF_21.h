@@ -12,7 +12,6 @@ class BBMgr_QualcommMPF_21 : public SchemeClass<BBMgr_QualcommMPF_21, BBMgr_Qual
 public:
     static constexpr const char* kDtorText = "BBMgr_QualcommMPF_21: dtor\n";
     BBMgr_QualcommMPF_21(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_QualcommMPF_21() override;
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;

@@ -15,7 +15,6 @@ class BBMgr_SkipMPF_MLC : public SchemeClass<BBMgr_SkipMPF_MLC, BBMgr_Qualcomm> 
 public:
     static constexpr const char* kDtorText = "BBMgr_SkipMPF_MLC: dtor\n";
     BBMgr_SkipMPF_MLC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_SkipMPF_MLC() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }

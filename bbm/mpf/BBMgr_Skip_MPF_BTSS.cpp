@@ -41,7 +41,6 @@ public:
         m_page_bytes = m_main_bytes + m_spare_bytes;
         m_block_bytes = m_page_bytes * m_pages_per_blk;
     }
-    ~BBMgr_MPF_BTTS() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }

@@ -14,7 +14,6 @@ class BBMgr_Skip_MixedECC : public SchemeClass<BBMgr_Skip_MixedECC, BBMgr_Qualco
 public:
     static constexpr const char* kDtorText = "BBMgr_Skip_MixedECC: dtor\n";
     BBMgr_Skip_MixedECC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_Skip_MixedECC() override { m_qmp.Release(); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }

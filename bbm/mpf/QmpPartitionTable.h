@@ -95,8 +95,9 @@ public:
     // The table of `owner`, which it serves for the owner's life. It only
     // keeps the reference: nothing is read or allocated here.
     explicit QmpPartitionTable(BadBlockMgr& owner);
-    // Gives the maps, the mark map and the table back; the scheme's
-    // destructor calls it.
+    // Gives everything back (Release), while the owner's base is still whole.
+    ~QmpPartitionTable() { Release(); }
+    // Gives the maps, the mark map and the table back.
     void Release();
 
     // ---- The table -------------------------------------------------------
