@@ -116,9 +116,8 @@ void BBMgr_MPF_BTTS::WriteParity(uint8_t* page) const
 
 bool BBMgr_MPF_BTTS::WriteRecords(uint32_t s)
 {
-    uint32_t c = m_BBListed[s];
-    if (c > m_list_entries)
-        c = m_list_entries;
+    const BadBlockList bad = BadBlocks(s);
+    const uint32_t c = bad.Count();
     if (2u * c + 8u > m_main_bytes) {
         char line[80];
         snprintf(line, sizeof(line), "Bad block list does not fit block 0 on DUT%d \n",
@@ -130,7 +129,7 @@ bool BBMgr_MPF_BTTS::WriteRecords(uint32_t s)
     memcpy(list, kListMagic, 4);
     putBe16(list, 4, static_cast<uint16_t>(c));
     for (uint32_t i = 0; i < c; i++)
-        putBe16(list, 6 + 2 * i, static_cast<uint16_t>(m_BBList[s][i].block));
+        putBe16(list, 6 + 2 * i, static_cast<uint16_t>(bad[i]));
     putLe16(list, 6 + 2 * c, static_cast<uint16_t>(kCrc16Btss.Compute(list, 6 + 2 * c)));
     WriteParity(list);
 

@@ -391,13 +391,12 @@ void QmpPartitionTable::LoadLists()
 {
     TakeLists();
     for (uint32_t s = 0; s < 4; s++) {
-        uint32_t n = m_owner.m_BBListed[s];
-        if (n > m_owner.m_list_entries)
-            n = m_owner.m_list_entries;
-        if (n > m_bad_cap || m_owner.m_BBList[s] == 0)
+        const BadBlockMgr::BadBlockList list = m_owner.BadBlocks(s);
+        uint32_t n = list.Count();
+        if (n > m_bad_cap)
             n = 0;
         for (uint32_t i = 0; i < n; i++)
-            m_bad[s][i] = WindowOf(m_owner.m_BBList[s][i].block);
+            m_bad[s][i] = WindowOf(list[i]);
         // The scan lists ascending device blocks; window numbers need sorting.
         for (uint32_t i = 1; i < n; i++) {
             uint32_t v = m_bad[s][i];
