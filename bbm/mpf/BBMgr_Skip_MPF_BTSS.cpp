@@ -89,6 +89,11 @@ void BBMgr_MPF_BTTS::Initialize()
         Fail(EXC_SETUP, __LINE__, kFile, "The records need pages of 2048 main and 60 spare bytes.");
         return;
     }
+    // The list holds 16-bit block numbers.
+    if (m_dev_blocks > 0x10000u) {
+        Fail(EXC_SETUP, __LINE__, kFile, "The records hold block numbers of 16 bits.");
+        return;
+    }
     bool block0 = false;
     for (uint32_t n = 0; n < m_qmp.Count(); n++)
         block0 = block0 || (m_qmp.IsPartitionUsed(n) && m_qmp.At(n).start == 0);
@@ -114,33 +119,44 @@ void BBMgr_MPF_BTTS::WriteParity(uint8_t* page) const
         BchEncode(kBchBtss, page + k * SECTOR, page + m_main_bytes + PARITY_AT + k * PARITY_STEP);
 }
 
+// The record pages' fixed fields; the list page's CRC follows its list.
+enum { SLOT_COUNT = 0, SLOT_CRC_COVERS = 1 };
+static const TableField kListFields[] = {
+    TableConst(0, 4, 0xBADDB10Cu),
+    TableSlot(4, 2, SLOT_COUNT),
+    TableList(6, 2, TABLE_BE),
+    TableCheck(0, 2, SLOT_CRC_COVERS, TABLE_LE, TABLE_AT_LIST_END),
+};
+static const TableField kStatusFields[] = {
+    TableConst(0, 4, 0x53544154u),   // "STAT"
+    TableSlot(4, 2, SLOT_COUNT),   TableConst(6, 4, 0x00010001u), TableConst(10, 4, 0),
+    TableConst(14, 2, 0),          TableConst(1266, 4, 0),        TableCheck(2020, 2, SLOT_CRC_COVERS, TABLE_LE),
+};
+static const TableLayout kListPage = TABLE_LAYOUT(0xFF, kListFields);
+static const TableLayout kStatusPage = TABLE_LAYOUT(0xFF, kStatusFields);
+
+static uint32_t RecordCrc(const uint8_t* data, uint32_t bytes) { return kCrc16Btss.Compute(data, bytes); }
+
 bool BBMgr_MPF_BTTS::WriteRecords(uint32_t s)
 {
-    const BadBlockList bad = BadBlocks(s);
-    const uint32_t c = bad.Count();
+    const uint32_t c = BadBlocks(s).Count();
     if (2u * c + 8u > m_main_bytes) {
         char line[80];
         snprintf(line, sizeof(line), "Bad block list does not fit block 0 on DUT%d \n",
                  static_cast<int>(SocketNumChange(s + 1)));
         return RefuseSocket(s, line);
     }
-    uint8_t* list = ListPage(s);
-    static const uint8_t kListMagic[4] = {0xBA, 0xDD, 0xB1, 0x0C};
-    memcpy(list, kListMagic, 4);
-    putBe16(list, 4, static_cast<uint16_t>(c));
-    for (uint32_t i = 0; i < c; i++)
-        putBe16(list, 6 + 2 * i, static_cast<uint16_t>(bad[i]));
-    putLe16(list, 6 + 2 * c, static_cast<uint16_t>(kCrc16Btss.Compute(list, 6 + 2 * c)));
-    WriteParity(list);
-
-    uint8_t* status = StatusPage(s);
-    static const uint8_t kStatusHead[10] = {0x53, 0x54, 0x41, 0x54, 0, 0, 0x00, 0x01, 0x00, 0x01};
-    memcpy(status, kStatusHead, 10);
-    putBe16(status, 4, static_cast<uint16_t>(c));
-    memset(status + 10, 0, 6);
-    memset(status + 1266, 0, 4);
-    putLe16(status, STATUS_CRC_AT, static_cast<uint16_t>(kCrc16Btss.Compute(status, STATUS_CRC_AT)));
-    WriteParity(status);
+    TableValues v;
+    BadBlocksAsList(s, v);
+    v.list_mask = 0xFFFF;
+    v.check = RecordCrc;
+    v.slot[SLOT_COUNT] = c;
+    v.slot[SLOT_CRC_COVERS] = 6 + 2 * c;
+    TablePage::Write(ListPage(s), m_main_bytes, kListPage, v);
+    WriteParity(ListPage(s));
+    v.slot[SLOT_CRC_COVERS] = 2020;
+    TablePage::Write(StatusPage(s), m_main_bytes, kStatusPage, v);
+    WriteParity(StatusPage(s));
     m_records = static_cast<uint8_t>(m_records | (1u << s));
     return false;
 }
