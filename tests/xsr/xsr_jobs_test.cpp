@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../jobs/JobWindows.h"
+#include "JobWindows.h"
 #include "BadBlockMgr.h"
 #include "EccGen.h"
 #include "XsrPages.h"
