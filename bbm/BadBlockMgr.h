@@ -436,6 +436,10 @@ protected:
     // BadBlockMgr print their destructor trace only then, so that a scheme
     // whose constructor failed prints BadBlockMgr's line alone.
     bool m_built;
+
+    // The partition table that the multi-partition schemes hold as a member
+    // works on its owner's geometry and bad-block lists.
+    friend class QmpPartitionTable;
 };
 
 // A scheme file's registration is BB_SCHEME (SchemeClass.h).
