@@ -193,6 +193,25 @@ void SmpPartitionTable::MapPartition(uint32_t s, uint32_t n)
     }
 }
 
+// An image block of partition n that the skip pushed past its End onto a
+// block of another partition gets no device block: that block holds the
+// other partition's data. (Only partition 1's reserve of "no boot" is
+// programmed past its data; elsewhere such entries are deselected reserve or
+// a reported socket's data.)
+void SmpPartitionTable::LeaveOtherPartitions(uint32_t s, uint32_t n)
+{
+    for (uint64_t k = static_cast<uint64_t>(m_part_end[n]); k >= m_part_start[n]; k--) {
+        uint32_t d = m_map.Get(s, static_cast<uint32_t>(k));
+        if (d != UNMAPPED && d <= m_part_end[n])
+            break;
+        for (uint32_t p = 0; p < m_part_number; p++)
+            if (p != n && d >= m_part_start[p] && d <= m_part_end[p])
+                m_map.Set(s, static_cast<uint32_t>(k), UNMAPPED);
+        if (k == 0)
+            break;
+    }
+}
+
 bool SmpPartitionTable::MapBlocks()
 {
     bool stop = false;
@@ -211,6 +230,7 @@ bool SmpPartitionTable::MapBlocks()
                 return stop;
             }
             MapPartition(s, n);
+            LeaveOtherPartitions(s, n);
             // In the pair range a passed-over pair loses two blocks for one
             // bad block: the socket is short when its last data block lands
             // past the partition.

@@ -16,7 +16,8 @@
 //
 // The maps are rebuilt from the bad-block lists after every power-up scan;
 // translation is one lookup per socket. An image block in no partition has
-// no device block on any socket: no page is fetched or read for it.
+// no device block on any socket, nor has one that the skip would push onto
+// another partition's blocks: no page is fetched or read for it.
 //
 // The settings are untrusted: a Number above the partitions the scheme
 // holds, a Start after its End, a Length above its partition, partitions out
@@ -72,6 +73,7 @@ private:
     bool ReadTable();
     void Select();
     void MapPartition(uint32_t s, uint32_t n);
+    void LeaveOtherPartitions(uint32_t s, uint32_t n);
     bool HoldsPairRange(uint32_t n) const;
     uint8_t SocketsPlaced(uint32_t img_block) const;
 
