@@ -168,6 +168,8 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {192, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp"},
         {203, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType.cpp"},
         {209, "Block 0 Only", "..\\BBMgr_Block0Only.cpp"},
+        {213, "MTK_MTD_MP", "..\\BBMgr_MTK_MTD_MP.cpp"},
+        {214, "MTK_MTD_MP", "..\\BBMgr_TD_HIFFS.cpp"},
         {215, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21.cpp"},
         {217, "Qualcomm Multiple Partition style", "..\\BBMgr_Skip_MPF_OMAP.cpp"},
         {219, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM.cpp"},
