@@ -140,6 +140,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {26, "Qualcomm Multiple Partition style", "..\\BBMgr_QualcommMPF.cpp"},
         {9, "Qualcomm MSM6100 EFS style", "..\\BBMgr_QualcommEFS.cpp"},
         {88, "Skip_Inventec", "..\\BBMgr_Skip_Inventec.cpp"},
+        {93, "Palm MultiPartition", "..\\BBMgr_Palm_MultiPartition.cpp"},
         {94, "Skip with Required Good Blocks", "..\\BBMgr_Skip_RGB.cpp"},
         {116, "Generic Multiple Partition", "..\\BBMgr_GenericMPF.cpp"},
         {114, "X-Loader Skip", "..\\BBMgr_X-Loader_Skip.cpp"},
