@@ -327,9 +327,6 @@ protected:
     // socket number.
     bool RefuseSocketFor(uint32_t s, const char* reason);
     bool IsRefused(uint32_t s) const;
-    // The older name of RefuseSocket, kept for the sixteen-partition files
-    // until they move to it.
-    bool SocketRefuse(uint32_t s, const char* text) { return RefuseSocket(s, text); }
     // The standard info word of a refusal.
     enum { REFUSE_INFO = 1 };
 
@@ -437,34 +434,19 @@ protected:
     // per device block plus one, so that an absurd maximum cannot ask for an
     // absurd list.
     uint32_t m_list_entries;
-    // The partition table that the multi-partition schemes hold as a member
-    // works on its owner's geometry and bad-block lists.
-    friend class QmpPartitionTable;
     // Sockets refused since the last NewDevicesNotify (RefuseSocket).
     uint8_t m_refused_mask;
     // Set by DeleteObj, which only a whole object reaches: the classes above
     // BadBlockMgr print their destructor trace only then, so that a scheme
     // whose constructor failed prints BadBlockMgr's line alone.
     bool m_built;
+
+    // The partition table that the multi-partition schemes hold as a member
+    // works on its owner's geometry and bad-block lists.
+    friend class QmpPartitionTable;
 };
 
-// A scheme file's registration is BB_SCHEME (SchemeClass.h). The sixteen-
-// partition files still use the older form below until they move to it.
-int BBSchemeRegisterFile(BadBlockMgr::BBQueryFunc query, const char* path);
-#define BB_SCHEME_REGISTRATION(token)                                                              \
-    static int _BBDummy;                                                                           \
-    static bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer)                    \
-    {                                                                                              \
-        return BadBlockMgr::AnswerQuery(q, answer, _BBSchemeName, _BBUniqueID, _BBFileName,        \
-                                        _fpBBSchemeCtr);                                           \
-    }                                                                                              \
-    int BBSchemeRegister_##token();                                                                \
-    int BBSchemeRegister_##token()                                                                 \
-    {                                                                                              \
-        _BBDummy = BBSchemeRegisterFile(QueryBBScheme, __FILE__);                                  \
-        return _BBDummy;                                                                           \
-    }
-
+// A scheme file's registration is BB_SCHEME (SchemeClass.h).
 
 // The registry's globals: query functions in registration order.
 enum { BBQ_MAX_ENTRIES = 256 };

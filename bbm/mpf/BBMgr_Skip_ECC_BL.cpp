@@ -18,79 +18,42 @@
 #include <string.h>
 
 #include "Hamming.h"
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
 static const char* const kFile = "BBMgr_Skip_ECC_BL.cpp";
 
-class BBMgr_Skip_ECC_BL : public BBMgr_Qualcomm {
+class BBMgr_Skip_ECC_BL : public SchemeClass<BBMgr_Skip_ECC_BL, BBMgr_Qualcomm> {
 public:
-    BBMgr_Skip_ECC_BL(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this)
-    {
-        for (int s = 0; s < MAX_SOCKET_NUM; s++) {
-            m_bl_table[s] = 0;
-            m_bl_page[s] = 0;
-        }
-    }
-    ~BBMgr_Skip_ECC_BL() override
-    {
-        dbgprintf("BBMgr_Skip_ECC_BL: dtor\n");
-        for (int s = 0; s < MAX_SOCKET_NUM; s++) {
-            if (m_bl_table[s])
-                m_api_p->MemFree(m_bl_table[s]);
-            if (m_bl_page[s])
-                m_api_p->MemFree(m_bl_page[s]);
-            m_bl_table[s] = 0;
-            m_bl_page[s] = 0;
-        }
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_ECC_BL, p); }
+    static constexpr const char* kDtorText = "BBMgr_Skip_ECC_BL: dtor\n";
+    BBMgr_Skip_ECC_BL(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override;
 
 private:
     enum {
-        TABLE_ENTRIES = 33,     // image blocks 1 .. 33
-        PAGE_ENTRIES = 32,      // those on the page: image blocks 1 .. 32
+        TABLE_ENTRIES = 33,   // image blocks 1 .. 33
+        PAGE_ENTRIES = 32,    // those on the page: image blocks 1 .. 32
         TABLE_AT = 8,
         CHUNK = 256,
         CHUNKS = 8,
         NO_BLOCK = 0xFF,
         MIN_MAIN_BYTES = CHUNK * CHUNKS
     };
-    uint8_t* TakeFilled(uint32_t bytes, const char* what);
-
     QmpPartitionTable m_qmp;
-    uint8_t* m_bl_table[MAX_SOCKET_NUM];   // 34 bytes: the device block of image block i + 1
-    uint8_t* m_bl_page[MAX_SOCKET_NUM];    // page 0 of block 0 for the socket
+    SocketPages m_bl_table;   // 34 bytes a socket: the device block of image block i + 1
+    SocketPages m_bl_page;    // page 0 of block 0 for the socket
 };
-
-static const char* _BBSchemeName = "Skip ECC BL";
-static const char* _BBFileName = "..\\BBMgr_Skip_ECC_BL.cpp";
-static uint32_t _BBUniqueID = 261;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_ECC_BL::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_ECC_BL)
-
-uint8_t* BBMgr_Skip_ECC_BL::TakeFilled(uint32_t bytes, const char* what)
-{
-    uint8_t* p = static_cast<uint8_t*>(m_api_p->MemAlloc(bytes));
-    if (p == 0) {
-        char text[64];
-        snprintf(text, sizeof(text), "Not enough memory for %s", what);
-        Fail(EXC_SETUP, __LINE__, kFile, text);
-        return 0;
-    }
-    memset(p, 0xFF, bytes);
-    return p;
-}
 
 void BBMgr_Skip_ECC_BL::Initialize()
 {
@@ -104,12 +67,8 @@ void BBMgr_Skip_ECC_BL::Initialize()
     m_qmp.DeselectGaps(true);
     m_qmp.TakeMaps();
     m_qmp.BuildSpareMarkMap();
-    for (int s = 0; s < MAX_SOCKET_NUM; s++) {
-        if (m_bl_table[s] == 0)
-            m_bl_table[s] = TakeFilled(TABLE_ENTRIES + 1, "the boot-loader table");
-        if (m_bl_page[s] == 0)
-            m_bl_page[s] = TakeFilled(m_page_sz_bytes + 100, "the boot-loader page");
-    }
+    m_bl_table.Take(m_api_p, SocketPages::FROM_HOST, TABLE_ENTRIES + 1, 0xFF);
+    m_bl_page.Take(m_api_p, SocketPages::FROM_HOST, m_page_sz_bytes + 100, 0xFF);
 }
 
 bool BBMgr_Skip_ECC_BL::BadBlocksReadNotify()
@@ -119,7 +78,8 @@ bool BBMgr_Skip_ECC_BL::BadBlocksReadNotify()
         stop = m_qmp.MapSkip(QmpPartitionTable::TEXT_SKT, 0);
     const uint16_t active = ActiveDUTMaskGet();
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        if (m_bl_table[s] == 0)
+        uint8_t* table = m_bl_table.Page(s);
+        if (table == 0)
             continue;
         bool fits = true;
         for (uint32_t i = 0; i < TABLE_ENTRIES; i++) {
@@ -129,18 +89,18 @@ bool BBMgr_Skip_ECC_BL::BadBlocksReadNotify()
             dev = d[s];
             // 0xFF says "no partition": a device block from 255 on has no entry.
             if (dev >= m_dev_blocks) {
-                m_bl_table[s][i] = NO_BLOCK;
+                table[i] = NO_BLOCK;
                 continue;
             }
             if (dev >= NO_BLOCK && i < PAGE_ENTRIES)
                 fits = false;
-            m_bl_table[s][i] = static_cast<uint8_t>(dev);
+            table[i] = static_cast<uint8_t>(dev);
         }
         if (!fits && !stop && (active & (1u << s)) != 0) {
             char line[80];
             snprintf(line, sizeof(line), "Boot-loader table needs a block above 254 on SKT %d \n",
                      static_cast<int>(SocketNumChange(s + 1)));
-            if (SocketRefuse(s, line))
+            if (RefuseSocket(s, line))
                 stop = true;
         }
     }
@@ -159,14 +119,14 @@ void BBMgr_Skip_ECC_BL::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& 
     mode = DATA_MODE_PER_SOCKET;
     const uint32_t main = m_mainarea_sz_bytes;
     for (int s = 0; s < MAX_SOCKET_NUM; s++) {
-        uint8_t* p = m_bl_page[s];
+        uint8_t* p = m_bl_page.Page(s);
         if (data[s] == 0 || p == 0 || image == 0) {
             data[s] = 0;
             continue;
         }
         memset(p, 0xFF, m_page_sz_bytes);
         memcpy(p, image, main);
-        memcpy(p + TABLE_AT, m_bl_table[s], PAGE_ENTRIES);
+        memcpy(p + TABLE_AT, m_bl_table.Page(s), PAGE_ENTRIES);
         for (uint32_t j = 0; j < CHUNKS; j++) {
             uint8_t out1 = 0, out2 = 0, out3 = 0;
             SmartMediaEcc21(p + CHUNK * j, &out1, &out2, &out3);
@@ -177,3 +137,5 @@ void BBMgr_Skip_ECC_BL::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& 
         data[s] = p;
     }
 }
+
+BB_SCHEME(BBMgr_Skip_ECC_BL, BBMgr_Skip_ECC_BL, 261, "Skip ECC BL");

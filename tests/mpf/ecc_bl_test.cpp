@@ -121,4 +121,4 @@ TEST(EccBl, SmallPagesAreRefused)
     EXPECT_EQ(f.text, "The boot-loader page needs 2048 main and 32 spare bytes.");
 }
 
-}  // namespace
+}   // namespace

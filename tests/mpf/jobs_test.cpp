@@ -32,8 +32,8 @@ struct Part {
     uint32_t end;
     uint32_t length;
 };
-void AddParts(std::map<std::string, uint32_t>& f, const std::vector<Part>& parts, const std::string& prefix = "QMP Partition",
-              uint32_t first = 1, uint32_t count = 16)
+void AddParts(std::map<std::string, uint32_t>& f, const std::vector<Part>& parts,
+              const std::string& prefix = "QMP Partition", uint32_t first = 1, uint32_t count = 16)
 {
     for (uint32_t n = 0; n < count; n++) {
         Part p = n < parts.size() ? parts[n] : Part{-1, 0xFFFFFFFFu, 0};
@@ -233,7 +233,6 @@ TEST(MpfJobs, AReadJobReturnsThePlacedPartitions)
     }
 }
 
-
 // Words of one image block: 64 pages of 1024 + 32 words.
 const uint32_t kBlockWords = 64 * 1056;
 
@@ -354,7 +353,8 @@ TEST(MpfJobs, BtssRecordsOnDeviceBlockZero)
         const std::vector<uint16_t> bad = n == 4 ? std::vector<uint16_t>{3} : std::vector<uint16_t>{};
         for (uint32_t p = 0; p < 4; p++) {
             rig.Chip(n).PeekPage(0, p, page.data());
-            EXPECT_TRUE(page == (p < 3 ? btsspages::ListPage(bad) : btsspages::StatusPage(static_cast<uint8_t>(bad.size()))))
+            EXPECT_TRUE(page ==
+                        (p < 3 ? btsspages::ListPage(bad) : btsspages::StatusPage(static_cast<uint8_t>(bad.size()))))
                 << p;
         }
         rig.Chip(n).PeekPage(0, 4, page.data());
@@ -362,7 +362,6 @@ TEST(MpfJobs, BtssRecordsOnDeviceBlockZero)
     }
     ExpectLayout(rig.Chip(4), image, {S, 1, 2, X, 3, E});
 }
-
 
 TEST(MpfJobs, MixedEccForgivesSpareBitErrorsFromPartitionTwoOnly)
 {
@@ -389,7 +388,6 @@ TEST(MpfJobs, MixedEccForgivesSpareBitErrorsFromPartitionTwoOnly)
     EXPECT_EQ(rig.Host().FailReports()[0].address, (2u << 12) | 3u);
 }
 
-
 TEST(MpfJobs, CountedTableBlocksOfAnUnusedPartitionAreLeftOutEverywhere)
 {
     // The unused partition 1 with Length 3 keeps image blocks 0 and 1
@@ -412,7 +410,6 @@ TEST(MpfJobs, CountedTableBlocksOfAnUnusedPartitionAreLeftOutEverywhere)
     ExpectLayout(rig.Chip(1), image, {E, E, E, E, E, E, E, E, E, E, 10, X, 11, 12, 13, E});
     ExpectLayout(rig.Chip(2), image, {E, E, E, E, E, E, E, E, E, E, 10, 11, 12, 13, E, E});
 }
-
 
 TEST(MpfJobs, MainAreaMarkOnPageOneMakesTheBlockBadOnItsSocketOnly)
 {
@@ -438,4 +435,4 @@ TEST(MpfJobs, MainAreaMarkOnPageOneMakesTheBlockBadOnItsSocketOnly)
     EXPECT_TRUE(rig.Host().FailReports().empty());
 }
 
-}  // namespace
+}   // namespace
