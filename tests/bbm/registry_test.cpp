@@ -173,6 +173,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {146, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A.cpp"},
         {181, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage.cpp"},
         {86, "BroadCom XOR Remapping", "..\\BBMgr_BH200_Broadcom.cpp"},
+        {183, "Skip in Partitions with Table", "..\\BBMgr_Skip_Partition_Table.cpp"},
         {190, "Harman Multiple Partition style", "..\\BBMgr_HarmanMPF.cpp"},
         {192, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp"},
         {201, "Monahans with AtmelECC", "..\\BBMgr_Monahans_AtmelECC.cpp"},
