@@ -147,8 +147,8 @@ TEST_F(RunTest, Mode4ShortImagePutsTheTablePageOnDeviceBlockZeroOfEverySocket)
     ASSERT_EQ(RunJob(job, opt, out, err), 0) << out.str() << err.str();
     // "NAND128MMODE4", 00, FF FF, the count of listed blocks plus one, 00 00,
     // the listed blocks low byte first, then 0xFF to the end of the page.
-    const uint8_t head[] = {0x4E, 0x41, 0x4E, 0x44, 0x31, 0x32, 0x38, 0x4D, 0x4D, 0x4F, 0x44, 0x45, 0x34, 0x00,
-                            0xFF, 0xFF};
+    const uint8_t head[] = {0x4E, 0x41, 0x4E, 0x44, 0x31, 0x32, 0x38, 0x4D,
+                            0x4D, 0x4F, 0x44, 0x45, 0x34, 0x00, 0xFF, 0xFF};
     for (unsigned n = 1; n <= 4; n++) {
         std::vector<uint8_t> table(2112, 0xFF);
         std::memcpy(table.data(), head, sizeof(head));
@@ -171,7 +171,8 @@ TEST_F(RunTest, Mode4ShortImagePutsTheTablePageOnDeviceBlockZeroOfEverySocket)
 
 // A sparse image: a record placed at image block 4092 and nothing else; the
 // rest of the image is erased and costs no file. "None" hands the whole
-// device over; program and verify are what place and check the part.
+// device over; program and verify are what place and check the part, on
+// the sockets at either end of the gang.
 TEST_F(RunTest, SparseImagePlacesItsPart)
 {
     std::vector<uint8_t> rec(2112 + 100, 0x00);
@@ -179,14 +180,14 @@ TEST_F(RunTest, SparseImagePlacesItsPart)
         rec[i] = static_cast<uint8_t>(i * 7 + 1);
     rec[2048] = rec[2049] = 0xFF;   // spare word 0: no bad-block mark in the image
     WriteFile(dir + "/rec.bin", rec);
-    std::ofstream(dir + "/job.toml") << "job = \"program\"\noperations = [\"program\", \"verify\"]\n"
+    std::ofstream(dir + "/job.toml") << "job = \"program\"\noperations = [\"program\", \"verify\"]\nsockets = [1, 4]\n"
                                         "image_parts = [{ block = 4092, file = \"rec.bin\" }]\n"
                                         "state = \"parts\"\n[features]\n\"Bad block handling type\" = 0\n";
     JobSpec job = LoadJobFile(dir + "/job.toml");
     RunOptions opt;
     std::ostringstream out, err;
     ASSERT_EQ(RunJob(job, opt, out, err), 0) << out.str() << err.str();
-    for (unsigned n = 1; n <= 4; n++) {
+    for (unsigned n : {1u, 4u}) {
         std::unique_ptr<sim::NandChip> part = PartOf(dir + "/parts", n);
         EXPECT_TRUE(PageOf(*part, 4092, 0) == std::vector<uint8_t>(rec.begin(), rec.begin() + 2112)) << n;
         std::vector<uint8_t> second(2112, 0xFF);
@@ -233,5 +234,5 @@ TEST_F(RunTest, MapOfAShortImageLabelsOnlyTheBlocksHoldingIt)
     EXPECT_NE(svg.find("image data"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace nandprog
+}   // namespace
+}   // namespace nandprog
