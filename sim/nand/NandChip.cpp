@@ -35,6 +35,12 @@ bool AllOnes(const uint8_t* p, uint32_t n)
 
 }  // namespace
 
+uint64_t NewDataTag()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
+
 const uint8_t* ErasedBytes()
 {
     static const std::vector<uint8_t> ones(kErasedBytes, 0xFF);
@@ -157,7 +163,7 @@ std::string NandChip::RowName(const CommandRow* r) const
 // ---------------------------------------------------------------------------
 // Construction and configuration
 
-NandChip::NandChip(const NandChipConfig& cfg) : m_cfg(cfg), m_arena(cfg.geometry.PageBytes())
+NandChip::NandChip(const NandChipConfig& cfg) : m_cfg(cfg), m_arena(PageArena::For(cfg.geometry.PageBytes()))
 {
     std::string bad = m_cfg.geometry.Check();
     if (!bad.empty())
@@ -172,7 +178,11 @@ NandChip::NandChip(const NandChipConfig& cfg) : m_cfg(cfg), m_arena(cfg.geometry
     ResetFaultState();
 }
 
-NandChip::~NandChip() {}
+NandChip::~NandChip()
+{
+    for (uint32_t b = 0; b < m_blocks.size(); b++)
+        EraseArray(b);
+}
 
 void NandChip::SetFaults(const NandFaults& f)
 {
@@ -505,6 +515,7 @@ void NandChip::DataInCycle(uint16_t data)
     if (!InputAllowed(received, 1, Phase::DataIn))
         return;
     m_counters.words_in++;
+    m_reg_tag_ok = false;
     if (m_column >= m_cfg.geometry.PageWords()) {
         CycleViolation("data input within the page (column below " + std::to_string(m_cfg.geometry.PageWords()) +
                            ")",
@@ -518,9 +529,34 @@ void NandChip::DataInBlock(const uint8_t* bytes, uint32_t words)
 {
     if (words == 0)
         return;
+    m_reg_tag_ok = false;
     const Cycle received{CycleKind::DataInBlock, words};
     if (!InputAllowed(received, words, Phase::DataIn))
         return;
+    TakeDataBlock(bytes, words, received);
+}
+
+void NandChip::DataInShared(const uint8_t* bytes, uint32_t words, uint64_t tag)
+{
+    if (words == 0)
+        return;
+    const Cycle received{CycleKind::DataInBlock, words};
+    if (!InputAllowed(received, words, Phase::DataIn)) {
+        m_reg_tag_ok = false;
+        return;
+    }
+    // The register holds the tag's bytes while they come in one run from
+    // column 0.
+    if (tag == 0 || m_column != m_reg_tag_words || (m_reg_tag_words != 0 && m_reg_tag != tag))
+        m_reg_tag_ok = false;
+    const uint32_t before = m_column;
+    TakeDataBlock(bytes, words, received);
+    m_reg_tag = tag;
+    m_reg_tag_words += m_column - before;
+}
+
+void NandChip::TakeDataBlock(const uint8_t* bytes, uint32_t words, const Cycle& received)
+{
     m_counters.words_in += words;
     const uint32_t page_words = m_cfg.geometry.PageWords();
     uint32_t fit = m_column < page_words ? std::min(words, page_words - m_column) : 0;
@@ -540,6 +576,7 @@ void NandChip::DataInErased(uint32_t words)
 {
     if (words == 0)
         return;
+    m_reg_tag_ok = false;
     const Cycle received{CycleKind::DataInBlock, words};
     if (!InputAllowed(received, words, Phase::DataIn))
         return;
@@ -798,8 +835,16 @@ void NandChip::DoProgramSetup()
     if (!m_reg_ones)
         memset(m_reg.data(), 0xFF, m_reg.size());
     m_reg_ones = true;
+    m_reg_tag_ok = true;
+    m_reg_tag = 0;
+    m_reg_tag_words = 0;
     m_page_held = false;
     m_out = Output::None;
+}
+
+bool NandChip::RegisterTagged() const
+{
+    return m_reg_tag_ok && m_reg_tag != 0 && m_reg_tag_words == m_cfg.geometry.PageWords();
 }
 
 void NandChip::DoProgramAddress()
@@ -863,6 +908,17 @@ void NandChip::DoProgram()
         m_fail = true;
         m_counters.program_failures++;
         m_blocks[block].flags |= kBlockFailed;
+    } else if (!m_reg_ones && slot.data == nullptr && RegisterTagged()) {
+        // The whole page from tagged data: the copy made for another part
+        // (or page) from the same transfer, or a new one kept for them.
+        uint8_t* shared = m_arena->Tagged(m_reg_tag);
+        if (!shared) {
+            shared = m_arena->Alloc();
+            memcpy(shared, m_reg.data(), m_page_bytes);
+            m_arena->Remember(m_reg_tag, shared);
+        }
+        slot.data = shared;
+        m_pages_stored++;
     } else if (!m_reg_ones) {
         // Programming all ones leaves the cells as they are.
         ProgramArray(block, page, m_reg.data(), m_page_bytes);
@@ -1005,15 +1061,24 @@ void NandChip::ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, u
         // Erased cells AND the data is the data; all ones needs no storage.
         if (AllOnes(src, bytes))
             return;
-        p.data = m_arena.Alloc();
+        p.data = m_arena->Alloc();
         memcpy(p.data, src, bytes);
         memset(p.data + bytes, 0xFF, m_page_bytes - bytes);
         m_pages_stored++;
         return;
     }
-    uint8_t* d = p.data;
-    for (uint32_t i = 0; i < bytes; i++)
-        d[i] &= src[i];
+    // Cells already at zero where the data has zeros: nothing changes, and a
+    // shared page stays shared.
+    uint32_t first = 0;
+    const uint8_t* d = p.data;
+    while (first < bytes && (d[first] & src[first]) == d[first])
+        first++;
+    if (first == bytes)
+        return;
+    uint8_t* own = m_arena->Private(p.data);
+    p.data = own;
+    for (uint32_t i = first; i < bytes; i++)
+        own[i] &= src[i];
 }
 
 void NandChip::EraseArray(uint32_t block)
@@ -1022,7 +1087,7 @@ void NandChip::EraseArray(uint32_t block)
     if (b.pages) {
         for (uint32_t i = 0; i < m_cfg.geometry.pages_per_block; i++) {
             if (b.pages[i].data) {
-                m_arena.Free(b.pages[i].data);
+                m_arena->Unref(b.pages[i].data);
                 m_pages_stored--;
             }
         }
@@ -1115,17 +1180,45 @@ void NandChip::RestorePage(uint32_t block, uint32_t page, const uint8_t* data, u
     p.programs = programs;
     if (data == nullptr || AllOnes(data, m_page_bytes)) {
         if (p.data) {
-            m_arena.Free(p.data);
+            m_arena->Unref(p.data);
             p.data = nullptr;
             m_pages_stored--;
         }
         return;
     }
     if (!p.data) {
-        p.data = m_arena.Alloc();
+        p.data = m_arena->Alloc();
         m_pages_stored++;
+    } else {
+        p.data = m_arena->Private(p.data);
     }
     memcpy(p.data, data, m_page_bytes);
+}
+
+void NandChip::RestoreSharedPage(uint32_t block, uint32_t page, uint8_t* shared, uint32_t programs)
+{
+    CheckBlockPage(block, page, "RestoreSharedPage");
+    Page& p = PageSlot(block, page);
+    p.programs = programs;
+    m_arena->Ref(shared);
+    if (p.data)
+        m_arena->Unref(p.data);
+    else
+        m_pages_stored++;
+    p.data = shared;
+}
+
+uint64_t NandChip::PagesShared() const
+{
+    uint64_t n = 0;
+    for (const Block& b : m_blocks) {
+        if (!b.pages)
+            continue;
+        for (uint32_t i = 0; i < m_cfg.geometry.pages_per_block; i++)
+            if (b.pages[i].data && m_arena->Refs(b.pages[i].data) > 1)
+                n++;
+    }
+    return n;
 }
 
 // ---------------------------------------------------------------------------
