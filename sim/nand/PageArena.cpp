@@ -169,10 +169,11 @@ PageOrigin PageArena::OriginOf(const uint8_t* page) const
     return o;
 }
 
-void PageArena::SetOrigin(uint8_t* page, const PageOrigin& o)
+void PageArena::SetOrigin(const uint8_t* page, const PageOrigin& o)
 {
-    HeaderOf(page)->pack = o.pack;
-    HeaderOf(page)->index = o.index;
+    Header* h = HeaderOf(const_cast<uint8_t*>(page));
+    h->pack = o.pack;
+    h->index = o.index;
 }
 
 }  // namespace sim

@@ -63,7 +63,8 @@ public:
     void Remember(uint64_t tag, uint8_t* page);
 
     PageOrigin OriginOf(const uint8_t* page) const;
-    void SetOrigin(uint8_t* page, const PageOrigin& o);
+    // Bookkeeping beside the bytes: a holder of a shared page may set it.
+    void SetOrigin(const uint8_t* page, const PageOrigin& o);
 
     // Pages in use and their bytes (every page counted once).
     uint64_t PagesInUse() const { return m_in_use; }
