@@ -375,8 +375,27 @@ void NandChip::SetPower(bool on)
     m_busy_left = 0;
     m_stuck = false;
     m_fail = false;
+    DropView();
     memset(m_reg.data(), 0xFF, m_reg.size());
     m_reg_ones = true;
+    m_reg_stale = false;
+}
+
+void NandChip::DropView()
+{
+    m_view = nullptr;
+    m_view_stored = false;
+}
+
+void NandChip::RegisterBytes()
+{
+    if (m_view) {
+        memcpy(m_reg.data(), m_view, m_page_bytes);
+        DropView();
+    } else if (m_reg_stale) {
+        memset(m_reg.data(), 0xFF, m_reg.size());
+    }
+    m_reg_stale = false;
 }
 
 void NandChip::SetChipEnable(bool asserted)
@@ -494,11 +513,12 @@ void NandChip::AddressCycle(uint16_t value)
 
 void NandChip::WriteRegisterWord(uint16_t w)
 {
-    uint8_t* p = &m_reg[static_cast<size_t>(m_column) * m_bpw];
     if (m_reg_ones && w == (m_bpw == 2 ? 0xFFFF : 0x00FF)) {
         m_column++;   // erased data into an erased register
         return;
     }
+    RegisterBytes();
+    uint8_t* p = &m_reg[static_cast<size_t>(m_column) * m_bpw];
     m_reg_ones = false;
     if (m_bpw == 2) {
         p[0] = static_cast<uint8_t>(w >> 8);
@@ -533,7 +553,7 @@ void NandChip::DataInBlock(const uint8_t* bytes, uint32_t words)
     const Cycle received{CycleKind::DataInBlock, words};
     if (!InputAllowed(received, words, Phase::DataIn))
         return;
-    TakeDataBlock(bytes, words, received);
+    TakeDataBlock(bytes, words, received, false);
 }
 
 void NandChip::DataInShared(const uint8_t* bytes, uint32_t words, uint64_t tag)
@@ -550,12 +570,12 @@ void NandChip::DataInShared(const uint8_t* bytes, uint32_t words, uint64_t tag)
     if (tag == 0 || m_column != m_reg_tag_words || (m_reg_tag_words != 0 && m_reg_tag != tag))
         m_reg_tag_ok = false;
     const uint32_t before = m_column;
-    TakeDataBlock(bytes, words, received);
+    TakeDataBlock(bytes, words, received, m_reg_tag_ok);
     m_reg_tag = tag;
     m_reg_tag_words += m_column - before;
 }
 
-void NandChip::TakeDataBlock(const uint8_t* bytes, uint32_t words, const Cycle& received)
+void NandChip::TakeDataBlock(const uint8_t* bytes, uint32_t words, const Cycle& received, bool may_view)
 {
     m_counters.words_in += words;
     const uint32_t page_words = m_cfg.geometry.PageWords();
@@ -563,7 +583,15 @@ void NandChip::TakeDataBlock(const uint8_t* bytes, uint32_t words, const Cycle& 
     // Erased data into an erased register changes nothing: the common case
     // of pages past the end of an image.
     if (!m_reg_ones || !AllOnes(bytes, fit * m_bpw)) {
-        memcpy(&m_reg[static_cast<size_t>(m_column) * m_bpw], bytes, static_cast<size_t>(fit) * m_bpw);
+        if (may_view && m_column == 0 && fit == page_words) {
+            // The whole page from the sender's buffer, which stays as it is
+            // until the program is confirmed: the register is a view of it.
+            DropView();
+            m_view = bytes;
+        } else {
+            RegisterBytes();
+            memcpy(&m_reg[static_cast<size_t>(m_column) * m_bpw], bytes, static_cast<size_t>(fit) * m_bpw);
+        }
         m_reg_ones = false;
     }
     m_column += fit;
@@ -583,8 +611,10 @@ void NandChip::DataInErased(uint32_t words)
     m_counters.words_in += words;
     const uint32_t page_words = m_cfg.geometry.PageWords();
     uint32_t fit = m_column < page_words ? std::min(words, page_words - m_column) : 0;
-    if (!m_reg_ones)
+    if (!m_reg_ones) {
+        RegisterBytes();
         memset(&m_reg[static_cast<size_t>(m_column) * m_bpw], 0xFF, static_cast<size_t>(fit) * m_bpw);
+    }
     m_column += fit;
     if (fit < words)
         CycleViolation("data input within the page (column below " + std::to_string(page_words) + ")", received,
@@ -612,7 +642,9 @@ uint16_t NandChip::NextOutWord()
         return v;
     }
     case Output::Page: {
-        const uint8_t* p = &m_reg[static_cast<size_t>(m_column) * m_bpw];
+        if (m_reg_stale)
+            RegisterBytes();
+        const uint8_t* p = Reg() + static_cast<size_t>(m_column) * m_bpw;
         m_column++;
         return m_bpw == 2 ? static_cast<uint16_t>(p[0] << 8 | p[1]) : p[0];
     }
@@ -693,7 +725,7 @@ const uint8_t* NandChip::DataOutView(uint32_t words)
     if (!CycleAllowed(received, words) || !OutputAllowed(received, words))
         return ErasedBytes();   // what DataOutBlock hands over then
     m_counters.words_out += words;
-    const uint8_t* at = &m_reg[static_cast<size_t>(m_column) * m_bpw];
+    const uint8_t* at = Reg() + static_cast<size_t>(m_column) * m_bpw;
     m_column += words;
     return m_reg_ones ? ErasedBytes() : at;
 }
@@ -712,7 +744,9 @@ void NandChip::DataOutBlock(uint8_t* bytes, uint32_t words)
     if (m_out == Output::Page) {
         const uint32_t page_words = m_cfg.geometry.PageWords();
         uint32_t fit = std::min(words, page_words - m_column);
-        memcpy(bytes, &m_reg[static_cast<size_t>(m_column) * m_bpw], static_cast<size_t>(fit) * m_bpw);
+        if (m_reg_stale)
+            RegisterBytes();
+        memcpy(bytes, Reg() + static_cast<size_t>(m_column) * m_bpw, static_cast<size_t>(fit) * m_bpw);
         m_column += fit;
         if (fit < words)
             memset(bytes + static_cast<size_t>(fit) * m_bpw, 0xFF, static_cast<size_t>(words - fit) * m_bpw);
@@ -799,12 +833,18 @@ void NandChip::DoPageRead()
         }
     }
     const Page* p = FindPage(block, page);
+    DropView();
     if (p && p->data) {
-        memcpy(m_reg.data(), p->data, m_page_bytes);
+        // The register is a view of the stored page until something would
+        // change either of them.
+        m_view = p->data;
+        m_view_stored = true;
         m_reg_ones = false;
-    } else if (!m_reg_ones) {
+        m_reg_stale = false;
+    } else if (!m_reg_ones || m_reg_stale) {
         memset(m_reg.data(), 0xFF, m_page_bytes);
         m_reg_ones = true;
+        m_reg_stale = false;
     }
     FlipBits(block, page);
     m_counters.reads++;
@@ -832,8 +872,11 @@ void NandChip::DoRandomOutput()
 
 void NandChip::DoProgramSetup()
 {
+    // The register starts all ones; its old bytes are cleared only when
+    // something other than a whole page comes in.
+    DropView();
     if (!m_reg_ones)
-        memset(m_reg.data(), 0xFF, m_reg.size());
+        m_reg_stale = true;
     m_reg_ones = true;
     m_reg_tag_ok = true;
     m_reg_tag = 0;
@@ -904,7 +947,7 @@ void NandChip::DoProgram()
         // The program stops part-way: the first half of the page is written.
         uint32_t half = (m_page_bytes / 2 / m_bpw) * m_bpw;
         if (!m_reg_ones)
-            ProgramArray(block, page, m_reg.data(), half);
+            ProgramArray(block, page, Reg(), half);
         m_fail = true;
         m_counters.program_failures++;
         m_blocks[block].flags |= kBlockFailed;
@@ -914,15 +957,24 @@ void NandChip::DoProgram()
         uint8_t* shared = m_arena->Tagged(m_reg_tag);
         if (!shared) {
             shared = m_arena->Alloc();
-            memcpy(shared, m_reg.data(), m_page_bytes);
+            memcpy(shared, Reg(), m_page_bytes);
             m_arena->Remember(m_reg_tag, shared);
         }
         slot.data = shared;
         m_pages_stored++;
+        if (m_view) {
+            // The register holds what the page holds: a view of it from now
+            // on, not of the sender's buffer.
+            m_view = shared;
+            m_view_stored = true;
+        }
     } else if (!m_reg_ones) {
         // Programming all ones leaves the cells as they are.
-        ProgramArray(block, page, m_reg.data(), m_page_bytes);
+        ProgramArray(block, page, Reg(), m_page_bytes);
     }
+    // The sender's buffer may change after the confirm.
+    if (m_view && !m_view_stored)
+        RegisterBytes();
     StartBusy(m_cfg.program_busy_polls);
     if (m_observer)
         m_observer->PageProgrammed(*this, block, page);
@@ -1013,6 +1065,7 @@ void NandChip::FlipInArea(NandFaults::Area area, uint32_t count)
         if (std::find(chosen.begin(), chosen.end(), pos) != chosen.end())
             continue;
         chosen.push_back(pos);
+        RegisterBytes();
         m_reg[lo + pos / 8] ^= static_cast<uint8_t>(1u << (pos % 8));
         m_reg_ones = false;
     }
@@ -1057,6 +1110,12 @@ const NandChip::Page* NandChip::FindPage(uint32_t block, uint32_t page) const
 void NandChip::ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, uint32_t bytes)
 {
     Page& p = PageSlot(block, page);
+    if (m_view_stored && m_view == p.data && p.data) {
+        // The register keeps the bytes it viewed (src may be them).
+        RegisterBytes();
+        if (src == p.data)
+            src = m_reg.data();
+    }
     if (!p.data) {
         // Erased cells AND the data is the data; all ones needs no storage.
         if (AllOnes(src, bytes))
@@ -1083,6 +1142,8 @@ void NandChip::ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, u
 
 void NandChip::EraseArray(uint32_t block)
 {
+    if (m_view_stored)
+        RegisterBytes();
     Block& b = m_blocks[block];
     if (b.pages) {
         for (uint32_t i = 0; i < m_cfg.geometry.pages_per_block; i++) {
@@ -1174,6 +1235,8 @@ void NandChip::RestoreBlock(uint32_t block, uint32_t erase_count, uint32_t flags
 void NandChip::RestorePage(uint32_t block, uint32_t page, const uint8_t* data, uint32_t programs)
 {
     CheckBlockPage(block, page, "RestorePage");
+    if (m_view_stored)
+        RegisterBytes();
     if (data == nullptr && programs == 0 && !m_blocks[block].pages)
         return;
     Page& p = PageSlot(block, page);
@@ -1198,6 +1261,8 @@ void NandChip::RestorePage(uint32_t block, uint32_t page, const uint8_t* data, u
 void NandChip::RestoreSharedPage(uint32_t block, uint32_t page, uint8_t* shared, uint32_t programs)
 {
     CheckBlockPage(block, page, "RestoreSharedPage");
+    if (m_view_stored)
+        RegisterBytes();
     Page& p = PageSlot(block, page);
     p.programs = programs;
     m_arena->Ref(shared);

@@ -363,7 +363,12 @@ private:
     const Page* FindPage(uint32_t block, uint32_t page) const;
     void CheckBlockPage(uint32_t block, uint32_t page, const char* what) const;
     void ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, uint32_t bytes);
-    void TakeDataBlock(const uint8_t* bytes, uint32_t words, const Cycle& received);
+    void TakeDataBlock(const uint8_t* bytes, uint32_t words, const Cycle& received, bool may_view);
+    // The register's bytes as they stand (m_reg, or the view).
+    const uint8_t* Reg() const { return m_view ? m_view : m_reg.data(); }
+    // Makes m_reg hold the register's bytes.
+    void RegisterBytes();
+    void DropView();
     bool RegisterTagged() const;
     void EraseArray(uint32_t block);
     void WriteMark(const BadBlockMark& mark);
@@ -397,6 +402,12 @@ private:
     uint32_t m_id_pos = 0;
     std::vector<uint8_t> m_reg;   // the page register, bus order
     bool m_reg_ones = true;       // every bit of the page register is 1 (erased data)
+    bool m_reg_stale = false;     // m_reg_ones, but m_reg still holds older bytes
+    // While set, the register's bytes are these, not m_reg's: a stored page
+    // of this part (m_view_stored), or the sender's buffer of a whole-page
+    // transfer, unchanged until the program is confirmed.
+    const uint8_t* m_view = nullptr;
+    bool m_view_stored = false;
     // Since the program setup every data cycle came under m_reg_tag, from
     // column 0 on without a gap, m_reg_tag_words of them.
     bool m_reg_tag_ok = false;
