@@ -497,7 +497,7 @@ public:
     }
 
 private:
-    static const uint32_t kPackReadPages = 256;
+    static constexpr uint32_t kPackReadPages = 256;
     struct Entry {
         uint8_t* page;
         unsigned socket;
