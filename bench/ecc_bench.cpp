@@ -12,6 +12,8 @@
 
 #include "Bch.h"
 #include "BitwiseCodes.h"
+#include "BitwiseParity.h"
+#include "EccGen.h"
 
 namespace {
 
@@ -69,5 +71,44 @@ BENCHMARK_CAPTURE(BM_Bch, btss_t8_512, &kBchBtss, REF_PLAIN)->Unit(benchmark::kM
 BENCHMARK_CAPTURE(BM_Bch, loader_table_t8_515, &kBchLoaderTable, REF_LOADER_TABLE)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Bch, brcm_t4_521, &kBchBrcm, REF_PLAIN)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Bch, boot_rom_t16_2080, &kBchBootRom, REF_PLAIN)->Unit(benchmark::kMicrosecond);
+
+// The 3-byte sector code (the parity core every Hamming packing shares)
+// against the bit-by-bit reference, with the same counters.
+void BM_SectorParity(benchmark::State& state)
+{
+    std::mt19937 rng(512);
+    std::vector<Bytes> sectors(kSectors, Bytes(512));
+    for (Bytes& s : sectors)
+        for (uint8_t& b : s)
+            b = static_cast<uint8_t>(rng());
+    double enc_s = 0, ref_s = 0;
+    bool differ = false;
+    uint32_t want = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (const Bytes& s : sectors) {
+            EccGen3(s.data(), false);
+            benchmark::DoNotOptimize(ecc_gen);
+            benchmark::ClobberMemory();
+        }
+        auto t1 = std::chrono::steady_clock::now();
+        for (const Bytes& s : sectors) {
+            want = ref::SectorCode(s.data());
+            benchmark::DoNotOptimize(want);
+        }
+        auto t2 = std::chrono::steady_clock::now();
+        enc_s += std::chrono::duration<double>(t1 - t0).count();
+        ref_s += std::chrono::duration<double>(t2 - t1).count();
+        differ = differ || (ecc_gen[0] | ecc_gen[1] << 8 | static_cast<uint32_t>(ecc_gen[2]) << 16) != want;
+    }
+    if (differ)
+        state.SkipWithError("sector code and reference differ");
+    const double mib = 512.0 * kSectors * static_cast<double>(state.iterations()) / (1024.0 * 1024.0);
+    state.counters["MiB/s"] = enc_s > 0 ? mib / enc_s : 0;
+    state.counters["ref_MiB/s"] = ref_s > 0 ? mib / ref_s : 0;
+    state.counters["x_bitwise"] = enc_s > 0 ? ref_s / enc_s : 0;
+}
+
+BENCHMARK(BM_SectorParity)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

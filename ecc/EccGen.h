@@ -11,8 +11,8 @@
 //   byte 1  LP15 LP14 LP13 LP12 LP11 LP10 LP9  LP8
 //   byte 2  CP5  CP4  CP3  CP2  CP1  CP0  LP17 LP16
 // It corrects one bit of the sector and detects two.
-#ifndef BBM_ECCGEN_H
-#define BBM_ECCGEN_H
+#ifndef ECC_ECCGEN_H
+#define ECC_ECCGEN_H
 
 #include <stdint.h>
 
