@@ -20,6 +20,7 @@
 #include "NandChip.h"
 #include "SimBus.h"
 #include "SimHost.h"
+#include "SocketNumber.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ public:
         LM_Phapi::ResetGlobals();
         for (unsigned s = 0; s < 4; s++) {
             sim::NandChipConfig c;
-            c.socket = 4 - s;
+            c.socket = HostSocketOf(s);
             chips[s].reset(new sim::NandChip(c));
             board.SetSocket(s, chips[s].get());
         }

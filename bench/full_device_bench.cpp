@@ -16,31 +16,11 @@
 #include <random>
 #include <vector>
 
-#include "FlashAlg64.h"
-#include "ModuleRunner.h"
+#include "ImagePattern.h"
+#include "JobDriver.h"
 #include "Programmer.h"
 
 namespace {
-
-const uint32_t kPageBytes = 2112;
-const uint32_t kPages = 64;
-const uint64_t kBlockBytes = static_cast<uint64_t>(kPageBytes) * kPages;
-
-std::vector<uint8_t> RandomImage(uint32_t blocks)
-{
-    std::vector<uint8_t> img(static_cast<size_t>(blocks * kBlockBytes));
-    std::mt19937 gen(12345);
-    for (size_t i = 0; i + 4 <= img.size(); i += 4) {
-        uint32_t v = gen();
-        std::memcpy(&img[i], &v, 4);
-    }
-    // No page carries a bad-block mark: spare word 0 stays erased.
-    for (size_t p = 0; p < img.size() / kPageBytes; p++) {
-        img[p * kPageBytes + 2048] = 0xFF;
-        img[p * kPageBytes + 2049] = 0xFF;
-    }
-    return img;
-}
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -116,42 +96,33 @@ void BM_FullDeviceJob(benchmark::State& state)
                 cfg.sockets[s].factory_bad.push_back(1 + gen() % (blocks - 1));
         sim::Programmer prog(cfg);
         std::string err;
-        prog.Host().Image().SetBytes(RandomImage(blocks), &err);
-        const std::vector<uint8_t>& img = prog.Host().Image().Bytes();
-        sim::ModuleRunner module(60000);
-        module.Load();
-        SvAlgorithm* alg = module.Handshake(&prog.Host());
-        if (!alg) {
-            state.SkipWithError(module.Error().c_str());
+        prog.Host().Image().SetBytes(sim::RandomImage(blocks, 12345), &err);
+        sim::JobDriver driver(prog, 60000);
+        if (!driver.Ready()) {
+            state.SkipWithError(driver.Error().c_str());
             break;
         }
-        AlgImagePaging* paging = FlashAlg64::PagingOf(alg);
-        std::vector<uint8_t> buf;
+        sim::Windows w;
+        w.count = blocks;
+        w.stream = engine == 1;
         int bad = 0;
         auto t0 = std::chrono::steady_clock::now();
         try {
-            alg->Initialize();
-            alg->PowerUp();
-            for (int pass = 0; pass < 2; pass++) {
-                prog.Host().SetHostOp(pass == 0 ? HOST_OP_PROGRAM : HOST_OP_VERIFY);
-                for (uint32_t b = 0; b < blocks; b += 64) {
-                    ImagePageInfo w = prog.Host().Image().ReadOnlyWindow(b, std::min(64u, blocks - b), buf);
-                    if (engine == 1)
-                        w.src_type = IMG_SRC_STREAM;
-                    int r = pass == 0 ? paging->Program(w) : paging->Verify(w);
-                    bad |= r;
-                }
-            }
-            alg->PowerDown();
+            driver.Initialize();
+            driver.PowerUp();
+            bad |= driver.Program(w);
+            bad |= driver.Verify(w);
+            driver.PowerDown();
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
         }
         auto t1 = std::chrono::steady_clock::now();
-        module.Destroy();
-        module.Unload();
+        driver.Finish();
         long peak = PeakRssKiB();
         double job = Seconds(t1 - t0);
         state.SetIterationTime(job);
+        std::vector<uint8_t> img(static_cast<size_t>(blocks) * sim::kImageBlockBytes);
+        prog.Host().Image().Read(0, img.data(), static_cast<uint32_t>(img.size()));
         Baseline base = MemcpySeconds(img);
         uint64_t written = 0;
         for (unsigned n = 1; n <= 4; n++)
@@ -164,6 +135,34 @@ void BM_FullDeviceJob(benchmark::State& state)
         state.counters["budget_MiB"] = (img.size() + written) / (1024.0 * 1024.0) + 64;
     }
 }
+
+// A short job as the tool runs it: a 40-block stamped image on four sockets
+// of the Nand-ZB board, erase, blank check, program and verify, the windows
+// handed over from image block 0 to the device's end.
+void BM_ShortImageJob(benchmark::State& state)
+{
+    for (auto _ : state) {
+        sim::ProgrammerConfig cfg;
+        cfg.host.features["Bad block handling type"] = 1;
+        cfg.host.features["BB: max allowed"] = 20;
+        cfg.sockets[2].factory_bad = {3, 17};
+        sim::Programmer prog(cfg);
+        std::string err;
+        prog.Host().Image().SetBytes(sim::StampedImage(40), &err);
+        auto t0 = std::chrono::steady_clock::now();
+        sim::JobDriver driver(prog, 60000);
+        sim::JobPlan plan;
+        plan.operations = {sim::JobOp::Erase, sim::JobOp::BlankCheck, sim::JobOp::Program, sim::JobOp::Verify};
+        const sim::JobRecord& rec = driver.Run(plan);
+        driver.Finish();
+        auto t1 = std::chrono::steady_clock::now();
+        if (rec.fatal || rec.first_failure != 0)
+            state.SkipWithError("the job failed");
+        state.SetIterationTime(Seconds(t1 - t0));
+    }
+}
+
+BENCHMARK(BM_ShortImageJob)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FullDeviceJob)
     ->ArgNames({"engine", "blocks"})

@@ -438,27 +438,25 @@ uint8_t* FpgaNand::BusMemory(uint32_t off, uint32_t len)
 
 bool FpgaNand::Ram(uint32_t off, uint32_t len, RamRef* ref)
 {
-    struct Area {
-        uint32_t start;
-        std::vector<uint8_t>* mem;
-        RamId id;
-    };
-    Area areas[4] = {{FPGA_BRAM_OFF, &m_bram1, kRamBram1},
-                     {FPGA_BRAM3_OFF, &m_bram3, kRamBram3},
-                     {ZB_BRAM_OFF, &m_zbram, kRamZb},
-                     {FPGA_BRAM2_OFF, &m_addr_ram, kRamAddr}};
-    for (const Area& a : areas) {
-        uint32_t size = static_cast<uint32_t>(a.mem->size());
-        if (size == 0 || off < a.start || off - a.start >= size)
-            continue;
-        if (len > size - (off - a.start))
+    // Every bus access of the page and address RAMs comes here: plain tests,
+    // in the order the areas are looked up.
+    auto in = [&](uint32_t start, std::vector<uint8_t>& mem, RamId id, bool* fits) {
+        const uint32_t size = static_cast<uint32_t>(mem.size());
+        if (size == 0 || off < start || off - start >= size)
             return false;
-        ref->id = a.id;
-        ref->base = a.mem->data();
+        *fits = len <= size - (off - start);
+        if (!*fits)
+            return true;
+        ref->id = id;
+        ref->base = mem.data();
         ref->size = size;
-        ref->off = off - a.start;
+        ref->off = off - start;
         return true;
-    }
+    };
+    bool fits = false;
+    if (in(FPGA_BRAM_OFF, m_bram1, kRamBram1, &fits) || in(FPGA_BRAM3_OFF, m_bram3, kRamBram3, &fits) ||
+        in(ZB_BRAM_OFF, m_zbram, kRamZb, &fits) || in(FPGA_BRAM2_OFF, m_addr_ram, kRamAddr, &fits))
+        return fits;
     return false;
 }
 
@@ -786,8 +784,32 @@ bool FpgaNand::WaitReady(NandPort* chip) const
 
 // One program data phase from the RAM, in one block transfer (two when the
 // range wraps at the end of the RAM).
-void FpgaNand::SendPage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu)
+bool FpgaNand::RangeErased(const RamRef& r, uint32_t bytes)
 {
+    const uint8_t* ones = ErasedBytes();
+    uint32_t first = r.off + bytes > r.size ? r.size - r.off : bytes;
+    const struct {
+        const uint8_t* p;
+        uint32_t len;
+    } runs[2] = {{r.base + r.off, first}, {r.base, bytes - first}};
+    for (const auto& run : runs)
+        for (uint32_t at = 0; at < run.len; at += kErasedBytes) {
+            const uint32_t k = std::min<uint32_t>(kErasedBytes, run.len - at);
+            if (std::memcmp(run.p + at, ones, k) != 0)
+                return false;
+        }
+    return true;
+}
+
+void FpgaNand::SendPage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, bool erased)
+{
+    if (erased) {
+        // The same data cycles, without handing each part the bytes.
+        chip->DataInErased(bytes / bpu);
+        m_counters.sm_block_transfers += r.off + bytes > r.size ? 2 : 1;
+        m_counters.sm_bytes_to_chips += bytes;
+        return;
+    }
     uint32_t first = bytes;
     if (r.off + bytes > r.size)
         first = r.size - r.off;
@@ -802,13 +824,22 @@ void FpgaNand::SendPage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigne
 
 // Reads the page from the chip (read command, address, confirm, ready) and
 // compares it with the RAM; the differing bits go to *bits.
-bool FpgaNand::ComparePage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, uint16_t mask,
-                           unsigned* bits)
+bool FpgaNand::ComparePage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, bool expect_erased,
+                           uint16_t mask, unsigned* bits)
 {
-    m_scratch.resize(bytes);
-    chip->DataOutBlock(m_scratch.data(), bytes / bpu);
+    const uint8_t* got = chip->DataOutView(bytes / bpu);
+    if (!got) {
+        m_scratch.resize(bytes);
+        chip->DataOutBlock(m_scratch.data(), bytes / bpu);
+        got = m_scratch.data();
+    }
     m_counters.sm_block_transfers++;
     m_counters.sm_bytes_from_chips += bytes;
+    if (expect_erased && got == ErasedBytes()) {
+        // An erased page where erased data is expected.
+        *bits = 0;
+        return false;
+    }
     // The page in at most two runs (the RAM's range may wrap); equal runs
     // need no look at the single words.
     const uint16_t full = bpu == 2 ? 0xFFFF : 0x00FF;
@@ -819,7 +850,7 @@ bool FpgaNand::ComparePage(NandPort* chip, const RamRef& r, uint32_t bytes, unsi
         const uint8_t* exp;
         const uint8_t* got;
         uint32_t len;
-    } runs[2] = {{r.base + r.off, m_scratch.data(), first}, {r.base, m_scratch.data() + first, bytes - first}};
+    } runs[2] = {{r.base + r.off, got, first}, {r.base, got + first, bytes - first}};
     for (const auto& run : runs) {
         if (run.len == 0 || (mask == full && std::memcmp(run.exp, run.got, run.len) == 0))
             continue;
@@ -967,6 +998,7 @@ void FpgaNand::SmStart(uint32_t start_bit)
     const uint16_t cmp_mask = static_cast<uint16_t>(~Reg(kPortGangMask, 16) & m_sm_data_mask &
                                                     (bpu == 1 ? 0x00FF : 0xFFFF));
 
+    const bool erased = ok && bytes > 0 && RangeErased(r, bytes);
     for (unsigned s = 0; s < 4; s++) {
         if (!(en & (1u << s)))
             continue;
@@ -981,7 +1013,7 @@ void FpgaNand::SmStart(uint32_t start_bit)
             chip->CommandCycle(0x80);
             for (unsigned k = 0; k < naddr; k++)
                 chip->AddressCycle(AddrByte(set, k, s));
-            SendPage(chip, r, bytes, bpu);
+            SendPage(chip, r, bytes, bpu, erased);
             chip->CommandCycle(0x10);
             if (!WaitReady(chip)) {
                 timed_out = true;
@@ -1006,7 +1038,7 @@ void FpgaNand::SmStart(uint32_t start_bit)
                 timed_out = true;
             } else {
                 unsigned bits = 0;
-                if (ComparePage(chip, r, bytes, bpu, cmp_mask, &bits))
+                if (ComparePage(chip, r, bytes, bpu, erased, cmp_mask, &bits))
                     m_sm_compq |= 1u << s;
                 if (bits > SM_BITERR_MAX)
                     bits = SM_BITERR_MAX;

@@ -230,8 +230,11 @@ private:
     void SmStart(uint32_t start_bit);
     uint8_t AddrByte(unsigned set, unsigned k, unsigned s) const;
     bool WaitReady(NandPort* chip) const;
-    void SendPage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu);
-    bool ComparePage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, uint16_t mask,
+    // erased: every byte of the range is 0xFF (looked at once for all sockets).
+    void SendPage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, bool erased);
+    static bool RangeErased(const RamRef& r, uint32_t bytes);
+    // expect_erased: the RAM's range is all 0xFF.
+    bool ComparePage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, bool expect_erased, uint16_t mask,
                      unsigned* bits);
     void CheckStreamLoaded(uint32_t off, uint32_t len);
 

@@ -1,6 +1,7 @@
 #include "Programmer.h"
 
 #include "BoardMap.h"
+#include "SocketNumber.h"
 #include "FpgaBoard.h"
 #include "SocketStore.h"
 #include "StubHardware.h"
@@ -42,13 +43,20 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg), m_scoped(&m_bu
             setup.chip.strict = cfg.strict_chips;
             setup.chip.faults = sc.faults;
             setup.chip.id.extra = sc.extra_id;
-            for (uint32_t b : sc.factory_bad)
-                setup.factory_bad.push_back(BadBlockMark::SpareWord(b));
+            const NandGeometry& g = setup.chip.geometry;
+            for (uint32_t b : sc.factory_bad) {
+                for (uint32_t w : cfg.factory_mark_words) {
+                    BadBlockMark m = BadBlockMark::SpareWord(b);
+                    m.byte_offset = g.MainBytes() + w * g.BytesPerWord();
+                    m.bytes.resize(g.BytesPerWord());
+                    setup.factory_bad.push_back(m);
+                }
+            }
             // Only the sockets that take part in the job use their state
             // files; the others hold a fresh part for this job alone.
             m_chips[n - 1] = m_store && TakesPart(n) ? m_store->Open(n, setup) : CreateFreshSocket(n, setup);
             m_chips[n - 1]->SetFaults(sc.faults);
-            m_board->SetSocket(4 - n, m_chips[n - 1].get());
+            m_board->SetSocket(SocketIndexOf(n), m_chips[n - 1].get());
         }
     }
     m_host = std::make_unique<SimHost>(cfg.host, *m_hw);

@@ -30,7 +30,7 @@ enum class FpgaChoice { Stub, Standard, Tsop16, Accelerated, NandZB };
 
 // What the job says of one host socket's part.
 struct SocketConfig {
-    std::vector<uint32_t> factory_bad;   // marked when the part is created
+    std::vector<uint32_t> factory_bad;   // marked when the part is created (see factory_mark_words)
     NandFaults faults;
     std::vector<uint8_t> extra_id;       // ID bytes after the device ID
 };
@@ -42,6 +42,9 @@ struct ProgrammerConfig {
     FpgaChoice fpga = FpgaChoice::NandZB;
     uint32_t stub_fpga_version = 0x0200F112u;   // Stub only: revision << 24 | version
     SocketConfig sockets[4];     // by host socket number - 1
+    // Spare words that a factory bad block's mark clears (0x0000) on pages 0
+    // and 1 when a part is created.
+    std::vector<uint32_t> factory_mark_words{0};
     std::string state_dir;       // empty: the parts live in memory for this job
     bool strict_chips = false;   // a protocol violation on a part stops the test
 };

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "SimStream.h"
+#include "SocketNumber.h"
 
 namespace sim {
 
@@ -25,7 +26,7 @@ SimHost::SimHost(const HostConfig& cfg, SimHardware& hw) : m_cfg(cfg), m_hw(hw)
         if (skt >= 1 && skt <= 4)
             m_skt_state[skt - 1] = 1;
     for (unsigned i = 0; i < 4; i++)
-        m_hw.SocketActiveSet(i, m_skt_state[(4 - i) - 1] == 1);
+        m_hw.SocketActiveSet(i, m_skt_state[HostSocketOf(i) - 1] == 1);
     uint32_t blocks = m_image.Geometry().blocks;
     for (int k = 0; k < 2; k++) {
         m_select[k].assign(blocks, 1);
@@ -126,7 +127,7 @@ void* SimHost::SingleSktBaseAddrGet() { return BusPtrOf(m_hw.SingleSktBaseAddr()
 const char* SimHost::InfoTextGet(uint32_t id)
 {
     if (id == INFO_TEXT_IMAGE_SIZE)
-        m_info_text = std::to_string(m_image.FileSize());
+        m_info_text = std::to_string(m_image.Size());
     else
         m_info_text.clear();
     return m_info_text.c_str();
@@ -152,12 +153,17 @@ bool SimHost::SocketFailReport(uint32_t op, uint32_t skt_mask, uint64_t address,
         // The failed sockets take no further part in the job.
         for (unsigned s = 0; s < 4; s++)
             if (skt_mask & (1u << s))
-                SocketStateSet(4, 4 - s);
+                SocketStateSet(4, HostSocketOf(s));
     }
     return go_on;
 }
 
-bool SimHost::BlockSelectGet(uint32_t kind, uint32_t block) { return Selected(kind, block); }
+bool SimHost::BlockSelectGet(uint32_t kind, uint32_t block)
+{
+    if (kind == 1)
+        m_program_select_asked = block;
+    return Selected(kind, block);
+}
 
 void SimHost::BlockSelectSet(uint32_t kind, uint32_t block, bool on)
 {
@@ -245,7 +251,7 @@ void SimHost::SocketStateSet(uint32_t state, uint32_t socket)
         return;
     m_skt_state[socket - 1] = state;
     TraceLine("socket %u state %u", socket, state);
-    m_hw.SocketActiveSet(4 - socket, state == 1);
+    m_hw.SocketActiveSet(SocketIndexOf(socket), state == 1);
 }
 
 const uint32_t* SimHost::OpInfoGet() { return m_op_info; }

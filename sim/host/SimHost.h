@@ -54,7 +54,7 @@ struct HostConfig {
     FailPolicy on_fail = FailPolicy::Continue;
     int job_type = 1;                                  // JobTypeGet: 1 program job
     uint32_t host_op = HOST_OP_PROGRAM;                // OpInfoGet word 0
-    bool word_order_flag = true;                       // HostFlagGet(8)
+    bool word_order_flag = true;                       // what HostFlagGet(8) answers
     uint64_t mem_limit = 256ull << 20;                 // bytes MemAlloc may hand out at once
     int mem_fail_at = -1;                              // the n-th MemAlloc (from 0) answers NULL
     uint32_t work_space_bytes = 1u << 20;
@@ -127,6 +127,13 @@ public:
     // The host's operation word (OpInfoGet word 0) for the next call.
     void SetHostOp(uint32_t op) { m_op_info[0] = op; }
 
+    // The image block the algorithm last asked the program selection of
+    // (BlockSelectGet(1, n)); -1 when it has not asked since the last
+    // ForgetProgramSelectAsked. Program and verify ask it of each image block
+    // before they work on it, so what the parts do next belongs to that block.
+    int64_t ProgramSelectAsked() const { return m_program_select_asked; }
+    void ForgetProgramSelectAsked() { m_program_select_asked = -1; }
+
 private:
     void TraceLine(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -145,6 +152,7 @@ private:
     uint64_t m_mem_peak = 0;
     int m_mem_calls = 0;
     int m_evt_calls = 0;
+    int64_t m_program_select_asked = -1;
     std::vector<uint8_t> m_work_space;
     uint32_t m_op_info[8];
     std::string m_info_text;

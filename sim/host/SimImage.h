@@ -1,8 +1,11 @@
 // The host's image of the device: block by block, pages of 2112 bytes
 // (1024 main then 32 spare 16-bit words; bus word k is bytes 2k high and
-// 2k + 1 low). Bytes past the end of the file are 0xFF, as on an erased
-// part. The file's bytes are kept as they are; windows of whole blocks are
-// built on request, the way a host pages a large image.
+// 2k + 1 low).
+//
+// An image is sparse: parts of bytes placed at image blocks (a file at
+// block 0, and any others further on), the rest 0xFF, as on an erased part.
+// Parts never overlap and never run past the device. Windows of whole blocks
+// are built on request, the way a host pages a large image.
 #ifndef SIM_HOST_SIMIMAGE_H
 #define SIM_HOST_SIMIMAGE_H
 
@@ -27,33 +30,57 @@ class SimImage {
 public:
     explicit SimImage(ImageGeometry geo = ImageGeometry()) : m_geo(geo) {}
 
-    // Loads a file; false with a message naming the file when it cannot be
-    // read or is larger than the device.
+    // The file, or the bytes, as the whole image from block 0 on: the parts
+    // held before are dropped. False with a message naming the file when it
+    // cannot be read or is larger than the device; the image is then as it
+    // was.
     bool Load(const std::string& path, std::string* err);
-    // Takes the bytes of an image directly; false when larger than the device.
     bool SetBytes(std::vector<uint8_t> bytes, std::string* err);
+    // Adds a part from image block `block` on. False with a message when it
+    // runs past the device or overlaps a part held already (a partly filled
+    // last block counts as covered); the image is then as it was.
+    bool AddPart(uint32_t block, std::vector<uint8_t> bytes, std::string* err);
+    bool LoadPart(uint32_t block, const std::string& path, std::string* err);
+    void Clear() { m_parts.clear(); }
 
     const ImageGeometry& Geometry() const { return m_geo; }
-    uint64_t FileSize() const { return m_bytes.size(); }
-    // Image blocks the file covers (a partly filled last block counts).
-    uint32_t FileBlocks() const;
+    // The image's size as the host reports it: up to the end of its last part.
+    uint64_t Size() const;
+    // True when some part holds bytes of image block b.
+    bool BlockHasData(uint32_t block) const;
+    // Page p of image block b where a part holds the whole page; NULL where
+    // no part holds any of it (the page is all 0xFF). A page that a part's
+    // end cuts is copied into *scratch (PageBytes) and that is returned.
+    const uint8_t* PageBytes(uint32_t block, uint32_t page, std::vector<uint8_t>* scratch) const;
 
-    // Copies len bytes from offset; bytes past the file are 0xFF. Returns the
+    // Copies len bytes from offset; bytes past the parts are 0xFF. Returns the
     // bytes copied: fewer when the range runs past the device.
     uint32_t Read(uint64_t offset, uint8_t* dst, uint32_t len) const;
 
     // Builds a window of image blocks [blk_start, blk_start + blk_count) in buf.
     ImagePageInfo Window(uint32_t blk_start, uint32_t blk_count, std::vector<uint8_t>& buf) const;
     // A window for operations that only read it (program, verify): it points
-    // straight into the file's bytes when the blocks lie inside the file, and
-    // is built in buf otherwise. The algorithm must not write through it.
+    // straight into a part when the blocks lie inside one, into erased bytes
+    // the image keeps when no part holds any of them, and is built in buf
+    // otherwise. The algorithm must not write through it.
     ImagePageInfo ReadOnlyWindow(uint32_t blk_start, uint32_t blk_count, std::vector<uint8_t>& buf) const;
-
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    // A window of image blocks [blk_start, blk_start + blk_count) over the
+    // caller's bytes (blk_count blocks of them), as a read fills it.
+    ImagePageInfo WindowOver(uint8_t* data, uint32_t blk_start, uint32_t blk_count) const;
 
 private:
+    struct Part {
+        uint64_t offset;
+        std::vector<uint8_t> bytes;
+        uint64_t End() const { return offset + bytes.size(); }
+    };
+    // Index of the first part that ends after offset.
+    size_t FirstPartAfter(uint64_t offset) const;
+    bool ReadFile(const std::string& path, uint64_t room, std::vector<uint8_t>* bytes, std::string* err) const;
+
     ImageGeometry m_geo;
-    std::vector<uint8_t> m_bytes;
+    std::vector<Part> m_parts;               // ascending, not overlapping
+    mutable std::vector<uint8_t> m_erased;   // all 0xFF, grown on demand
 };
 
 }  // namespace sim

@@ -20,21 +20,26 @@ std::string Hex(uint32_t v, int digits = 2)
 
 bool AllOnes(const uint8_t* p, uint32_t n)
 {
-    uint32_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t w;
-        memcpy(&w, p + i, 8);
-        if (w != ~0ull)
+    // A run at a time against erased bytes: the library's compare is several
+    // times faster than a loop here, and erased pages are most of a job.
+    const uint8_t* ones = ErasedBytes();
+    while (n > 0) {
+        const uint32_t k = n < kErasedBytes ? n : kErasedBytes;
+        if (memcmp(p, ones, k) != 0)
             return false;
-    }
-    for (; i < n; i++) {
-        if (p[i] != 0xFF)
-            return false;
+        p += k;
+        n -= k;
     }
     return true;
 }
 
 }  // namespace
+
+const uint8_t* ErasedBytes()
+{
+    static const std::vector<uint8_t> ones(kErasedBytes, 0xFF);
+    return ones.data();
+}
 
 // ---------------------------------------------------------------------------
 // Geometry, marks, errors
@@ -361,6 +366,7 @@ void NandChip::SetPower(bool on)
     m_stuck = false;
     m_fail = false;
     memset(m_reg.data(), 0xFF, m_reg.size());
+    m_reg_ones = true;
 }
 
 void NandChip::SetChipEnable(bool asserted)
@@ -479,6 +485,11 @@ void NandChip::AddressCycle(uint16_t value)
 void NandChip::WriteRegisterWord(uint16_t w)
 {
     uint8_t* p = &m_reg[static_cast<size_t>(m_column) * m_bpw];
+    if (m_reg_ones && w == (m_bpw == 2 ? 0xFFFF : 0x00FF)) {
+        m_column++;   // erased data into an erased register
+        return;
+    }
+    m_reg_ones = false;
     if (m_bpw == 2) {
         p[0] = static_cast<uint8_t>(w >> 8);
         p[1] = static_cast<uint8_t>(w & 0xFF);
@@ -513,7 +524,30 @@ void NandChip::DataInBlock(const uint8_t* bytes, uint32_t words)
     m_counters.words_in += words;
     const uint32_t page_words = m_cfg.geometry.PageWords();
     uint32_t fit = m_column < page_words ? std::min(words, page_words - m_column) : 0;
-    memcpy(&m_reg[static_cast<size_t>(m_column) * m_bpw], bytes, static_cast<size_t>(fit) * m_bpw);
+    // Erased data into an erased register changes nothing: the common case
+    // of pages past the end of an image.
+    if (!m_reg_ones || !AllOnes(bytes, fit * m_bpw)) {
+        memcpy(&m_reg[static_cast<size_t>(m_column) * m_bpw], bytes, static_cast<size_t>(fit) * m_bpw);
+        m_reg_ones = false;
+    }
+    m_column += fit;
+    if (fit < words)
+        CycleViolation("data input within the page (column below " + std::to_string(page_words) + ")", received,
+                       ", " + std::to_string(words - fit) + " of them past the page end", false);
+}
+
+void NandChip::DataInErased(uint32_t words)
+{
+    if (words == 0)
+        return;
+    const Cycle received{CycleKind::DataInBlock, words};
+    if (!InputAllowed(received, words, Phase::DataIn))
+        return;
+    m_counters.words_in += words;
+    const uint32_t page_words = m_cfg.geometry.PageWords();
+    uint32_t fit = m_column < page_words ? std::min(words, page_words - m_column) : 0;
+    if (!m_reg_ones)
+        memset(&m_reg[static_cast<size_t>(m_column) * m_bpw], 0xFF, static_cast<size_t>(fit) * m_bpw);
     m_column += fit;
     if (fit < words)
         CycleViolation("data input within the page (column below " + std::to_string(page_words) + ")", received,
@@ -608,6 +642,23 @@ uint16_t NandChip::DataOutCycle()
         return 0xFFFF;
     m_counters.words_out++;
     return NextOutWord();
+}
+
+const uint8_t* NandChip::DataOutView(uint32_t words)
+{
+    // Only a page output that stays inside the page; anything else goes
+    // through DataOutBlock.
+    const size_t total = static_cast<size_t>(words) * m_bpw;
+    if (words == 0 || total > kErasedBytes || m_out != Output::Page || m_column > m_cfg.geometry.PageWords() ||
+        words > m_cfg.geometry.PageWords() - m_column)
+        return nullptr;
+    const Cycle received{CycleKind::DataOutBlock, words};
+    if (!CycleAllowed(received, words) || !OutputAllowed(received, words))
+        return ErasedBytes();   // what DataOutBlock hands over then
+    m_counters.words_out += words;
+    const uint8_t* at = &m_reg[static_cast<size_t>(m_column) * m_bpw];
+    m_column += words;
+    return m_reg_ones ? ErasedBytes() : at;
 }
 
 void NandChip::DataOutBlock(uint8_t* bytes, uint32_t words)
@@ -711,10 +762,13 @@ void NandChip::DoPageRead()
         }
     }
     const Page* p = FindPage(block, page);
-    if (p && p->data)
+    if (p && p->data) {
         memcpy(m_reg.data(), p->data, m_page_bytes);
-    else
+        m_reg_ones = false;
+    } else if (!m_reg_ones) {
         memset(m_reg.data(), 0xFF, m_page_bytes);
+        m_reg_ones = true;
+    }
     FlipBits(block, page);
     m_counters.reads++;
     m_column = m_col_latch;
@@ -722,6 +776,8 @@ void NandChip::DoPageRead()
     m_out = Output::Page;
     m_phase = Phase::Output;
     StartBusy(m_cfg.read_busy_polls);
+    if (m_observer)
+        m_observer->PageRead(*this, block, page);
 }
 
 void NandChip::DoRandomOutput()
@@ -739,7 +795,9 @@ void NandChip::DoRandomOutput()
 
 void NandChip::DoProgramSetup()
 {
-    memset(m_reg.data(), 0xFF, m_reg.size());
+    if (!m_reg_ones)
+        memset(m_reg.data(), 0xFF, m_reg.size());
+    m_reg_ones = true;
     m_page_held = false;
     m_out = Output::None;
 }
@@ -800,14 +858,18 @@ void NandChip::DoProgram()
     if (fail) {
         // The program stops part-way: the first half of the page is written.
         uint32_t half = (m_page_bytes / 2 / m_bpw) * m_bpw;
-        ProgramArray(block, page, m_reg.data(), half);
+        if (!m_reg_ones)
+            ProgramArray(block, page, m_reg.data(), half);
         m_fail = true;
         m_counters.program_failures++;
         m_blocks[block].flags |= kBlockFailed;
-    } else {
+    } else if (!m_reg_ones) {
+        // Programming all ones leaves the cells as they are.
         ProgramArray(block, page, m_reg.data(), m_page_bytes);
     }
     StartBusy(m_cfg.program_busy_polls);
+    if (m_observer)
+        m_observer->PageProgrammed(*this, block, page);
 }
 
 void NandChip::DoEraseAddress()
@@ -896,6 +958,7 @@ void NandChip::FlipInArea(NandFaults::Area area, uint32_t count)
             continue;
         chosen.push_back(pos);
         m_reg[lo + pos / 8] ^= static_cast<uint8_t>(1u << (pos % 8));
+        m_reg_ones = false;
     }
     m_counters.bit_flips += count;
 }

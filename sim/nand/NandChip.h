@@ -158,6 +158,17 @@ public:
     std::string received;
 };
 
+class NandChip;
+
+// Told of what the array does as it happens: each page program confirmed
+// (failed ones included) and each page read into the page register.
+class NandObserver {
+public:
+    virtual ~NandObserver() {}
+    virtual void PageProgrammed(const NandChip& chip, uint32_t block, uint32_t page) = 0;
+    virtual void PageRead(const NandChip& chip, uint32_t block, uint32_t page) = 0;
+};
+
 class NandChip : public NandPort {
 public:
     // A fresh, fully erased part, switched off, chip enable not asserted.
@@ -188,6 +199,8 @@ public:
     // Words past the end of the page are a violation (in: dropped; out: 0xFF).
     void DataInBlock(const uint8_t* bytes, uint32_t words) override;
     void DataOutBlock(uint8_t* bytes, uint32_t words) override;
+    const uint8_t* DataOutView(uint32_t words) override;
+    void DataInErased(uint32_t words) override;
     // False while switched off or busy; a call while busy is one poll.
     bool Ready() override;
 
@@ -203,6 +216,8 @@ public:
     // The identity belongs to the device: a loaded socket keeps its own.
     void SetIdentity(const NandIdentity& id);
     const NandIdentity& Identity() const { return m_cfg.id; }
+    // NULL: no one is told.
+    void SetObserver(NandObserver* o) { m_observer = o; }
 
     // --- The array, without the protocol (socket state, tests, dumps) ---
     // Copies the page (PageBytes(), bus order) as the array holds it, without
@@ -361,6 +376,7 @@ private:
     bool m_page_held = false;     // the register holds a page read
     uint32_t m_id_pos = 0;
     std::vector<uint8_t> m_reg;   // the page register, bus order
+    bool m_reg_ones = true;       // every bit of the page register is 1 (erased data)
     uint64_t m_busy_left = 0;
     bool m_stuck = false;
     bool m_fail = false;
@@ -375,6 +391,7 @@ private:
     uint64_t m_ops_started = 0;
     uint64_t m_rng = 0;
 
+    NandObserver* m_observer = nullptr;
     NandCounters m_counters;
     std::vector<NandViolation> m_violations;
     std::vector<NandDoubleProgram> m_doubles;

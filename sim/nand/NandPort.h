@@ -12,7 +12,14 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 namespace sim {
+
+// 4096 bytes of erased data (0xFF), shared: a part's data view of an erased
+// page register may point here, which tells its reader the data is erased.
+const uint8_t* ErasedBytes();
+const uint32_t kErasedBytes = 4096;
 
 class NandPort {
 public:
@@ -29,8 +36,24 @@ public:
 
     // words data cycles in, from bytes in bus order (2 bytes per word on x16).
     virtual void DataInBlock(const uint8_t* bytes, uint32_t words) = 0;
+    // words data cycles in, every bit 1 (erased data), as DataInBlock with
+    // such bytes would take them.
+    virtual void DataInErased(uint32_t words)
+    {
+        std::vector<uint8_t> ones(static_cast<size_t>(words) * 2, 0xFF);
+        DataInBlock(ones.data(), words);
+    }
     // words data cycles out, into bytes in bus order.
     virtual void DataOutBlock(uint8_t* bytes, uint32_t words) = 0;
+    // The same data cycles as DataOutBlock, the bytes left where the part
+    // holds them: valid until the next call on the port. NULL when the part
+    // cannot (the caller then uses DataOutBlock); nothing has happened then.
+    // Erased data may come as ErasedBytes().
+    virtual const uint8_t* DataOutView(uint32_t words)
+    {
+        (void)words;
+        return nullptr;
+    }
 
     // The ready/busy line; true when ready.
     virtual bool Ready() = 0;

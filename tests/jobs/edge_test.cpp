@@ -9,6 +9,7 @@
 #include "FpgaBoard.h"
 #include "JobWindows.h"
 #include "PerSocketScheme.h"
+#include "SocketNumber.h"
 
 namespace {
 
@@ -119,12 +120,12 @@ TEST(ProgramReport, PerSocketPagesLandPerSocketAndTheirFailuresAreSeen)
             sim::NandChip& chip = r.rig.Chip(s);
             std::vector<uint8_t> page(kPageBytes);
             chip.PeekPage(0, 7, page.data());
-            EXPECT_TRUE(page == PerSocketPage(0, 7, 4 - s));
+            EXPECT_TRUE(page == PerSocketPage(0, 7, SocketIndexOf(s)));
             if (s == 4) {
                 EXPECT_FALSE(chip.BlockHasPages(1) && chip.PageData(1, 0)) << "left out of image block 1";
             } else {
                 chip.PeekPage(1, 63, page.data());
-                EXPECT_TRUE(page == PerSocketPage(1, 63, 4 - s));
+                EXPECT_TRUE(page == PerSocketPage(1, 63, SocketIndexOf(s)));
             }
         }
         EXPECT_EQ(r.rig.Host().HostSocketState(4), 1u) << "the left-out socket is switched on again";

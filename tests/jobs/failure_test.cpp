@@ -13,6 +13,7 @@
 
 #include "FpgaBoard.h"
 #include "JobWindows.h"
+#include "SocketNumber.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST_P(FailureScenario, OneSocketFailsAndIsReportedOnce)
     }
 
     const std::vector<sim::FailReport>& reports = rig.Host().FailReports();
-    const uint8_t bit = static_cast<uint8_t>(1u << (4 - c.socket));
+    const uint8_t bit = static_cast<uint8_t>(1u << SocketIndexOf(c.socket));
     if (!c.reported) {
         EXPECT_EQ(r, 0);
         EXPECT_TRUE(reports.empty());

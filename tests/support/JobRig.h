@@ -1,5 +1,6 @@
-// A simulated programmer with the algorithm module loaded, driven the way
-// the host drives it: handshake, Initialize, then job operations.
+// A simulated programmer with the algorithm module loaded through the job
+// driver, driven the way the host drives it: handshake, Initialize, then job
+// operations (directly, or as the driver hands them over).
 #ifndef TESTS_SUPPORT_JOBRIG_H
 #define TESTS_SUPPORT_JOBRIG_H
 
@@ -10,24 +11,17 @@
 #include <vector>
 
 #include "FlashAlg64.h"
-#include "ModuleRunner.h"
+#include "JobDriver.h"
 #include "Programmer.h"
 #include "dbgcon.h"
 #include "stdnand.h"
 
 class JobRig {
 public:
-    explicit JobRig(const sim::ProgrammerConfig& cfg) : prog(cfg)
+    explicit JobRig(const sim::ProgrammerConfig& cfg) : prog(cfg), driver(Cleared(prog))
     {
-        dbgcon::Clear();
-        module.Load();
-        alg = module.Handshake(&prog.Host());
-        EXPECT_NE(alg, nullptr) << module.Error();
-    }
-    ~JobRig()
-    {
-        module.Destroy();
-        module.Unload();
+        alg = driver.Algorithm();
+        EXPECT_NE(alg, nullptr) << driver.Error();
     }
     JobRig(const JobRig&) = delete;
     JobRig& operator=(const JobRig&) = delete;
@@ -59,8 +53,15 @@ public:
     }
 
     sim::Programmer prog;
-    sim::ModuleRunner module{5000};
+    sim::JobDriver driver;
     SvAlgorithm* alg = nullptr;
+
+private:
+    static sim::Programmer& Cleared(sim::Programmer& p)
+    {
+        dbgcon::Clear();
+        return p;
+    }
 };
 
 // A configuration with the given features on a Nand-ZB board.

@@ -73,6 +73,54 @@ TEST(JobFile, ImageIsRelativeToTheJobFile)
     EXPECT_EQ(s.image, dir + "/img.bin");
 }
 
+TEST(JobFile, ImagePartsAndHostAnswers)
+{
+    testsupport::ScratchDir scratch("jobfile_test");
+    ASSERT_TRUE(scratch.ok());
+    const std::string& dir = scratch.path();
+    const std::string block(static_cast<size_t>(2112) * 64, 'x');
+    std::ofstream(dir + "/img.bin") << block << block;   // image blocks 0 and 1
+    std::ofstream(dir + "/rec.bin") << "r";
+    std::ofstream(dir + "/top.bin") << block;
+    JobSpec s = ParseJob("image = \"img.bin\"\nimage_parts = [{ block = 4095, file = \"top.bin\" }, "
+                         "{ block = 2, file = \"rec.bin\" }]\nfactory_mark_words = [0, 5]\nwork_space = 4096\n"
+                         "host_flag_8 = false\n",
+                         dir + "/job.toml");
+    ASSERT_EQ(s.image_parts.size(), 2u);
+    EXPECT_EQ(s.image_parts[0].block, 2u);
+    EXPECT_EQ(s.image_parts[0].file, dir + "/rec.bin");
+    EXPECT_EQ(s.image_parts[1].block, 4095u);
+    EXPECT_EQ(s.factory_mark_words, (std::vector<uint32_t>{0, 5}));
+    EXPECT_EQ(s.work_space, 4096u);
+    EXPECT_FALSE(s.host_flag_8);
+    JobSpec d = ParseJob("image_parts = [{ block = 9, file = \"rec.bin\" }]\njob = \"program\"\n", dir + "/job.toml");
+    EXPECT_TRUE(d.image.empty()) << "image parts alone are an image";
+    EXPECT_EQ(d.factory_mark_words, std::vector<uint32_t>{0});
+    EXPECT_EQ(d.work_space, 1u << 20);
+    EXPECT_TRUE(d.host_flag_8);
+
+    // Parts share no block with each other nor with the image; none runs
+    // past the device.
+    const struct {
+        const char* text;
+        const char* says;
+    } bad[] = {
+        {"image = \"img.bin\"\nimage_parts = [{ block = 1, file = \"rec.bin\" }]\n",
+         "the part at image block 1 (blocks 1..1) overlaps the image (blocks 0..1)"},
+        {"image_parts = [{ block = 5, file = \"img.bin\" }, { block = 6, file = \"rec.bin\" }]\n",
+         "overlaps the part at image block 5"},
+        {"image_parts = [{ block = 4095, file = \"img.bin\" }]\n", "runs past the device"},
+    };
+    for (const auto& c : bad) {
+        try {
+            ParseJob(c.text, dir + "/job.toml");
+            ADD_FAILURE() << c.text << ": accepted";
+        } catch (const JobFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
 struct BadJob {
     const char* name;
     const char* text;
@@ -110,6 +158,20 @@ TEST(JobFile, MistakesNameTheFileTheLineAndTheKey)
         {"page past the block", "[socket.1]\nprogram_fail = [{ block = 3, page = 64 }]\n", 2,
          "socket.1.program_fail.page", "0..63"},
         {"stuck busy not a flag", "[socket.3]\nstuck_busy = 1\n", 2, "socket.3.stuck_busy", "true or false"},
+        {"mark word past the spare area", "factory_mark_words = [0, 32]\n", 1, "factory_mark_words",
+         "past the spare area"},
+        {"mark word twice", "factory_mark_words = [3, 3]\n", 1, "factory_mark_words", "listed twice"},
+        {"no mark word", "factory_mark_words = []\n", 1, "factory_mark_words", "at least one"},
+        {"work space too large", "work_space = 268435457\n", 1, "work_space", "0..268435456"},
+        {"host flag 8 not a flag", "host_flag_8 = 1\n", 1, "host_flag_8", "true or false"},
+        {"image parts not an array", "image_parts = 3\n", 1, "image_parts", "must be an array"},
+        {"image part past the device", "image_parts = [{ block = 4096, file = \"r.bin\" }]\n", 1,
+         "image_parts.block", "past the device"},
+        {"image part without file", "image_parts = [{ block = 7 }]\n", 1, "image_parts.file", "missing"},
+        {"image part file missing", "image_parts = [{ block = 7, file = \"no-such.bin\" }]\n", 1,
+         "image_parts.file", "cannot be read"},
+        {"image part unknown key", "image_parts = [{ block = 7, file = \"r.bin\", size = 2 }]\n", 1,
+         "image_parts.size", "unknown key"},
     };
     for (const BadJob& c : cases) {
         try {

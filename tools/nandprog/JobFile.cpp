@@ -1,5 +1,7 @@
 #include "JobFile.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -8,6 +10,7 @@
 #include <toml++/toml.h>
 
 #include "DeviceDef.h"
+#include "SimImage.h"
 
 namespace nandprog {
 
@@ -68,6 +71,9 @@ std::vector<std::string> DefaultOperations(JobType t)
 
 namespace {
 
+// The host's work space a job may ask for.
+const uint32_t kMaxWorkSpace = 256u << 20;
+
 class Parser {
 public:
     Parser(const toml::table& root, const std::string& path) : m_root(root), m_path(path) {}
@@ -121,6 +127,24 @@ private:
             Fail(n, key, "must be an array");
         return *n.as_array();
     }
+    bool Flag(const toml::node& n, const std::string& key) const
+    {
+        if (!n.is_boolean())
+            Fail(n, key, "must be true or false");
+        return n.as_boolean()->get();
+    }
+    std::string Path(const std::string& name) const;
+    // Bytes of an image file that must start at image block `block`.
+    uint64_t ImageFileBytes(const toml::node& n, const std::string& key, const std::string& path,
+                            uint32_t block) const;
+
+    struct PartAt {
+        const toml::node* node;
+        std::string key;
+        uint32_t first, last;   // image blocks covered
+        bool whole_image;
+    };
+    void CheckOverlaps(std::vector<PartAt> parts) const;
 
     const toml::table& m_root;
     std::string m_path;
@@ -149,9 +173,7 @@ void Parser::ParseSocket(const toml::table& t, const std::string& where, SocketS
                 out->factory_bad.push_back(b);
             }
         } else if (k == "stuck_busy") {
-            if (!n.is_boolean())
-                Fail(n, key, "must be true or false");
-            out->faults.stuck_busy.enabled = n.as_boolean()->get();
+            out->faults.stuck_busy.enabled = Flag(n, key);
         } else if (k == "seed") {
             out->faults.seed = U32(n, key);
         } else if (k == "wrong_id") {
@@ -215,13 +237,57 @@ std::string Folder(const std::string& path)
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
+std::string Parser::Path(const std::string& name) const { return name[0] == '/' ? name : Folder(m_path) + name; }
+
+uint64_t Parser::ImageFileBytes(const toml::node& n, const std::string& key, const std::string& path,
+                                uint32_t block) const
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st))
+        Fail(n, key, "image file '" + path + "' cannot be read");
+    if (!fs::is_regular_file(st))
+        Fail(n, key, "image file '" + path + "' is not a regular file");
+    uint64_t bytes = fs::file_size(path, ec);
+    std::ifstream probe(path, std::ios::binary);
+    if (ec || !probe)
+        Fail(n, key, "image file '" + path + "' cannot be read");
+    const sim::ImageGeometry g;
+    const uint64_t room = g.DeviceBytes() - g.BlockBytes() * block;
+    if (bytes > room)
+        Fail(n, key, "image file '" + path + "' (" + std::to_string(bytes) + " bytes) runs past the device: " +
+                         std::to_string(room) + " bytes from image block " + std::to_string(block));
+    return bytes;
+}
+
+void Parser::CheckOverlaps(std::vector<PartAt> parts) const
+{
+    std::sort(parts.begin(), parts.end(), [](const PartAt& a, const PartAt& b) { return a.first < b.first; });
+    auto what = [](const PartAt& p) {
+        std::string blocks = "blocks " + std::to_string(p.first) + ".." + std::to_string(p.last);
+        return p.whole_image ? "the image (" + blocks + ")"
+                             : "the part at image block " + std::to_string(p.first) + " (" + blocks + ")";
+    };
+    for (size_t i = 1; i < parts.size(); i++) {
+        if (parts[i].first <= parts[i - 1].last) {
+            const PartAt& later = parts[i].whole_image ? parts[i - 1] : parts[i];
+            const PartAt& other = parts[i].whole_image ? parts[i] : parts[i - 1];
+            Fail(*later.node, later.key, what(later) + " overlaps " + what(other));
+        }
+    }
+}
+
 JobSpec Parser::Parse()
 {
     JobSpec request;
     request.path = m_path;
-    static const std::set<std::string> known = {"device", "job", "operations", "image", "state", "sockets",
-                                                "on_fail", "features", "fpga", "image_source",
-                                                "window_blocks", "output", "socket"};
+    static const std::set<std::string> known = {"device", "job", "operations", "image", "image_parts", "state",
+                                                "sockets", "on_fail", "features", "fpga", "image_source",
+                                                "window_blocks", "output", "socket", "factory_mark_words",
+                                                "work_space", "host_flag_8"};
+    const sim::ImageGeometry geo;
+    std::vector<PartAt> covered;
     for (const auto& kv : m_root) {
         std::string key(kv.first.str());
         if (!known.count(key))
@@ -265,13 +331,13 @@ JobSpec Parser::Parse()
             std::string img = String(n, key);
             if (img.empty())
                 Fail(n, key, "must name the image file");
-            request.image = (img[0] == '/') ? img : Folder(m_path) + img;
+            request.image = Path(img);
             image_node = &n;
         } else if (key == "state") {
             std::string st = String(n, key);
             if (st.empty())
                 Fail(n, key, "must name the socket state directory");
-            request.state = (st[0] == '/') ? st : Folder(m_path) + st;
+            request.state = Path(st);
         } else if (key == "sockets") {
             if (!n.is_array())
                 Fail(n, key, "must be an array of socket numbers 1..4");
@@ -324,7 +390,7 @@ JobSpec Parser::Parse()
             std::string o = String(n, key);
             if (o.empty())
                 Fail(n, key, "must name the file that receives the image read back");
-            request.output = (o[0] == '/') ? o : Folder(m_path) + o;
+            request.output = Path(o);
         } else if (key == "socket") {
             if (!n.is_table())
                 Fail(n, key, "must be tables [socket.1] to [socket.4]");
@@ -337,6 +403,56 @@ JobSpec Parser::Parse()
                     Fail(st.second, where, "must be a table");
                 ParseSocket(*st.second.as_table(), where, &request.socket[num[0] - '1']);
             }
+        } else if (key == "image_parts") {
+            if (!n.is_array())
+                Fail(n, key, "must be an array of tables { block = ..., file = ... }");
+            for (const toml::node& en : *n.as_array()) {
+                if (!en.is_table())
+                    Fail(en, key, "entries must be tables { block = ..., file = ... }");
+                const toml::table& e = *en.as_table();
+                OnlyKeys(e, key, {"block", "file"});
+                uint32_t block = Field(e, "block", key, true, 0);
+                if (block >= geo.blocks)
+                    Fail(*e.get("block"), key + ".block",
+                         "block " + std::to_string(block) + " is past the device (0.." + std::to_string(geo.blocks - 1) +
+                             ")");
+                const toml::node* fn = e.get("file");
+                if (!fn)
+                    Fail(e, key + ".file", "missing");
+                std::string file = String(*fn, key + ".file");
+                if (file.empty())
+                    Fail(*fn, key + ".file", "must name the image file");
+                std::string path = Path(file);
+                uint64_t bytes = ImageFileBytes(*fn, key + ".file", path, block);
+                if (bytes > 0) {
+                    uint32_t last = block + static_cast<uint32_t>((bytes - 1) / geo.BlockBytes());
+                    covered.push_back(PartAt{&en, key, block, last, false});
+                }
+                request.image_parts.push_back(ImagePart{block, path});
+            }
+            std::sort(request.image_parts.begin(), request.image_parts.end(),
+                      [](const ImagePart& a, const ImagePart& b) { return a.block < b.block; });
+        } else if (key == "factory_mark_words") {
+            const toml::array& a = Array(n, key);
+            if (a.empty())
+                Fail(n, key, "must name at least one spare word");
+            request.factory_mark_words.clear();
+            for (const toml::node& e : a) {
+                uint32_t w = U32(e, key);
+                if (w >= 32)
+                    Fail(e, key, "spare word " + std::to_string(w) + " is past the spare area (words 0..31)");
+                if (std::find(request.factory_mark_words.begin(), request.factory_mark_words.end(), w) !=
+                    request.factory_mark_words.end())
+                    Fail(e, key, "spare word " + std::to_string(w) + " is listed twice");
+                request.factory_mark_words.push_back(w);
+            }
+        } else if (key == "work_space") {
+            uint32_t bytes = U32(n, key);
+            if (bytes > kMaxWorkSpace)
+                Fail(n, key, "must lie in 0.." + std::to_string(kMaxWorkSpace) + " bytes");
+            request.work_space = bytes;
+        } else if (key == "host_flag_8") {
+            request.host_flag_8 = Flag(n, key);
         } else if (key == "features") {
             if (!n.is_table())
                 Fail(n, key, "must be a table of special features");
@@ -352,17 +468,20 @@ JobSpec Parser::Parse()
     if (!have_ops)
         request.operations = DefaultOperations(request.job);
     if (!request.image.empty()) {
-        std::ifstream probe(request.image, std::ios::binary);
-        if (!probe)
-            Fail(*image_node, "image", "image file '" + request.image + "' cannot be read");
-    } else {
+        uint64_t bytes = ImageFileBytes(*image_node, "image", request.image, 0);
+        if (bytes > 0)
+            covered.push_back(
+                PartAt{image_node, "image", 0, static_cast<uint32_t>((bytes - 1) / geo.BlockBytes()), true});
+    } else if (request.image_parts.empty()) {
         bool needs_image = false;
         for (const std::string& op : request.operations)
             if (op == "program" || op == "verify")
                 needs_image = true;
         if (needs_image)
-            throw JobFileError(m_path, 1, "image", "missing: the operations program and verify need an image");
+            throw JobFileError(m_path, 1, "image",
+                               "missing: the operations program and verify need an image or image_parts");
     }
+    CheckOverlaps(covered);
     return request;
 }
 

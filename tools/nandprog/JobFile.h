@@ -1,8 +1,10 @@
 // The job file: what the user asks the simulated programmer to do.
 //
 // TOML. Every key is checked: an unknown key, a wrong type, an unknown job
-// type or operation, a socket number outside 1..4 and a missing image each
-// give a JobFileError that names the file, the line and the key.
+// type or operation, a socket number outside 1..4, a value out of its range,
+// an image file that is missing, not a regular file or runs past the device,
+// and image parts that overlap each give a JobFileError that names the file,
+// the line and the key.
 #ifndef TOOLS_NANDPROG_JOBFILE_H
 #define TOOLS_NANDPROG_JOBFILE_H
 
@@ -37,12 +39,19 @@ struct SocketSpec {
     sim::NandFaults faults;
 };
 
+// A file placed at an image block; the image's other blocks are 0xFF.
+struct ImagePart {
+    uint32_t block;
+    std::string file;   // resolved against the job file's folder
+};
+
 struct JobSpec {
     std::string path;                  // the job file
     std::string device;                // empty: the one device built in
     JobType job = JobType::Program;
     std::vector<std::string> operations;   // "id", "erase", "blank", "program", "verify", "read"
     std::string image;                 // resolved against the job file's folder; empty: none
+    std::vector<ImagePart> image_parts;   // ascending block, not overlapping each other nor the image
     std::string state;                 // socket state directory; empty: sockets in memory
     std::vector<unsigned> sockets{1, 2, 3, 4};
     bool stop_on_fail = false;
@@ -53,6 +62,9 @@ struct JobSpec {
     uint32_t window_blocks = 64;       // blocks per image window the host hands over
     std::string output;                // read jobs: the image read back; resolved like image
     SocketSpec socket[4];              // by host socket number - 1
+    std::vector<uint32_t> factory_mark_words{0};   // spare words a factory bad block's mark clears
+    uint32_t work_space = 1u << 20;    // bytes of host work space (WorkSpaceGet)
+    bool host_flag_8 = true;           // what HostFlagGet(8) answers
 };
 
 const char* FpgaClassName(FpgaClass c);

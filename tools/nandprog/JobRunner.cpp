@@ -5,30 +5,26 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <functional>
-#include <memory>
 
 #include <nlohmann/json.hpp>
 
-#include "BadBlockMgr.h"
-#include "FlashAlg64.h"
-#include "ModuleRunner.h"
+#include "AlgorithmTypes.h"
 #include "Programmer.h"
+#include "SocketNumber.h"
 #include "dbgcon.h"
-#include "stdnand.h"
 
 namespace nandprog {
 
 const char* DevOpName(uint32_t op)
 {
     switch (op) {
-    case 0: return "id check";
-    case 1: return "blank check";
-    case 2: return "erase";
-    case 3: return "program";
-    case 5: return "verify";
-    case 6: return "read";
-    case 7: return "bad-block detection";
+    case AlgorithmTypes::DEV_OP_IDCHECK: return "id check";
+    case AlgorithmTypes::DEV_OP_BLANKCHECK: return "blank check";
+    case AlgorithmTypes::DEV_OP_ERASE: return "erase";
+    case AlgorithmTypes::DEV_OP_PROGRAM: return "program";
+    case AlgorithmTypes::DEV_OP_VERIFY: return "verify";
+    case AlgorithmTypes::DEV_OP_READ: return "read";
+    case AlgorithmTypes::DEV_OP_BBDETECT: return "bad-block detection";
     default: return "operation";
     }
 }
@@ -36,12 +32,12 @@ const char* DevOpName(uint32_t op)
 int JobResultOf(uint32_t op)
 {
     switch (op) {
-    case 1: return OP_RESULT_BLANK_FAIL;
-    case 2: return OP_RESULT_ERASE_FAIL;
-    case 3: return OP_RESULT_PROG_FAIL;
-    case 5: return OP_RESULT_VERIFY_FAIL;
-    case 0:
-    case 7: return OP_RESULT_ADDR_FAIL;
+    case AlgorithmTypes::DEV_OP_BLANKCHECK: return OP_RESULT_BLANK_FAIL;
+    case AlgorithmTypes::DEV_OP_ERASE: return OP_RESULT_ERASE_FAIL;
+    case AlgorithmTypes::DEV_OP_PROGRAM: return OP_RESULT_PROG_FAIL;
+    case AlgorithmTypes::DEV_OP_VERIFY: return OP_RESULT_VERIFY_FAIL;
+    case AlgorithmTypes::DEV_OP_IDCHECK:
+    case AlgorithmTypes::DEV_OP_BBDETECT: return OP_RESULT_ADDR_FAIL;
     default: return OP_RESULT_READ_FAIL;
     }
 }
@@ -59,37 +55,66 @@ sim::FpgaChoice FpgaOf(FpgaClass c)
     return sim::FpgaChoice::NandZB;
 }
 
-sim::ProgrammerConfig ConfigOf(const JobSpec& request)
+sim::JobOp OpOf(const std::string& name)
 {
-    sim::ProgrammerConfig cfg;
+    if (name == "id")
+        return sim::JobOp::IdCheck;
+    if (name == "erase")
+        return sim::JobOp::Erase;
+    if (name == "blank")
+        return sim::JobOp::BlankCheck;
+    if (name == "program")
+        return sim::JobOp::Program;
+    if (name == "verify")
+        return sim::JobOp::Verify;
+    return sim::JobOp::Read;
+}
+
+sim::JobSetup SetupOf(const JobSpec& request, bool want_map)
+{
+    sim::JobSetup setup;
+    sim::ProgrammerConfig& cfg = setup.programmer;
     cfg.host.features = request.features;
     cfg.host.text_features = request.text_features;
     cfg.host.sockets = request.sockets;
     cfg.host.on_fail = request.stop_on_fail ? sim::FailPolicy::Stop : sim::FailPolicy::Continue;
     cfg.host.job_type = JobTypeHostCode(request.job);
     cfg.host.host_op = request.job == JobType::Verify ? HOST_OP_VERIFY : HOST_OP_PROGRAM;
+    cfg.host.work_space_bytes = request.work_space;
+    cfg.host.word_order_flag = request.host_flag_8;
     cfg.fpga = FpgaOf(request.fpga);
     cfg.state_dir = request.state;
+    cfg.factory_mark_words = request.factory_mark_words;
     for (int s = 0; s < 4; s++) {
         cfg.sockets[s].factory_bad = request.socket[s].factory_bad;
         cfg.sockets[s].faults = request.socket[s].faults;
     }
-    return cfg;
+    setup.image = request.image;
+    for (const ImagePart& part : request.image_parts)
+        setup.image_parts.push_back(sim::ImagePartFile{part.block, part.file});
+    for (const std::string& op : request.operations)
+        setup.plan.operations.push_back(OpOf(op));
+    setup.plan.per_window = request.window_blocks;
+    setup.plan.stream = request.stream;
+    setup.plan.map = want_map;
+    return setup;
 }
 
 // Describes a fatal error for the user; an operation the build refuses
 // comes without a text of its own.
-std::string Describe(const sim::HostError& e, const std::string& step)
+std::string Describe(const sim::JobRecord& rec)
 {
-    std::string text = e.text;
+    std::string text = rec.fatal_text;
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
-    if (text.empty() && e.code == EXC_NOT_SUPPORTED)
-        text = step + " is not supported by this build";
+    if (rec.fatal_step == "handshake")
+        return "error: " + text;
+    if (text.empty() && rec.fatal_code == EXC_NOT_SUPPORTED)
+        text = rec.fatal_step + " is not supported by this build";
     else if (text.empty())
         text = "(no text)";
-    return "error " + std::to_string(e.code) + ": " + text + " [" + step + ", " + e.file + " line " +
-           std::to_string(e.line) + "]";
+    return "error " + std::to_string(rec.fatal_code) + ": " + text + " [" + rec.fatal_step + ", " + rec.fatal_file +
+           " line " + std::to_string(rec.fatal_line) + "]";
 }
 
 struct EchoGuard {
@@ -130,230 +155,75 @@ private:
     bool m_dirty = false;
 };
 
-void FillMap(JobReport& r, StdNand* nand, sim::Programmer& prog, const uint8_t* bad_info)
-{
-    BadBlockMgr* bbm = nand ? nand->Scheme() : nullptr;
-    uint32_t dev_blocks = nand ? nand->DevBlocks() : 4096;
-    for (int i = 0; i < 4; i++) {
-        SocketReport& sr = r.sockets[i];
-        sr.map.assign(dev_blocks, MapCell());
-        unsigned s = 4 - sr.number;   // socket index
-        if (bad_info)
-            for (uint32_t b = 0; b < dev_blocks; b++)
-                if ((bad_info[b] >> s) & 1)
-                    sr.map[b].kind = CellKind::FactoryBad;
-    }
-    uint32_t nprog = 0;
-    if (bbm) {
-        nprog = bbm->NumBlocksProgGet();
-        for (uint32_t ib = 0; ib < nprog; ib++) {
-            uint32_t dev[4] = {ib, ib, ib, ib};
-            try {
-                bbm->BlockNumTranslate(ib, dev);
-            } catch (const sim::HostError&) {
-                break;
-            }
-            for (int i = 0; i < 4; i++) {
-                unsigned s = 4 - r.sockets[i].number;
-                if (dev[s] < dev_blocks && r.sockets[i].map[dev[s]].kind == CellKind::Untouched) {
-                    r.sockets[i].map[dev[s]].kind = CellKind::ImageBlock;
-                    r.sockets[i].map[dev[s]].image_block = static_cast<int32_t>(ib);
-                }
-            }
-        }
-    }
-    for (int i = 0; i < 4; i++) {
-        sim::NandChip* chip = prog.Chip(r.sockets[i].number);
-        for (uint32_t b = 0; b < dev_blocks; b++) {
-            MapCell& c = r.sockets[i].map[b];
-            bool written = false;
-            if (chip) {
-                for (uint32_t p = 0; p < chip->Geometry().pages_per_block && !written; p++)
-                    written = chip->PageProgramCount(b, p) > 0;
-            }
-            if (c.kind == CellKind::Untouched && written)
-                c.kind = CellKind::SchemePage;
-            else if (c.kind == CellKind::Untouched && b >= nprog)
-                c.kind = CellKind::Reserve;
-        }
-    }
-}
-
 }  // namespace
 
 JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream& err)
 {
     JobReport r;
     r.job = JobTypeName(request.job);
-    for (int i = 0; i < 4; i++) {
-        r.sockets[i].number = static_cast<unsigned>(i + 1);
-        r.sockets[i].took_part =
-            std::find(request.sockets.begin(), request.sockets.end(), static_cast<unsigned>(i + 1)) != request.sockets.end();
-    }
     EchoGuard echo(opt);
     Progress progress(opt.progress, err);
 
-    std::unique_ptr<sim::Programmer> owned;
-    try {
-        owned = std::make_unique<sim::Programmer>(ConfigOf(request));
-    } catch (const std::exception& e) {
-        r.fatal = true;
-        r.exit_status = EXIT_BAD_INPUT;
-        r.fatal_text = std::string("error: ") + e.what();
-        return r;
-    }
-    sim::Programmer& prog = *owned;
-    sim::SimHost& host = prog.Host();
-    if (!request.image.empty()) {
-        std::string why;
-        if (!host.Image().Load(request.image, &why)) {
-            r.fatal = true;
-            r.exit_status = EXIT_BAD_INPUT;
-            r.fatal_text = request.path + ": \"image\": " + why;
-            return r;
-        }
-    }
-
-    sim::ModuleRunner module;
-    module.Load();
-    SvAlgorithm* alg = module.Handshake(&host);
-    if (!alg) {
-        r.fatal = true;
-        r.exit_status = EXIT_FATAL;
-        r.fatal_text = "error: " + module.Error();
-        module.Unload();
-        return r;
-    }
-    FlashAlg* flash = static_cast<FlashAlg*>(alg);
-    AlgImagePaging* paging = FlashAlg64::PagingOf(alg);
-    StdNand* nand = static_cast<StdNand*>(FlashAlg64::FromSv(alg));
-    std::vector<uint8_t> bad_info;
-
-    unsigned active = static_cast<unsigned>(request.sockets.size());
-    std::string step;
-    std::vector<uint8_t> buf;
-    std::vector<uint8_t> readback;
-    auto windows = [&](const std::string& name, uint32_t blocks, bool reading,
-                       const std::function<int(ImagePageInfo&)>& op) {
-        uint32_t wb = request.window_blocks;
-        for (uint32_t b = 0; b < blocks; b += wb) {
-            progress.Show(name, b, blocks, active);
-            uint32_t n = std::min(wb, blocks - b);
-            ImagePageInfo w = reading ? host.Image().Window(b, n, buf) : host.Image().ReadOnlyWindow(b, n, buf);
-            if (request.stream && !reading) {
-                w.src_type = IMG_SRC_STREAM;
-                w.seek_pos = IMG_SEEK_USE_OFFSET;
-            }
-            int res = op(w);
-            if (reading)
-                readback.insert(readback.end(), buf.begin(), buf.end());
-            if (res != OP_RESULT_OK)
-                return res;
-        }
-        progress.Show(name, blocks, blocks, active);
-        progress.Done();
-        return static_cast<int>(OP_RESULT_OK);
+    sim::JobSetup setup = SetupOf(request, !opt.map_file.empty());
+    const unsigned active = static_cast<unsigned>(request.sockets.size());
+    setup.plan.progress = [&](sim::JobOp op, uint32_t done, uint32_t total) {
+        progress.Show(sim::JobOpName(op), done, total, active);
+        if (done == total)
+            progress.Done();
     };
+    const sim::JobRecord rec = sim::ExecuteJob(setup);
+    progress.Done();
 
-    int first_fail = OP_RESULT_OK;
-    try {
-        step = "Initialize";
-        alg->Initialize();
-        for (const std::string& line : host.EventLog())
-            if (line.rfind("Bad blocking scheme = ", 0) == 0)
-                r.scheme = line.substr(22);
-        step = "PowerUp";
-        int res = alg->PowerUp();
-        r.operations.push_back({"power-up", res});
-        if (nand->PrimaryBadBlockInfo())
-            bad_info.assign(nand->PrimaryBadBlockInfo(), nand->PrimaryBadBlockInfo() + nand->DevBlocks());
-        uint32_t image_blocks = host.Image().FileBlocks();
-        for (size_t i = 0; res == OP_RESULT_OK && i < request.operations.size(); i++) {
-            const std::string& op = request.operations[i];
-            if (op == "id") {
-                step = "IDCheck";
-                res = flash->IDCheck() == 1 ? OP_RESULT_OK : OP_RESULT_ADDR_FAIL;
-            } else if (op == "erase") {
-                step = "Erase";
-                res = flash->Erase();
-            } else if (op == "blank") {
-                step = "BlankCheck";
-                res = flash->BlankCheck();
-            } else if (op == "program") {
-                step = "Program";
-                host.SetHostOp(HOST_OP_PROGRAM);
-                res = windows("program", image_blocks, false, [&](ImagePageInfo& w) { return paging->Program(w); });
-            } else if (op == "verify") {
-                step = "Verify";
-                host.SetHostOp(HOST_OP_VERIFY);
-                res = windows("verify", image_blocks, false, [&](ImagePageInfo& w) { return paging->Verify(w); });
-            } else if (op == "read") {
-                step = "Read";
-                readback.clear();
-                uint32_t n = nand->Scheme() ? nand->Scheme()->NumBlocksReadGet() : host.Image().Geometry().blocks;
-                res = windows("read", n, true, [&](ImagePageInfo& w) { return paging->Read(w); });
-            }
-            r.operations.push_back({op, res});
-            if (res != OP_RESULT_OK && first_fail == OP_RESULT_OK)
-                first_fail = res;
-        }
-        step = "PowerDown";
-        int rd = alg->PowerDown();
-        r.operations.push_back({"power-down", rd});
-        if (rd != OP_RESULT_OK && first_fail == OP_RESULT_OK)
-            first_fail = rd;
-    } catch (const sim::HostError& e) {
-        progress.Done();
-        r.fatal = true;
-        r.fatal_code = e.code;
-        r.fatal_text = Describe(e, step);
-    }
-
-    // Per-socket results.
     for (int i = 0; i < 4; i++) {
         SocketReport& sr = r.sockets[i];
-        unsigned s = 4 - sr.number;
-        for (uint32_t b = 0; b < bad_info.size(); b++)
-            if ((bad_info[b] >> s) & 1)
-                sr.bad_blocks.push_back(b);
-        for (const sim::FailReport& f : host.FailReports())
-            if (f.skt_mask & (1u << s))
-                sr.failures.push_back({f.op, DevOpName(f.op), f.address, f.info});
+        const sim::SocketRecord& ss = rec.sockets[i];
+        sr.number = static_cast<unsigned>(i + 1);
+        sr.took_part = ss.took_part;
+    }
+    if (rec.bad_input) {
+        r.fatal = true;
+        r.exit_status = EXIT_BAD_INPUT;
+        r.fatal_text = rec.input == "state" ? "error: " + rec.input_error
+                                            : request.path + ": \"" + rec.input + "\": " + rec.input_error;
+        return r;
+    }
+    r.scheme = rec.scheme;
+    for (const sim::OpRecord& op : rec.operations)
+        r.operations.push_back({op.name, op.result});
+    r.event_log = rec.event_log;
+    r.warnings = rec.warnings;
+    if (rec.fatal) {
+        r.fatal = true;
+        r.fatal_code = rec.fatal_code;
+        r.fatal_text = Describe(rec);
+    }
+
+    for (int i = 0; i < 4; i++) {
+        SocketReport& sr = r.sockets[i];
+        const sim::SocketRecord& ss = rec.sockets[i];
+        sr.bad_blocks = ss.bad_blocks;
+        for (const sim::FailReport& f : ss.failures)
+            sr.failures.push_back({f.op, DevOpName(f.op), f.address, f.info});
         if (!sr.took_part)
             sr.state = "off";
-        else if (host.HostSocketState(sr.number) == 1 && sr.failures.empty())
+        else if (ss.active)
             sr.state = "active";
         else
             sr.state = "failed";
+        sr.map = ss.map;
     }
-    if (!opt.map_file.empty())
-        FillMap(r, r.fatal ? nullptr : nand, prog, bad_info.empty() ? nullptr : bad_info.data());
 
-    if (!module.Destroy())
-        r.warnings.push_back(module.Error());
-    module.Unload();
-    for (const std::string& leak : host.ReclaimLeaks())
-        r.warnings.push_back(leak);
-    r.event_log = host.EventLog();
-
-    if (!r.fatal) {
-        try {
-            prog.SaveState();
-        } catch (const std::exception& e) {
-            r.warnings.push_back(std::string("socket state not saved: ") + e.what());
-        }
-        if (request.job == JobType::Read && !request.output.empty() && !readback.empty()) {
-            std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
-            if (!out || !out.write(reinterpret_cast<const char*>(readback.data()),
-                                   static_cast<std::streamsize>(readback.size())))
-                r.warnings.push_back(request.output + ": cannot write the image read back");
-        }
+    if (!rec.fatal && request.job == JobType::Read && !request.output.empty() && !rec.read_back.empty()) {
+        std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(reinterpret_cast<const char*>(rec.read_back.data()),
+                               static_cast<std::streamsize>(rec.read_back.size())))
+            r.warnings.push_back(request.output + ": cannot write the image read back");
     }
 
     if (r.fatal) {
         r.exit_status = EXIT_FATAL;
-    } else if (first_fail != OP_RESULT_OK) {
-        r.exit_status = first_fail;
+    } else if (rec.first_failure != OP_RESULT_OK) {
+        r.exit_status = rec.first_failure;
     } else {
         for (const SocketReport& sr : r.sockets)
             if (sr.took_part && !sr.failures.empty() && r.exit_status == EXIT_OK)
@@ -430,47 +300,120 @@ void WriteJsonReport(const JobReport& r, std::ostream& out)
     out << j.dump(2) << "\n";
 }
 
+namespace {
+
+// The map's classes: one calm colour for image data, distinct ones for the
+// rest, so the picture reads at a glance.
+struct CellStyle {
+    sim::BlockUse use;
+    const char* css;     // class name
+    const char* fill;
+    const char* legend;
+};
+
+const CellStyle kCellStyles[] = {
+    {sim::BlockUse::ImageData, "img", "#5b8fc9", "image data (the block number on hover)"},
+    {sim::BlockUse::SchemePages, "sch", "#f0a030", "scheme pages (tables, headers)"},
+    {sim::BlockUse::FactoryBad, "fbad", "#202020", "factory bad"},
+    {sim::BlockUse::GrownBad, "gbad", "#d03030", "grown bad"},
+    {sim::BlockUse::EarlierData, "old", "#a890c8", "data from an earlier job"},
+    {sim::BlockUse::Untouched, "era", "#ececec", "untouched (erased)"},
+};
+
+const CellStyle& StyleOf(sim::BlockUse use)
+{
+    for (const CellStyle& c : kCellStyles)
+        if (c.use == use)
+            return c;
+    return kCellStyles[5];
+}
+
+std::string XmlText(const std::string& in)
+{
+    std::string out;
+    for (char c : in) {
+        switch (c) {
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '&': out += "&amp;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 void WriteSvgMap(const JobReport& r, std::ostream& out)
 {
-    const int cols = 64, cell = 8, gap = 24, label = 20;
-    size_t blocks = r.sockets[0].map.size();
-    int rows = static_cast<int>((blocks + cols - 1) / cols);
-    int height = 4 * (rows * cell + label + gap) + 40;
-    int width = cols * cell + 20;
+    // The four sockets two by two, each 64 blocks a row, under the legend.
+    const int cols = 64, cell = 8, gap = 24, label = 20, margin = 10, legend_col = 300;
+    const int kinds = static_cast<int>(sizeof(kCellStyles) / sizeof(kCellStyles[0]));
+    const int legend_h = 24 + ((kinds + 2) / 3) * 18 + 12;
+    size_t blocks = 0;
+    for (const SocketReport& sr : r.sockets)
+        blocks = std::max(blocks, sr.map.size());
+    const int rows = static_cast<int>((blocks + cols - 1) / cols);
+    const int panel_w = cols * cell + gap;
+    const int panel_h = label + rows * cell + gap;
+    const int width = std::max(2 * panel_w + 2 * margin, 3 * legend_col + 2 * margin);
+    const int height = legend_h + 2 * panel_h + margin;
+    const std::string title = "Block map: job " + r.job + (r.scheme.empty() ? "" : ", scheme " + r.scheme);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
         << "\" font-family=\"sans-serif\" font-size=\"12\">\n";
-    out << "<title>Block map: job " << r.job << (r.scheme.empty() ? "" : ", scheme " + r.scheme) << "</title>\n";
-    int y = 10;
+    out << "<title>" << XmlText(title) << "</title>\n";
+    out << "<style>rect.c{stroke:#ffffff;stroke-width:0.5}";
+    for (const CellStyle& c : kCellStyles)
+        out << " ." << c.css << "{fill:" << c.fill << "}";
+    out << "</style>\n";
+    out << "<rect x=\"0\" y=\"0\" width=\"" << width << "\" height=\"" << height << "\" fill=\"#ffffff\"/>\n";
+    // The legend, on the picture.
+    out << "<g id=\"legend\">\n";
+    out << "<text x=\"" << margin << "\" y=\"" << (margin + 8) << "\" font-weight=\"bold\">" << XmlText(title)
+        << "</text>\n";
+    int k = 0;
+    for (const CellStyle& c : kCellStyles) {
+        int x = margin + (k % 3) * legend_col;
+        int y = margin + 20 + (k / 3) * 18;
+        out << "<rect class=\"" << c.css << "\" x=\"" << x << "\" y=\"" << y << "\" width=\"12\" height=\"12\""
+            << " stroke=\"#808080\" stroke-width=\"0.5\"/>\n";
+        out << "<text x=\"" << (x + 18) << "\" y=\"" << (y + 10) << "\">" << c.legend << "</text>\n";
+        k++;
+    }
+    out << "</g>\n";
+    int panel = 0;
     for (const SocketReport& sr : r.sockets) {
+        const int x0 = margin + (panel % 2) * panel_w;
+        const int y = legend_h + (panel / 2) * panel_h;
+        panel++;
         out << "<g id=\"socket" << sr.number << "\">\n";
-        out << "<text x=\"10\" y=\"" << (y + 14) << "\">socket " << sr.number << " (" << sr.state << ")</text>\n";
-        int y0 = y + label;
+        // The socket's state and how many blocks of each kind it has.
+        std::string counts;
+        for (const CellStyle& c : kCellStyles) {
+            if (c.use == sim::BlockUse::Untouched)
+                continue;
+            size_t n = 0;
+            for (const sim::BlockCell& cell_of : sr.map)
+                n += cell_of.use == c.use ? 1 : 0;
+            if (n)
+                counts += ", " + std::to_string(n) + " " + sim::BlockUseName(c.use);
+        }
+        out << "<text x=\"" << x0 << "\" y=\"" << (y + 14) << "\">socket " << sr.number << " (" << sr.state
+            << ")" << counts << "</text>\n";
+        const int y0 = y + label;
         for (size_t b = 0; b < sr.map.size(); b++) {
-            const MapCell& c = sr.map[b];
-            std::string fill, what;
-            switch (c.kind) {
-            case CellKind::Untouched: fill = "#f4f4f4"; what = "untouched"; break;
-            case CellKind::FactoryBad: fill = "#000000"; what = "factory bad"; break;
-            case CellKind::GrownBad: fill = "#7f0000"; what = "grown bad"; break;
-            case CellKind::SchemePage: fill = "#ff9900"; what = "scheme page (table, header)"; break;
-            case CellKind::Reserve: fill = "#c8e6ff"; what = "reserve"; break;
-            case CellKind::ImageBlock: {
-                char col[24];
-                unsigned h = (static_cast<unsigned>(c.image_block) * 47u) % 360u;
-                std::snprintf(col, sizeof(col), "hsl(%u,60%%,55%%)", h);
-                fill = col;
-                what = "image block " + std::to_string(c.image_block);
-                break;
-            }
-            }
-            int x = 10 + static_cast<int>(b % cols) * cell;
-            int yy = y0 + static_cast<int>(b / cols) * cell;
-            out << "<rect x=\"" << x << "\" y=\"" << yy << "\" width=\"" << cell << "\" height=\"" << cell
-                << "\" fill=\"" << fill << "\"><title>block " << b << ": " << what << "</title></rect>\n";
+            const sim::BlockCell& c = sr.map[b];
+            const CellStyle& st = StyleOf(c.use);
+            std::string what = c.use == sim::BlockUse::ImageData ? "image block " + std::to_string(c.image_block)
+                                                                 : std::string(sim::BlockUseName(c.use));
+            const int x = x0 + static_cast<int>(b % cols) * cell;
+            const int yy = y0 + static_cast<int>(b / cols) * cell;
+            out << "<rect class=\"c " << st.css << "\" x=\"" << x << "\" y=\"" << yy << "\" width=\"" << cell
+                << "\" height=\"" << cell << "\"><title>block " << b << ": " << what << "</title></rect>\n";
         }
         out << "</g>\n";
-        y = y0 + rows * cell + gap;
     }
     out << "</svg>\n";
 }

@@ -1,6 +1,5 @@
-// Runs a job on the simulated programmer: loads the algorithm module, makes
-// the handshake, calls the job's operations with the image in windows, and
-// reports what happened on each socket.
+// Runs a job file on the simulated programmer through the job driver and
+// reports what happened on each socket: text, JSON and an SVG block map.
 #ifndef TOOLS_NANDPROG_JOBRUNNER_H
 #define TOOLS_NANDPROG_JOBRUNNER_H
 
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "JobDriver.h"
 #include "JobFile.h"
 
 namespace nandprog {
@@ -39,13 +39,6 @@ struct SocketFailure {
     uint32_t info;
 };
 
-// What a block of a socket holds after the job, for the map.
-enum class CellKind { Untouched, FactoryBad, ImageBlock, SchemePage, Reserve, GrownBad };
-
-struct MapCell {
-    CellKind kind = CellKind::Untouched;
-    int32_t image_block = -1;   // for ImageBlock
-};
 
 struct SocketReport {
     unsigned number = 0;              // host socket 1..4
@@ -53,7 +46,7 @@ struct SocketReport {
     std::string state;                // "active", "failed", "off"
     std::vector<uint32_t> bad_blocks; // as the power-up scan found them
     std::vector<SocketFailure> failures;
-    std::vector<MapCell> map;         // one cell per device block, filled for --map
+    std::vector<sim::BlockCell> map;  // one cell per device block, filled for --map
 };
 
 struct OperationReport {

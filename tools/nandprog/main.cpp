@@ -14,7 +14,7 @@
 #include "SocketStore.h"
 #include "lm_static_init.h"
 #include "JobFile.h"
-#include "ImageMaker.h"
+#include "ImagePattern.h"
 #include "JobRunner.h"
 
 #ifndef NANDPROG_VERSION
@@ -126,8 +126,8 @@ int main(int argc, char** argv)
         return nandprog::EXIT_OK;
     }
     if (*make) {
-        std::vector<uint8_t> img = pattern == "stamp" ? nandprog::MakeStampImage(blocks)
-                                                      : nandprog::MakeRandomImage(blocks, seed);
+        std::vector<uint8_t> img = pattern == "stamp" ? sim::StampedImage(blocks)
+                                                      : sim::RandomImage(blocks, seed);
         std::ofstream out(image_out, std::ios::binary | std::ios::trunc);
         if (!out || !out.write(reinterpret_cast<const char*>(img.data()), static_cast<std::streamsize>(img.size()))) {
             std::cerr << image_out << ": cannot write the image\n";

@@ -8,8 +8,9 @@
 #include <set>
 
 
-#include "../jobs/JobWindows.h"
+#include "JobWindows.h"
 #include "BadBlockMgr.h"
+#include "SocketNumber.h"
 
 namespace {
 
@@ -311,7 +312,7 @@ TEST(SkipJobs, EachSchemePlacesTheImageAroundEverySocketsBadBlocks)
             const std::vector<uint32_t>& bad = c.bad[n - 1];
             for (uint32_t b = 0; b < c.layout[n - 1][0].blocks.size(); b++) {
                 if (c.layout[n - 1][0].blocks[b] >= 0 && std::find(bad.begin(), bad.end(), b) != bad.end()) {
-                    want.insert({1u << (4 - n), static_cast<uint64_t>(b) << 12});
+                    want.insert({1u << SocketIndexOf(n), static_cast<uint64_t>(b) << 12});
                     break;
                 }
             }
@@ -585,7 +586,7 @@ TEST(SkipJobs, ARefusedSocketSitsOutWhileTheOthersFinish)
         const std::vector<sim::FailReport>& rep = rig.Host().FailReports();
         ASSERT_EQ(rep.size(), 1u);
         EXPECT_EQ(rep[0].op, 6u);
-        EXPECT_EQ(rep[0].skt_mask, 1u << (4 - c.host_socket));
+        EXPECT_EQ(rep[0].skt_mask, 1u << SocketIndexOf(c.host_socket));
         EXPECT_EQ(rep[0].address, c.address);
         EXPECT_EQ(rep[0].info, c.info);
         for (unsigned n = 1; n <= 4; n++) {

@@ -1,0 +1,469 @@
+#include "JobDriver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "SocketNumber.h"
+
+namespace sim {
+
+const char* JobOpName(JobOp op)
+{
+    switch (op) {
+    case JobOp::IdCheck: return "id";
+    case JobOp::Erase: return "erase";
+    case JobOp::BlankCheck: return "blank";
+    case JobOp::Program: return "program";
+    case JobOp::Verify: return "verify";
+    case JobOp::Read: return "read";
+    }
+    return "?";
+}
+
+const char* BlockUseName(BlockUse use)
+{
+    switch (use) {
+    case BlockUse::Untouched: return "untouched";
+    case BlockUse::FactoryBad: return "factory bad";
+    case BlockUse::GrownBad: return "grown bad";
+    case BlockUse::ImageData: return "image data";
+    case BlockUse::SchemePages: return "scheme pages";
+    case BlockUse::EarlierData: return "earlier data";
+    }
+    return "?";
+}
+
+namespace {
+
+// The algorithm's name of an operation, as a fatal error names its step.
+const char* StepOf(JobOp op)
+{
+    switch (op) {
+    case JobOp::IdCheck: return "IDCheck";
+    case JobOp::Erase: return "Erase";
+    case JobOp::BlankCheck: return "BlankCheck";
+    case JobOp::Program: return "Program";
+    case JobOp::Verify: return "Verify";
+    case JobOp::Read: return "Read";
+    }
+    return "?";
+}
+
+bool AllErased(const uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (p[i] != 0xFF)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+JobDriver::JobDriver(Programmer& prog, ose::OSTIME timeout_ms) : m_prog(prog), m_module(timeout_ms)
+{
+    for (unsigned n = 1; n <= 4; n++) {
+        m_record.sockets[n - 1].host_socket = n;
+        m_record.sockets[n - 1].took_part = prog.TakesPart(n);
+        if (NandChip* chip = prog.Chip(n)) {
+            m_track[n - 1].programmed.assign(chip->Geometry().blocks, false);
+            chip->SetObserver(this);
+        }
+    }
+    m_module.Load();
+    m_alg = m_module.Handshake(&prog.Host());
+    if (!m_alg) {
+        m_record.fatal = true;
+        m_record.fatal_text = m_module.Error();
+        m_record.fatal_step = "handshake";
+    }
+}
+
+JobDriver::~JobDriver() { Finish(); }
+
+void JobDriver::Finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    for (unsigned n = 1; n <= 4; n++)
+        if (NandChip* chip = m_prog.Chip(n))
+            chip->SetObserver(nullptr);
+    if (m_alg && !m_module.Destroy())
+        m_record.warnings.push_back(m_module.Error());
+    m_alg = nullptr;
+    if (!m_module.Unload())
+        m_record.warnings.push_back(m_module.Error());
+    for (const std::string& leak : m_prog.Host().ReclaimLeaks())
+        m_record.warnings.push_back(leak);
+}
+
+int JobDriver::Note(const char* name, int result)
+{
+    m_record.operations.push_back(OpRecord{name, result});
+    if (result != OP_RESULT_OK && m_record.first_failure == OP_RESULT_OK)
+        m_record.first_failure = result;
+    return result;
+}
+
+void JobDriver::Initialize()
+{
+    m_step = "Initialize";
+    m_alg->Initialize();
+    const std::string lead = "Bad blocking scheme = ";
+    for (const std::string& line : m_prog.Host().EventLog())
+        if (line.compare(0, lead.size(), lead) == 0)
+            m_record.scheme = line.substr(lead.size());
+}
+
+int JobDriver::PowerUp()
+{
+    m_step = "PowerUp";
+    int r = m_alg->PowerUp();
+    NoteBadBlocks();
+    return Note("power-up", r);
+}
+
+int JobDriver::PowerDown()
+{
+    m_step = "PowerDown";
+    return Note("power-down", m_alg->PowerDown());
+}
+
+int JobDriver::IdCheck()
+{
+    m_step = "IDCheck";
+    return Note("id", Flash()->IDCheck() == 1 ? OP_RESULT_OK : OP_RESULT_ADDR_FAIL);
+}
+
+int JobDriver::Erase()
+{
+    m_step = "Erase";
+    return Note("erase", Flash()->Erase());
+}
+
+int JobDriver::BlankCheck()
+{
+    m_step = "BlankCheck";
+    return Note("blank", Flash()->BlankCheck());
+}
+
+int JobDriver::Program(const Windows& w) { return Note("program", Windowed(JobOp::Program, w, nullptr)); }
+
+int JobDriver::Verify(const Windows& w) { return Note("verify", Windowed(JobOp::Verify, w, nullptr)); }
+
+int JobDriver::Read(const Windows& w, std::vector<uint8_t>* out) { return Note("read", Windowed(JobOp::Read, w, out)); }
+
+int JobDriver::Run(JobOp op, const Windows& w, std::vector<uint8_t>* out)
+{
+    switch (op) {
+    case JobOp::IdCheck: return IdCheck();
+    case JobOp::Erase: return Erase();
+    case JobOp::BlankCheck: return BlankCheck();
+    case JobOp::Program: return Program(w);
+    case JobOp::Verify: return Verify(w);
+    case JobOp::Read: return Read(w, out);
+    }
+    return OP_RESULT_OK;
+}
+
+int JobDriver::Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out)
+{
+    SimHost& host = m_prog.Host();
+    const SimImage& image = host.Image();
+    const ImageGeometry& g = image.Geometry();
+    const uint64_t bb = g.BlockBytes();
+    const uint32_t first = std::min(w.first, g.blocks);
+    const uint32_t count = std::min(w.count, g.blocks - first);
+    const uint32_t end = first + count;
+    const uint32_t per = w.per_window ? w.per_window : 1;
+    AlgImagePaging* paging = Paging();
+    m_step = StepOf(op);
+    m_running = op;
+    if (op == JobOp::Program)
+        host.SetHostOp(HOST_OP_PROGRAM);
+    else if (op == JobOp::Verify)
+        host.SetHostOp(HOST_OP_VERIFY);
+    if (out)
+        out->clear();
+    int r = OP_RESULT_OK;
+    for (uint32_t b = first; b < end; b += per) {
+        if (m_progress)
+            m_progress(op, b - first, count);
+        const uint32_t n = std::min(per, end - b);
+        ImagePageInfo win;
+        if (op == JobOp::Read) {
+            m_buf.assign(static_cast<size_t>(bb * n), w.read_fill);
+            win = image.WindowOver(m_buf.data(), b, n);
+        } else {
+            win = image.ReadOnlyWindow(b, n, m_buf);
+            if (w.stream) {
+                win.src_type = IMG_SRC_STREAM;
+                win.seek_pos = IMG_SEEK_USE_OFFSET;
+            }
+        }
+        host.ForgetProgramSelectAsked();
+        m_windowed = true;
+        try {
+            r = op == JobOp::Program ? paging->Program(win)
+                                     : op == JobOp::Verify ? paging->Verify(win) : paging->Read(win);
+        } catch (...) {
+            m_windowed = false;
+            throw;
+        }
+        m_windowed = false;
+        if (op == JobOp::Read) {
+            if (out)
+                out->insert(out->end(), m_buf.begin(), m_buf.end());
+            else
+                AppendReadBack(b, m_buf);
+        }
+        if (r != OP_RESULT_OK)
+            break;
+    }
+    if (m_progress)
+        m_progress(op, count, count);
+    return r;
+}
+
+void JobDriver::AppendReadBack(uint32_t first_block, const std::vector<uint8_t>& bytes)
+{
+    const uint64_t bb = m_prog.Host().Image().Geometry().BlockBytes();
+    const size_t blocks = static_cast<size_t>(bytes.size() / bb);
+    size_t keep = blocks;
+    while (keep > 0 && AllErased(bytes.data() + (keep - 1) * bb, static_cast<size_t>(bb)))
+        keep--;
+    if (keep == 0)
+        return;
+    std::vector<uint8_t>& rb = m_record.read_back;
+    const size_t at = static_cast<size_t>(bb * first_block);
+    if (rb.size() < at + keep * bb)
+        rb.resize(at + keep * bb, 0xFF);
+    std::memcpy(rb.data() + at, bytes.data(), keep * static_cast<size_t>(bb));
+}
+
+const JobRecord& JobDriver::Run(const JobPlan& plan)
+{
+    m_want_map = plan.map;
+    if (!Ready())
+        return Record();
+    m_progress = plan.progress;
+    std::vector<BlockRange> ranges = plan.ranges;
+    if (ranges.empty())
+        ranges.push_back(BlockRange{0, kToDeviceEnd});
+    try {
+        Initialize();
+        int r = PowerUp();
+        for (size_t i = 0; r == OP_RESULT_OK && i < plan.operations.size(); i++) {
+            const JobOp op = plan.operations[i];
+            if (op != JobOp::Program && op != JobOp::Verify && op != JobOp::Read) {
+                r = Run(op);
+                continue;
+            }
+            for (const BlockRange& range : ranges) {
+                Windows w;
+                w.first = range.first;
+                w.count = range.count;
+                w.per_window = plan.per_window;
+                w.stream = plan.stream && op != JobOp::Read;
+                r = Windowed(op, w, nullptr);
+                if (r != OP_RESULT_OK)
+                    break;
+            }
+            Note(JobOpName(op), r);
+        }
+        PowerDown();
+    } catch (const HostError& e) {
+        m_record.fatal = true;
+        m_record.fatal_code = e.code;
+        m_record.fatal_text = e.text;
+        m_record.fatal_file = e.file;
+        m_record.fatal_line = e.line;
+        m_record.fatal_step = m_step;
+    }
+    m_progress = nullptr;
+    return Record();
+}
+
+void JobDriver::NoteBadBlocks()
+{
+    for (unsigned n = 1; n <= 4; n++) {
+        std::vector<uint32_t>& bad = m_record.sockets[n - 1].bad_blocks;
+        bad.clear();
+        NandChip* chip = m_prog.Chip(n);
+        if (!chip)
+            continue;
+        for (uint32_t b = 0; b < chip->Geometry().blocks; b++) {
+            uint32_t f = chip->BlockFlags(b);
+            bool marked = (f & NandChip::kBlockFactoryBad) && !(f & NandChip::kBlockMarkErased);
+            if (marked || (f & NandChip::kBlockGrownBad))
+                bad.push_back(b);
+        }
+    }
+}
+
+void JobDriver::Place(unsigned host_socket, uint32_t device_block, bool programmed)
+{
+    const int64_t asked = m_prog.Host().ProgramSelectAsked();
+    if (asked < 0)
+        return;
+    SocketTrack& t = m_track[host_socket - 1];
+    const uint32_t image_block = static_cast<uint32_t>(asked);
+    size_t i = t.last;
+    if (i >= t.placements.size() || t.placements[i].image_block != image_block ||
+        t.placements[i].device_block != device_block) {
+        auto key = std::make_pair(image_block, device_block);
+        auto it = t.index.find(key);
+        if (it == t.index.end()) {
+            it = t.index.emplace(key, t.placements.size()).first;
+            t.placements.push_back(Placement{image_block, device_block, false, false});
+        }
+        i = t.last = it->second;
+    }
+    if (programmed)
+        t.placements[i].programmed = true;
+    else
+        t.placements[i].verified = true;
+}
+
+void JobDriver::PageProgrammed(const NandChip& chip, uint32_t block, uint32_t)
+{
+    const unsigned n = chip.Socket();
+    if (n < 1 || n > 4)
+        return;
+    SocketTrack& t = m_track[n - 1];
+    t.programs++;
+    if (block < t.programmed.size())
+        t.programmed[block] = true;
+    if (m_windowed && m_running == JobOp::Program)
+        Place(n, block, true);
+}
+
+void JobDriver::PageRead(const NandChip& chip, uint32_t block, uint32_t)
+{
+    const unsigned n = chip.Socket();
+    if (n >= 1 && n <= 4 && m_windowed && m_running == JobOp::Verify)
+        Place(n, block, false);
+}
+
+const JobRecord& JobDriver::Record()
+{
+    SimHost& host = m_prog.Host();
+    m_record.event_log = host.EventLog();
+    for (unsigned n = 1; n <= 4; n++) {
+        SocketRecord& sr = m_record.sockets[n - 1];
+        const SocketTrack& t = m_track[n - 1];
+        const uint32_t bit = 1u << SocketIndexOf(n);
+        sr.failures.clear();
+        for (const FailReport& f : host.FailReports())
+            if (f.skt_mask & bit)
+                sr.failures.push_back(f);
+        sr.active = sr.took_part && host.HostSocketState(n) == 1 && sr.failures.empty();
+        sr.pages_programmed = t.programs;
+        sr.placements.clear();
+        for (const auto& kv : t.index)
+            sr.placements.push_back(t.placements[kv.second]);
+        if (m_want_map)
+            sr.map = MapOf(n);
+    }
+    return m_record;
+}
+
+std::vector<BlockCell> JobDriver::MapOf(unsigned host_socket)
+{
+    NandChip* chip = m_prog.Chip(host_socket);
+    if (!chip || host_socket < 1 || host_socket > 4)
+        return {};
+    const NandGeometry& g = chip->Geometry();
+    const SimImage& image = m_prog.Host().Image();
+    const SocketTrack& t = m_track[host_socket - 1];
+    std::vector<BlockCell> map(g.blocks);
+    std::vector<uint8_t> scratch;
+    const uint32_t main = std::min(g.MainBytes(), image.Geometry().page_bytes);
+    // A handed-over block holds image data where one of its pages carries the
+    // main area of the image's page, and that page is not erased.
+    auto holds_image = [&](uint32_t dev, uint32_t img) {
+        if (img >= image.Geometry().blocks || !image.BlockHasData(img))
+            return false;
+        for (uint32_t p = 0; p < g.pages_per_block && p < image.Geometry().pages_per_block; p++) {
+            const uint8_t* d = chip->PageData(dev, p);
+            if (!d)
+                continue;
+            const uint8_t* want = image.PageBytes(img, p, &scratch);
+            if (want && !AllErased(want, main) && std::memcmp(d, want, main) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (const Placement& pl : t.placements) {
+        if (pl.device_block < g.blocks && map[pl.device_block].image_block < 0 &&
+            holds_image(pl.device_block, pl.image_block))
+            map[pl.device_block].image_block = static_cast<int32_t>(pl.image_block);
+    }
+    for (uint32_t b = 0; b < g.blocks; b++) {
+        BlockCell& c = map[b];
+        const uint32_t f = chip->BlockFlags(b);
+        bool data = false;
+        for (uint32_t p = 0; p < g.pages_per_block && !data && chip->BlockHasPages(b); p++)
+            data = chip->PageData(b, p) != nullptr;
+        if (f & NandChip::kBlockFactoryBad)
+            c.use = BlockUse::FactoryBad;
+        else if (f & (NandChip::kBlockGrownBad | NandChip::kBlockFailed))
+            c.use = BlockUse::GrownBad;
+        else if (!data)
+            c.use = BlockUse::Untouched;
+        else if (c.image_block >= 0)
+            c.use = BlockUse::ImageData;
+        else if (b < t.programmed.size() && t.programmed[b])
+            c.use = BlockUse::SchemePages;
+        else
+            c.use = BlockUse::EarlierData;
+        if (!data)
+            c.image_block = -1;
+    }
+    return map;
+}
+
+JobRecord ExecuteJob(const JobSetup& setup)
+{
+    JobRecord r;
+    std::unique_ptr<Programmer> prog;
+    try {
+        prog = std::make_unique<Programmer>(setup.programmer);
+    } catch (const std::exception& e) {
+        r.bad_input = true;
+        r.input = "state";
+        r.input_error = e.what();
+        return r;
+    }
+    SimImage& image = prog->Host().Image();
+    std::string why;
+    if (!setup.image.empty() && !image.Load(setup.image, &why)) {
+        r.bad_input = true;
+        r.input = "image";
+        r.input_error = why;
+        return r;
+    }
+    for (const ImagePartFile& part : setup.image_parts) {
+        if (!image.LoadPart(part.block, part.file, &why)) {
+            r.bad_input = true;
+            r.input = "image_parts";
+            r.input_error = why;
+            return r;
+        }
+    }
+    JobDriver driver(*prog);
+    driver.Run(setup.plan);
+    driver.Finish();
+    r = driver.Record();
+    if (!r.fatal) {
+        try {
+            prog->SaveState();
+        } catch (const std::exception& e) {
+            r.warnings.push_back(std::string("socket state not saved: ") + e.what());
+        }
+    }
+    return r;
+}
+
+}  // namespace sim
