@@ -8,7 +8,7 @@
 #include <functional>
 #include <set>
 
-#include "../jobs/JobWindows.h"
+#include "JobWindows.h"
 #include "BadBlockMgr.h"
 #include "BtssPages.h"
 
