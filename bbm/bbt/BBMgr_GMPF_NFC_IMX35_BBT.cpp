@@ -1,0 +1,27 @@
+// "Generic MPF NFC BBT ECC": the i.MX table frame writing both copies of
+// the table itself in the controller's sector form (form A): "Bbt0" in page
+// 0 of image block D - 1 (the highest good block of the table area), "1tbB"
+// in page 0 of image block D - 2 (the next good block below), each socket
+// its own page from its bad-block list, with the controller's Reed-Solomon
+// code over both sectors. "BBT Enabled" (default 0; 0 or 1): 1 makes the
+// table area an ordinary partition whose blocks come from the image.
+#include "bbt/BBMgr_GMPF_NFC_IMX_ECC_BBT.h"
+
+namespace {
+
+const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_RS_IMX, true, true,
+                                                      "BBMgr_GMPF_NFC_BBT_ECC", "GMPF_NFC_BBT_ECC"};
+
+class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_GMPF_NFC_IMX_ECC_BBT {
+public:
+    BBMgr_GMPF_NFC_IMX35_BBT(BB_SCHEME_CTOR_PARAMS) : BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_ARGS, kStyle) {}
+    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_GMPF_NFC_IMX35_BBT, p); }
+};
+
+}   // namespace
+
+static const char* _BBSchemeName = "Generic MPF NFC BBT ECC";
+static const char* _BBFileName = "..\\BBMgr_GMPF_NFC_IMX35_BBT.cpp";
+static uint32_t _BBUniqueID = 220;
+static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_GMPF_NFC_IMX35_BBT::Construct;
+BB_SCHEME_REGISTRATION(BBMgr_GMPF_NFC_IMX35_BBT)
