@@ -189,6 +189,14 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::BadBlocksReadNotify()
     if (BadBlockMgr::BadBlocksReadNotify())
         return true;
     bool stop = MapBlocks();
+    // The table blocks are written at every job, also when an earlier job's
+    // pre-programming left the main copy's block deselected.
+    if (TableWritten() || m_style.form == Bbt0Table::FORM_B) {
+        m_api_p->BlockSelectSet(1, m_dev_blocks - 1, true);
+        if (m_style.mirror)
+            m_api_p->BlockSelectSet(1, m_dev_blocks - 2, true);
+        m_api_p->BlockSelectCommit();
+    }
     if (m_debug_level != 0) {
         uint16_t active = ActiveDUTMaskGet();
         for (int s = 3; s >= 0; s--) {
