@@ -173,6 +173,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {254, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC.cpp"},
         {259, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC.cpp"},
         {266, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance.cpp"},
+        {270, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT.cpp"},
         {278, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC.cpp"},
     };
     const int n = static_cast<int>(sizeof(rows) / sizeof(rows[0]));

@@ -85,12 +85,12 @@ TEST(BbtSetUp, RefusesTablesThatCannotWork)
 struct FormBRig {
     SchemeHarness h;
     BadBlockMgr* s = nullptr;
-    FormBRig() : h(SchemeGeometry::Page(2048, 64, 8))
+    explicit FormBRig(uint32_t id = 173) : h(SchemeGeometry::Page(2048, 64, 8))
     {
         h.Geometry().img_blocks = 64;
         SetParts(h.Host(), {{0, 59, 20}, {60, 63, 1}});
         h.Host().Set("Debug Messages in Eventlog", 0);
-        s = h.Build(173);
+        s = h.Build(id);
     }
 };
 
@@ -186,6 +186,15 @@ TEST(Bbt173, CompletesTheImagesTableAndReadsItBack)
     r.s->BB_InitialHandleBBMark();
     r.s->BB_TableAnalyzeResult(3, none);
     EXPECT_EQ(r.s->BB_GetBadBlockInfo(info.data()), 0);
+}
+
+TEST(Bbt173, TheIMX27RowBuildsTheSameScheme)
+{
+    FormBRig r(270);
+    ASSERT_NE(r.s, nullptr);
+    ASSERT_FALSE(r.h.PowerUp({{}, {63, 62}, {}, {}}));
+    EXPECT_EQ(r.h.Translate(63), (std::array<uint32_t, 4>{63, 61, 63, 63}));
+    EXPECT_EQ(r.s->GetNumBlocksPreProg(), 1);
 }
 
 }   // namespace
