@@ -15,7 +15,7 @@
 static const char* const kFile = "BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp";
 
 const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle BBMgr_GMPF_NFC_IMX_ECC_BBT::kImxEcc = {
-    Bbt0Table::FORM_B, Bbt0Table::CODE_RS_IMX, false, false, "BBMgr_GMPF_NFC_IMX_ECC_BBT", "GMPF_NFC_IMX_ECC"};
+    Bbt0Table::FORM_B, Bbt0Table::CODE_RS_IMX, false, false, true, "BBMgr_GMPF_NFC_IMX_ECC_BBT", "GMPF_NFC_IMX_ECC"};
 
 BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS)
     : BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_ARGS, kImxEcc)
@@ -24,7 +24,7 @@ BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS)
 
 BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS, const TableStyle& style)
     : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_style(style), m_qmp(*this), m_bbt(*this), m_map(),
-      m_max_partitions(0), m_bbt_enabled(0), m_debug_level(1), m_list(0), m_list_n(0)
+      m_max_partitions(0), m_bbt_enabled(0), m_debug_level(1), m_ecc_start_block(0xFFFFFFFFu), m_list(0), m_list_n(0)
 {
 }
 
@@ -73,7 +73,14 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
     uint32_t dbg = 1;
     if (m_api_p->SFValueGet("Debug Messages in Eventlog", &dbg))
         m_debug_level = dbg;
-    if (m_style.enable_setting)
+    if (!m_style.table) {
+        m_ecc_start_block = 0;
+        uint32_t v = 0;
+        if (m_api_p->SFValueGet("Internal ECC Starting Block #", &v))
+            m_ecc_start_block = v;
+        Post("%s was built on %s %s  Int. ECC Block# :%d dbg:%d", m_style.name, __DATE__, __TIME__,
+             static_cast<int>(m_ecc_start_block), static_cast<int>(m_debug_level));
+    } else if (m_style.enable_setting)
         Post("%s was built on %s %s    Bbt-P?:%d dbg:%d", m_style.name, __DATE__, __TIME__,
              static_cast<int>(m_bbt_enabled), static_cast<int>(m_debug_level));
     else
@@ -117,7 +124,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
         }
     }
     const QmpPartitionTable::Partition& last = m_qmp.At(m_max_partitions - 1);
-    if (TableWritten() || m_style.form == Bbt0Table::FORM_B) {
+    if (TableWritten() || (m_style.table && m_style.form == Bbt0Table::FORM_B)) {
         // The table blocks are the device's last; the reader looks nowhere else.
         if (last.end != m_dev_blocks - 1 || m_dev_blocks < Bbt0Table::TABLE_PAGES) {
             Fail(EXC_SETUP, __LINE__, kFile, "The table partition must end at the device's last block.");
@@ -139,7 +146,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
     // Length blocks, which hold the copies.
     for (uint32_t b = 0; b < m_dev_blocks; b++)
         m_api_p->BlockSelectSet(1, b, false);
-    uint32_t skip_parts = m_max_partitions - 1 + m_bbt_enabled;
+    uint32_t skip_parts = TablePartition();
     for (uint32_t n = 0; n < m_max_partitions; n++) {
         const QmpPartitionTable::Partition& p = m_qmp.At(n);
         if (p.start == -1)
@@ -191,7 +198,7 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::BadBlocksReadNotify()
     bool stop = MapBlocks();
     // The table blocks are written at every job, also when an earlier job's
     // pre-programming left the main copy's block deselected.
-    if (TableWritten() || m_style.form == Bbt0Table::FORM_B) {
+    if (TableWritten() || (m_style.table && m_style.form == Bbt0Table::FORM_B)) {
         m_api_p->BlockSelectSet(1, m_dev_blocks - 1, true);
         if (m_style.mirror)
             m_api_p->BlockSelectSet(1, m_dev_blocks - 2, true);
@@ -214,7 +221,7 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::BadBlocksReadNotify()
 bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks()
 {
     bool stop = false;
-    uint32_t table_part = m_max_partitions - 1 + m_bbt_enabled;
+    uint32_t table_part = TablePartition();
     for (uint32_t s = 0; s < 4; s++) {
         uint32_t* list = 0;
         m_list_n = GetBadBlockTable(s, &list);
@@ -355,6 +362,8 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGet(uint32_t block, uint32_t page, DATA
                 placed = static_cast<uint8_t>(placed | (1u << s));
     }
     bool table_block = block == m_dev_blocks - 1 || (m_style.mirror && block == m_dev_blocks - 2);
+    if (!m_style.table)
+        table_block = false;
     if (table_block && page == 0 && m_style.form == Bbt0Table::FORM_A) {
         Post("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", static_cast<int>(block), static_cast<int>(page),
              static_cast<int>(m_page_sz_bytes), static_cast<unsigned>(m_bbt_enabled));
@@ -435,11 +444,11 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGetRead(uint32_t block, uint32_t page, 
     BadBlockMgr::PageDataGetRead(block, page, data, win);
 }
 
-int BBMgr_GMPF_NFC_IMX_ECC_BBT::GetNumBlocksPreProg() { return 1; }
+int BBMgr_GMPF_NFC_IMX_ECC_BBT::GetNumBlocksPreProg() { return m_style.table ? 1 : 0; }
 
 int BBMgr_GMPF_NFC_IMX_ECC_BBT::GetPreProgBlock(uint32_t index, uint32_t* dev_block)
 {
-    if (index != 0)
+    if (index != 0 || !m_style.table)
         return -1;
     BlockNumTranslate(m_dev_blocks - 1, dev_block);
     if (m_style.form == Bbt0Table::FORM_B)
@@ -462,7 +471,12 @@ int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_InitialHandleBBMark()
     return 1;
 }
 
-int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_TableGetNumPages() { return Bbt0Table::TABLE_PAGES; }
+int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_TableGetNumPages() { return m_style.table ? Bbt0Table::TABLE_PAGES : 0; }
+
+int BBMgr_GMPF_NFC_IMX_ECC_BBT::QueryExpOnChipECCState(int block)
+{
+    return block >= 0 && static_cast<uint32_t>(block) >= m_ecc_start_block ? 15 : 0;
+}
 
 int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_TableQueryPage(int index, int& block, int& page)
 {

@@ -40,6 +40,7 @@ public:
         Bbt0Table::CODE_E code;
         bool mirror;            // a "1tbB" copy in image block D - 2
         bool enable_setting;    // "BBT Enabled" read (0 writes the table)
+        bool table;             // false: no table at all, every partition skipped
         const char* name;       // the start-up line's scheme name
         const char* prefix;     // the table-search lines' prefix
     };
@@ -68,13 +69,17 @@ public:
     int BB_TableAnalyzeResult(int index, uint16_t** data) override;
     int BB_TableGetNumPages() override;
     int BB_GetBadBlockInfo(uint8_t* info) override;
+    int QueryExpOnChipECCState(int block) override;
 
     bool IsPartitionUsed(uint32_t n) const { return m_qmp.IsPartitionUsed(n); }
 
 protected:
     // Table bytes of form B: main words / 4.
     uint32_t FormBBytes() const { return m_main_words / 4; }
-    bool TableWritten() const { return m_bbt_enabled == 0; }
+    bool TableWritten() const { return m_style.table && m_bbt_enabled == 0; }
+    // The partition index from which on the table area begins (past the
+    // last partition when there is none).
+    uint32_t TablePartition() const { return m_style.table ? m_max_partitions - 1 + m_bbt_enabled : m_max_partitions; }
     // Per socket, the table page of image block `block` (D - 1 or D - 2).
     void BuildTablePages(uint32_t block, uint8_t** data);
     bool MapBlocks();
@@ -92,6 +97,10 @@ protected:
     uint32_t m_max_partitions;
     uint32_t m_bbt_enabled;
     uint32_t m_debug_level;
+    // "Internal ECC Starting Block #" of the schemes without a table: blocks
+    // from it on are written with the part's on-die ECC. Past the device
+    // for the others.
+    uint32_t m_ecc_start_block;
     // The socket's list of the last power-up, for the map build.
     const uint32_t* m_list;
     uint32_t m_list_n;

@@ -196,4 +196,70 @@ TEST(Bbt220Jobs, NoTableOnAnyPartFallsBackToTheMarks)
     EXPECT_EQ(r.sockets[1].bad_blocks, std::vector<uint32_t>{2050});
 }
 
+TEST(Bbt234Jobs, HammingCodedTablesRoundTrip)
+{
+    sim::ProgrammerConfig cfg = TableConfig(234, false);
+    SetBad(cfg);
+    JobRig rig(cfg);
+    LoadImage(rig);
+    const sim::JobRecord& r1 = Job(rig, false);
+    ASSERT_FALSE(r1.fatal) << r1.fatal_text;
+    ASSERT_EQ(r1.first_failure, 0);
+    // Clean socket: "Bbt0" 01 FF FF swapped by pairs, the 4-byte code of an
+    // erased sector (FF FF FF FF) and the field's other 5 bytes 0xFF.
+    Bytes clean = {0x62, 0x42, 0x30, 0x74, 0xFF, 0x01};
+    clean.resize(16, 0xFF);
+    EXPECT_EQ(Slice(Page(rig, 3, 4095), 512, 16), clean);
+    // Block 3 bad: byte 1 = 3F; the code heads the field, the rest stays FF.
+    Bytes main1 = Page(rig, 1, 4095);
+    EXPECT_EQ(main1[1], 0x3F);
+    EXPECT_NE(Slice(main1, 519, 4), Bytes(4, 0xFF));
+    EXPECT_EQ(Slice(main1, 523, 5), Bytes(5, 0xFF));
+    // Block 2050 bad: the second sector's code over 528 - 1039.
+    Bytes main2 = Page(rig, 2, 4095);
+    EXPECT_EQ(main2[529], 0xCF);
+    EXPECT_NE(Slice(main2, 1047, 4), Bytes(4, 0xFF));
+    EXPECT_EQ(Slice(main2, 1051, 5), Bytes(5, 0xFF));
+
+    const sim::JobRecord& r2 = Job(rig, true);
+    EXPECT_EQ(r2.first_failure, 0);
+    EXPECT_TRUE(Logged(r2, "BB-Signature found in device: 2  block: 4095  index: 3"));
+    for (int n = 0; n < 4; n++)
+        EXPECT_TRUE(r2.sockets[n].failures.empty()) << n;
+}
+
+TEST(Bbt257Jobs, EveryPartitionSkippedAndSpareErrorsForgivenFromTheEccBlockOn)
+{
+    std::map<std::string, uint32_t> f = {{"Bad block handling type", 257},
+                                         {"bad block detection", 2},
+                                         {"Internal ECC Starting Block #", 6}};
+    AddParts(f, {{0, 5, 4}, {6, 11, 4}});
+    sim::ProgrammerConfig cfg = RigConfig(f);
+    cfg.fpga = sim::FpgaChoice::Accelerated;
+    cfg.sockets[2].factory_bad = {7};
+    sim::NandFaults::BitFlips flips;
+    flips.page = 3;
+    flips.count = 1;
+    flips.area = sim::NandFaults::Area::Spare;
+    flips.block = 2;   // below the ECC block: an error
+    cfg.sockets[0].faults.bit_flips.push_back(flips);
+    flips.block = 9;   // from it on: forgiven
+    cfg.sockets[1].faults.bit_flips.push_back(flips);
+    JobRig rig(cfg);
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(sim::StampedImage(12), &err)) << err;
+    sim::JobPlan plan;
+    plan.operations = {sim::JobOp::Program, sim::JobOp::Verify};
+    plan.ranges = {{0, 12}};
+    const sim::JobRecord& r = rig.driver.Run(plan);
+    ASSERT_FALSE(r.fatal) << r.fatal_text;
+    // Host 3: the last partition is skipped like the first.
+    EXPECT_EQ(Page(rig, 3, 8, 0), sim::StampPage(7, 0));
+    EXPECT_EQ(rig.Chip(3).PageProgramCount(7, 0), 0u);
+    EXPECT_TRUE(r.sockets[1].failures.empty());
+    ASSERT_EQ(r.sockets[0].failures.size(), 1u);
+    EXPECT_EQ(r.sockets[0].failures[0].address, (2u << 12) | 3u);
+    EXPECT_EQ(rig.Chip(1).PageProgramCount(4095, 0), 0u) << "no table";
+}
+
 }   // namespace
