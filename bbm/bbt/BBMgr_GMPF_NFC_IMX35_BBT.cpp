@@ -9,7 +9,7 @@
 
 namespace {
 
-const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_RS_IMX, true, true, true,
+const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_RS_IMX, true, true, true, false,
                                                       "BBMgr_GMPF_NFC_BBT_ECC", "GMPF_NFC_BBT_ECC"};
 
 class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_GMPF_NFC_IMX_ECC_BBT {

@@ -15,7 +15,7 @@
 static const char* const kFile = "BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp";
 
 const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle BBMgr_GMPF_NFC_IMX_ECC_BBT::kImxEcc = {
-    Bbt0Table::FORM_B, Bbt0Table::CODE_RS_IMX, false, false, true, "BBMgr_GMPF_NFC_IMX_ECC_BBT", "GMPF_NFC_IMX_ECC"};
+    Bbt0Table::FORM_B, Bbt0Table::CODE_RS_IMX, false, false, true, false, "BBMgr_GMPF_NFC_IMX_ECC_BBT", "GMPF_NFC_IMX_ECC"};
 
 BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS)
     : BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_ARGS, kImxEcc)
@@ -24,7 +24,7 @@ BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS)
 
 BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS, const TableStyle& style)
     : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_style(style), m_qmp(*this), m_bbt(*this), m_map(),
-      m_max_partitions(0), m_bbt_enabled(0), m_debug_level(1), m_ecc_start_block(0xFFFFFFFFu), m_list(0), m_list_n(0)
+      m_max_partitions(0), m_bbt_enabled(0), m_debug_level(1), m_ecc_start_block(0xFFFFFFFFu), m_erased(0), m_list(0), m_list_n(0)
 {
 }
 
@@ -35,6 +35,10 @@ BBMgr_GMPF_NFC_IMX_ECC_BBT::~BBMgr_GMPF_NFC_IMX_ECC_BBT()
             m_api_p->MemFree(m_map[s]);
         m_map[s] = 0;
     }
+    if (m_erased)
+        m_api_p->MemFree(m_erased);
+    m_erased = 0;
+    m_marks4.Release(m_api_p);
     m_bbt.Release(m_api_p);
     m_qmp.Release();
 }
@@ -71,7 +75,9 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
     }
     m_debug_level = 1;
     uint32_t dbg = 1;
-    if (m_api_p->SFValueGet("Debug Messages in Eventlog", &dbg))
+    if (m_style.four_blocks)
+        m_debug_level = 0;   // its diagnostics go to the debug console
+    else if (m_api_p->SFValueGet("Debug Messages in Eventlog", &dbg))
         m_debug_level = dbg;
     if (!m_style.table) {
         m_ecc_start_block = 0;
@@ -80,6 +86,8 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
             m_ecc_start_block = v;
         Post("%s was built on %s %s  Int. ECC Block# :%d dbg:%d", m_style.name, __DATE__, __TIME__,
              static_cast<int>(m_ecc_start_block), static_cast<int>(m_debug_level));
+    } else if (m_style.four_blocks) {
+        dbgprintf("%s was built on %s %s\n", m_style.name, __DATE__, __TIME__);
     } else if (m_style.enable_setting)
         Post("%s was built on %s %s    Bbt-P?:%d dbg:%d", m_style.name, __DATE__, __TIME__,
              static_cast<int>(m_bbt_enabled), static_cast<int>(m_debug_level));
@@ -87,7 +95,10 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
         Post("%s was built on %s %s", m_style.name, __DATE__, __TIME__);
 
     BadBlockMgr::Initialize();
-    if (!m_bbt.Take(m_api_p, m_main_words + m_spare_words, m_dev_word_size, m_dev_blocks)) {
+    if (m_style.four_blocks && m_erased == 0)
+        m_erased = static_cast<uint8_t*>(m_api_p->MemAlloc(m_page_sz_bytes));
+    if ((m_style.four_blocks && m_erased == 0) ||
+        !m_bbt.Take(m_api_p, m_main_words + m_spare_words, m_dev_word_size, m_dev_blocks)) {
         Fail(EXC_SETUP, __LINE__, kFile, "Malloc is not successful.");
         return;
     }
@@ -155,7 +166,7 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
             for (uint32_t j = 0; j < p.length; j++)
                 m_api_p->BlockSelectSet(1, static_cast<uint32_t>(p.start) + j, true);
         } else {
-            uint32_t len = std::max<uint32_t>(p.length, m_style.mirror ? 2u : 1u);
+            uint32_t len = m_style.four_blocks ? 4u : std::max<uint32_t>(p.length, m_style.mirror ? 2u : 1u);
             for (uint32_t j = 0; j < len && j < p.size; j++)
                 m_api_p->BlockSelectSet(1, p.end - j, true);
         }
@@ -171,7 +182,34 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
         }
     }
     IdentityMaps();
-    m_qmp.BuildMarkMap(64);
+    if (m_style.four_blocks)
+        BuildFourBlockMarks();
+    else
+        m_qmp.BuildMarkMap(64);
+}
+
+void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildFourBlockMarks()
+{
+    if (m_marks4.Exists())
+        return;
+    if (m_dev_word_size != 1 && m_dev_word_size != 2) {
+        Fail(EXC_SETUP, __LINE__, kFile, "device data width specified niether 16 nor 8!?");
+        return;
+    }
+    const uint32_t entries = 64;
+    uint32_t d = m_main_words == 512 && m_dev_word_size == 1 ? 5 : 0;
+    uint32_t offset = d;
+    if (!m_api_p->SFValueGet("Bad Block Marker Offset", &offset))
+        offset = d;
+    uint32_t at = m_dev_word_size == 1 ? offset : offset / 2;
+    if (at >= entries - 1) {
+        Fail(EXC_SETUP, __LINE__, kFile, "Bad Block Marker Offset is past the mark map.");
+        return;
+    }
+    m_marks4.Create(m_api_p, entries);
+    uint16_t code = m_dev_word_size == 1 ? BBMARK_CODE_LOBYTE_AND : BBMARK_CODE_WORD_AND;
+    m_marks4.SetFixed(m_api_p, d, code);
+    m_marks4.SetFixed(m_api_p, at, code);
 }
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::IdentityMaps()
@@ -204,7 +242,7 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::BadBlocksReadNotify()
             m_api_p->BlockSelectSet(1, m_dev_blocks - 2, true);
         m_api_p->BlockSelectCommit();
     }
-    if (m_debug_level != 0) {
+    if (m_debug_level != 0 && !m_style.four_blocks) {
         uint16_t active = ActiveDUTMaskGet();
         for (int s = 3; s >= 0; s--) {
             if ((active & (1u << s)) == 0)
@@ -237,14 +275,16 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks()
             for (uint32_t i = 0; i < m_list_n; i++)
                 bad += m_list[i] >= start && m_list[i] <= p.end;
             if (n == table_part) {
-                if (MapTableArea(s, n))
+                if (m_style.four_blocks ? MapFourBlockArea(s, n) : MapTableArea(s, n))
                     stop = true;
                 continue;
             }
             if (bad > p.size - p.length) {
                 char line[64];
-                snprintf(line, sizeof(line), "Not enough blocks in partition %d on DUT%d \n", static_cast<int>(n),
-                         static_cast<int>(SocketNumChange(s + 1)));
+                snprintf(line, sizeof(line),
+                         m_style.four_blocks ? "Not enough blocks in part %d on DUT%d \n"
+                                             : "Not enough blocks in partition %d on DUT%d \n",
+                         static_cast<int>(n), static_cast<int>(SocketNumChange(s + 1)));
                 if (SocketRefuse(s, line))
                     stop = true;
             }
@@ -296,9 +336,7 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapTableArea(uint32_t s, uint32_t n)
         m_map[s][d - 1] = QmpPartitionTable::UNMAPPED;
         if (copies > 1)
             m_map[s][d - 2] = QmpPartitionTable::UNMAPPED;
-        Post("Too many bad (%d) blocks in partition %d on DUT%d", static_cast<int>(bad), static_cast<int>(n),
-             static_cast<int>(SocketNumChange(s + 1)));
-        return !m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, bad, 0x4444);
+        return RefuseTableArea(s, n, bad);
     }
     m_map[s][d - 1] = at[0];
     if (copies > 1)
@@ -307,6 +345,63 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapTableArea(uint32_t s, uint32_t n)
         Post("Mapped socket: %d  BB/PP-table blocks to: %d ", static_cast<int>(SocketNumChange(s + 1)),
              static_cast<int>(at[0]));
     return false;
+}
+
+bool BBMgr_GMPF_NFC_IMX_ECC_BBT::RefuseTableArea(uint32_t s, uint32_t n, uint32_t bad)
+{
+    Post(m_style.four_blocks ? "Too many bad (%d) blocks in part %d on DUT%d" : "Too many bad (%d) blocks in partition %d on DUT%d",
+         static_cast<int>(bad), static_cast<int>(n), static_cast<int>(SocketNumChange(s + 1)));
+    return !m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, bad, 0x4444);
+}
+
+bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapFourBlockArea(uint32_t s, uint32_t n)
+{
+    // Image blocks D - 1 .. D - 4 walk down over the socket's bad blocks. A
+    // block may land below the area's Start, but never inside an earlier
+    // partition, and the two copies stay in the last four blocks, where the
+    // reader looks.
+    const QmpPartitionTable::Partition& p = m_qmp.At(n);
+    const uint32_t d = m_dev_blocks;
+    const int64_t start = p.start;
+    int64_t floor = 0;
+    for (uint32_t m = 0; m < n; m++)
+        if (m_qmp.IsPartitionUsed(m))
+            floor = std::max<int64_t>(floor, static_cast<int64_t>(m_qmp.At(m).end) + 1);
+    uint32_t bad = 0;
+    for (uint32_t i = 0; i < m_list_n; i++)
+        bad += m_list[i] >= static_cast<uint32_t>(p.start) && m_list[i] <= p.end;
+    bool refuse = p.size < Bbt0Table::TABLE_PAGES;
+    int64_t c = static_cast<int64_t>(d) - 1;
+    uint32_t mapped = 0;
+    for (int64_t k = static_cast<int64_t>(d) - 1; k >= start && mapped < Bbt0Table::TABLE_PAGES && !refuse;
+         k--, c--) {
+        while (c >= floor && Listed(s, static_cast<uint32_t>(c)))
+            c--;
+        bool copy = k >= static_cast<int64_t>(d) - 2;
+        if (c < floor || k - c > Bbt0Table::TABLE_PAGES ||
+            (copy && c < static_cast<int64_t>(d) - Bbt0Table::TABLE_PAGES)) {
+            refuse = true;
+            break;
+        }
+        m_map[s][k] = static_cast<uint32_t>(c);
+        mapped++;
+        if (c != k)
+            dbgprintf("Mapped socket: %d  BB/PP-table %d blocks to: %d \n", static_cast<int>(SocketNumChange(s + 1)),
+                      static_cast<int>(k), static_cast<int>(c));
+    }
+    // The area's other blocks stay on their own block where it is good and
+    // no walked block took it.
+    for (uint32_t b = static_cast<uint32_t>(p.start); b + Bbt0Table::TABLE_PAGES < d && b <= p.end; b++) {
+        bool taken = Listed(s, b);
+        for (uint32_t k = d - Bbt0Table::TABLE_PAGES; k < d; k++)
+            taken = taken || m_map[s][k] == b;
+        m_map[s][b] = taken ? QmpPartitionTable::UNMAPPED : b;
+    }
+    if (!refuse)
+        return false;
+    for (uint32_t k = std::max<uint32_t>(p.start, d - Bbt0Table::TABLE_PAGES); k < d; k++)
+        m_map[s][k] = QmpPartitionTable::UNMAPPED;
+    return RefuseTableArea(s, n, bad);
 }
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::PrintPartitionTable(uint32_t s, uint32_t n)
@@ -345,9 +440,15 @@ uint32_t BBMgr_GMPF_NFC_IMX_ECC_BBT::NumBlocksProgGet() { return m_dev_blocks; }
 
 uint32_t BBMgr_GMPF_NFC_IMX_ECC_BBT::NumBlocksReadGet() { return m_dev_blocks; }
 
-int BBMgr_GMPF_NFC_IMX_ECC_BBT::HasSpecialBBmark() { return m_qmp.Marks().Exists() ? 1 : 0; }
+int BBMgr_GMPF_NFC_IMX_ECC_BBT::HasSpecialBBmark()
+{
+    return (m_style.four_blocks ? m_marks4.Exists() : m_qmp.Marks().Exists()) ? 1 : 0;
+}
 
-uint16_t* BBMgr_GMPF_NFC_IMX_ECC_BBT::GetSpecialBBmark() { return m_qmp.Marks().Codes(); }
+uint16_t* BBMgr_GMPF_NFC_IMX_ECC_BBT::GetSpecialBBmark()
+{
+    return m_style.four_blocks ? m_marks4.Codes() : m_qmp.Marks().Codes();
+}
 
 // ---- Pages ---------------------------------------------------------------------
 
@@ -364,7 +465,18 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGet(uint32_t block, uint32_t page, DATA
     bool table_block = block == m_dev_blocks - 1 || (m_style.mirror && block == m_dev_blocks - 2);
     if (!m_style.table)
         table_block = false;
-    if (table_block && page == 0 && m_style.form == Bbt0Table::FORM_A) {
+    if (table_block && m_style.four_blocks) {
+        if (page != 0) {
+            // Pages 1 and up of both table blocks are written erased.
+            memset(m_erased, 0xFF, m_page_sz_bytes);
+            mode = DATA_MODE_PER_SOCKET;
+            for (uint32_t s = 0; s < 4; s++)
+                data[s] = (placed & (1u << s)) ? m_erased : 0;
+            return;
+        }
+        dbgprintf("PageDataGet Blk:%d P:%d S:%d\n", static_cast<int>(block), static_cast<int>(page),
+                  static_cast<int>(m_page_sz_bytes));
+    } else if (table_block && page == 0 && m_style.form == Bbt0Table::FORM_A) {
         Post("PageDataGet Blk:%d P:%d S:%d BBT-enabled? %X", static_cast<int>(block), static_cast<int>(page),
              static_cast<int>(m_page_sz_bytes), static_cast<unsigned>(m_bbt_enabled));
     }
@@ -410,7 +522,8 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildTablePages(uint32_t block, uint8_t** data)
     for (uint32_t s = 0; s < 4; s++) {
         uint8_t* page = m_bbt.Page(s);
         memset(page, 0xFF, m_page_sz_bytes);
-        data[s] = 0;
+        // An inactive socket gets an erased page (four-block area) or none.
+        data[s] = m_style.four_blocks ? page : 0;
         if ((active & (1u << s)) == 0)
             continue;
         if (!Bbt0Table::SelfTest(m_style.code, mirror, &index, &expected, &computed)) {
@@ -421,10 +534,16 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildTablePages(uint32_t block, uint8_t** data)
         }
         uint32_t* list = 0;
         uint32_t n = GetBadBlockTable(s, &list);
-        Bbt0Table::WriteFormA(page, m_page_sz_bytes, list, n, mirror, m_dev_word_size, m_style.code, true, true);
+        // The four-block area's tables code their second sector only where
+        // it holds blocks.
+        bool second = !m_style.four_blocks || m_dev_blocks / 4 > 512;
+        Bbt0Table::WriteFormA(page, m_page_sz_bytes, list, n, mirror, m_dev_word_size, m_style.code, second, true);
         data[s] = page;
     }
-    if (m_debug_level != 0 && data[0])
+    if (m_style.four_blocks && data[0])
+        dbgprintf("Added BB-TABLE in image.bin %d %d %x %x\n", static_cast<int>(block), 0,
+                  static_cast<unsigned>(data[0][512]), static_cast<unsigned>(data[0][513]));
+    else if (m_debug_level != 0 && data[0])
         Post("Added BB-TABLE in image.bin %d %d %x %x", static_cast<int>(block), 0,
              static_cast<unsigned>(data[0][512]), static_cast<unsigned>(data[0][513]));
 }
@@ -451,7 +570,9 @@ int BBMgr_GMPF_NFC_IMX_ECC_BBT::GetPreProgBlock(uint32_t index, uint32_t* dev_bl
     if (index != 0 || !m_style.table)
         return -1;
     BlockNumTranslate(m_dev_blocks - 1, dev_block);
-    if (m_style.form == Bbt0Table::FORM_B)
+    if (m_style.four_blocks)
+        dbgprintf("PreProgram (BB-table) Block # %d \n", static_cast<int>(m_dev_blocks - 1));
+    else if (m_style.form == Bbt0Table::FORM_B)
         Post("%s- PreProgram (BB-table) Block # %d ", m_style.prefix, static_cast<int>(m_dev_blocks - 1));
     else
         Post("PreProgram (BB-table) Block # %d ", static_cast<int>(m_dev_blocks - 1));
@@ -492,7 +613,7 @@ int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_TableAnalyzeResult(int index, uint16_t** data
     if (index < 0 || index >= Bbt0Table::TABLE_PAGES)
         return 0;
     const uint32_t block = m_dev_blocks - Bbt0Table::TABLE_PAGES + static_cast<uint32_t>(index);
-    if (m_debug_level != 0 && index == 0)
+    if (m_debug_level != 0 && index == 0 && !m_style.four_blocks)
         Post("%s- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", m_style.prefix, index,
              static_cast<unsigned>(block), static_cast<unsigned>(m_main_words));
     const uint16_t active = ActiveDUTMaskGet();
@@ -503,10 +624,20 @@ int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_TableAnalyzeResult(int index, uint16_t** data
                                 FormBBytes());
     for (uint32_t s = 0; s < 4; s++) {
         bool found = m_bbt.FoundBlock(s) == block && before[s] != static_cast<int32_t>(block);
-        if (found && m_debug_level != 0)
+        if (found && m_style.four_blocks)
+            dbgprintf("BB-Signature found in device: %d  block: %d  index: %d\n",
+                      static_cast<int>(SocketNumChange(s + 1)), static_cast<int>(block), index);
+        else if (found && m_debug_level != 0)
             Post("BB-Signature found in device: %d  block: %d  index: %d", static_cast<int>(SocketNumChange(s + 1)),
                  static_cast<int>(block), index);
-        if ((own & (1u << s)) && m_debug_level != 0) {
+        if ((own & (1u << s)) && m_style.four_blocks) {
+            // The block the table was read from is erased and programmed.
+            dbgprintf("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.\n",
+                      static_cast<int>(SocketNumChange(s + 1)), static_cast<int>(block), index);
+            m_api_p->BlockSelectSet(0, block, true);
+            m_api_p->BlockSelectSet(1, block, true);
+            m_api_p->BlockSelectCommit();
+        } else if ((own & (1u << s)) && m_debug_level != 0) {
             Post("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
                  static_cast<int>(SocketNumChange(s + 1)), static_cast<int>(block), index);
             m_api_p->BlockSelectSet(0, m_dev_blocks - 1, true);

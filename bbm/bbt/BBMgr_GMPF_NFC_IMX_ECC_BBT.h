@@ -41,6 +41,10 @@ public:
         bool mirror;            // a "1tbB" copy in image block D - 2
         bool enable_setting;    // "BBT Enabled" read (0 writes the table)
         bool table;             // false: no table at all, every partition skipped
+        // The four-block table area: image blocks D - 1 .. D - 4 walked down
+        // into the area's good blocks, table pages 1 and up erased, the
+        // diagnostics on the debug console, its own mark map.
+        bool four_blocks;
         const char* name;       // the start-up line's scheme name
         const char* prefix;     // the table-search lines' prefix
     };
@@ -84,6 +88,9 @@ protected:
     void BuildTablePages(uint32_t block, uint8_t** data);
     bool MapBlocks();
     bool MapTableArea(uint32_t s, uint32_t n);
+    bool MapFourBlockArea(uint32_t s, uint32_t n);
+    bool RefuseTableArea(uint32_t s, uint32_t n, uint32_t bad);
+    void BuildFourBlockMarks();
     void IdentityMaps();
     bool Listed(uint32_t s, uint32_t block) const;
     void Post(const char* format, ...);
@@ -101,6 +108,8 @@ protected:
     // from it on are written with the part's on-die ECC. Past the device
     // for the others.
     uint32_t m_ecc_start_block;
+    uint8_t* m_erased;        // one erased page (four-block area, pages 1 and up)
+    SpecialBBmarkMap m_marks4;
     // The socket's list of the last power-up, for the map build.
     const uint32_t* m_list;
     uint32_t m_list_n;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_RS_IMX, false, false, false,
+const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_RS_IMX, false, false, false, false,
                                                       "BBMgr_MPF_IECC", "BBMgr_MPF_IECC"};
 
 class BBMgr_MPF_IECC : public BBMgr_GMPF_NFC_IMX_ECC_BBT {

@@ -7,7 +7,7 @@
 
 namespace {
 
-const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_HAMMING_V1, true, true, true,
+const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_HAMMING_V1, true, true, true, false,
                                                       "BBMgr_MPF_MECC", "BBMgr_MPF_MECC"};
 
 class BBMgr_MPF_MECC : public BBMgr_GMPF_NFC_IMX_ECC_BBT {

@@ -172,6 +172,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {234, "MPF MECC", "..\\BBMgr_MPF_MECC.cpp"},
         {254, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC.cpp"},
         {257, "MPF IECC", "..\\BBMgr_MPF_IECC.cpp"},
+        {252, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT.cpp"},
         {259, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC.cpp"},
         {266, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance.cpp"},
         {270, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT.cpp"},

@@ -262,4 +262,49 @@ TEST(Bbt257Jobs, EveryPartitionSkippedAndSpareErrorsForgivenFromTheEccBlockOn)
     EXPECT_EQ(rig.Chip(1).PageProgramCount(4095, 0), 0u) << "no table";
 }
 
+TEST(Bbt252Jobs, FourBlockWalkAndErasedTablePages)
+{
+    std::map<std::string, uint32_t> f = {{"Bad block handling type", 252}, {"bad block detection", 2}};
+    AddParts(f, {{0, 4087, 8}, {4092, 4095, 4}});
+    sim::ProgrammerConfig cfg = RigConfig(f);
+    cfg.fpga = sim::FpgaChoice::Accelerated;
+    cfg.sockets[3].factory_bad = {4095};         // host 4
+    cfg.sockets[1].factory_bad = {4093, 4094, 4095};   // host 2: the mirror would leave the last four
+    JobRig rig(cfg);
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().SetBytes(sim::StampedImage(8), &err)) << err;
+    Bytes tail;
+    for (uint32_t b = kDev - 4; b < kDev; b++) {
+        Bytes blk = sim::StampBlock(b);
+        tail.insert(tail.end(), blk.begin(), blk.end());
+    }
+    ASSERT_TRUE(rig.Host().Image().AddPart(kDev - 4, tail, &err)) << err;
+    const sim::JobRecord& r = Job(rig, false);
+    ASSERT_FALSE(r.fatal) << r.fatal_text;
+
+    // Host 3, clean: the main page as 220's, the second sector coded (4096
+    // blocks); pages 1 - 63 erased though the image has data there; image
+    // blocks 4093 and 4092 carry the image.
+    Bytes main3 = Page(rig, 3, 4095);
+    EXPECT_EQ(Slice(main3, 512, 16), kCleanMain);
+    EXPECT_EQ(Slice(main3, 1047, 9), Bytes(9, 0xFF));
+    for (uint32_t p : {1u, 63u}) {
+        EXPECT_EQ(rig.Chip(3).PageProgramCount(4095, p), 1u);
+        EXPECT_EQ(Page(rig, 3, 4095, p), Bytes(kPageBytes, 0xFF));
+        EXPECT_EQ(Page(rig, 3, 4094, p), Bytes(kPageBytes, 0xFF));
+    }
+    EXPECT_EQ(Page(rig, 3, 4093, 5), sim::StampPage(4093, 5));
+    // Host 4: 4095 -> 4094, 4094 -> 4093, 4093 -> 4092, 4092 -> 4091.
+    EXPECT_EQ(Slice(Page(rig, 4, 4094), 512, 7), Slice(kCleanMain, 0, 7));
+    EXPECT_EQ(Slice(Page(rig, 4, 4093), 512, 7), kMirrorHead);
+    EXPECT_EQ(Page(rig, 4, 4092, 5), sim::StampPage(4093, 5));
+    EXPECT_EQ(Page(rig, 4, 4091, 5), sim::StampPage(4092, 5));
+    EXPECT_NE(dbgcon::Contents().find("Mapped socket: 4  BB/PP-table 4092 blocks to: 4091 \n"), std::string::npos);
+    // Host 2 refused: its mirror would land on 4091, which the reader never reads.
+    EXPECT_TRUE(Logged(r, "Too many bad (3) blocks in part 1 on DUT2"));
+    ASSERT_FALSE(r.sockets[1].failures.empty());
+    EXPECT_EQ(r.sockets[1].failures[0].address, 3u);
+    EXPECT_EQ(r.sockets[1].failures[0].info, 0x4444u);
+}
+
 }   // namespace
