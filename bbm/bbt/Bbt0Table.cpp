@@ -104,6 +104,28 @@ void Bbt0Table::WriteFormA(uint8_t* page, uint32_t page_bytes, const uint32_t* b
     }
 }
 
+void Bbt0Table::WriteLinear(uint8_t* page, uint32_t page_bytes, const uint32_t* bad, uint32_t count,
+                            uint32_t word_size, uint32_t dev_blocks)
+{
+    if (page_bytes < FORM_A_PAGE_BYTES)
+        return;
+    memset(page, 0xFF, page_bytes);
+    PutSignature(page + kSigAt, false);
+    if (word_size == 2)
+        SwapPairs(page + kSigAt, 6);
+    for (uint32_t i = 0; i < count; i++) {
+        if (bad[i] < FORM_A_MAX_BLOCKS)
+            ClearPair(page[FormAByte(bad[i])], bad[i]);
+    }
+    uint8_t ecc[CODE_BYTES];
+    SectorCode(CODE_RS_IMX, page, 0, ecc);
+    memcpy(page + kCodeAt, ecc, CODE_BYTES);
+    if (dev_blocks > 2048) {
+        SectorCode(CODE_RS_IMX, page, SECTOR_BYTES, ecc);
+        memcpy(page + SECTOR_BYTES + kCodeAt, ecc, CODE_BYTES);
+    }
+}
+
 void Bbt0Table::WriteFormB(uint8_t* page, uint32_t page_bytes, uint32_t table_bytes, const uint32_t* bad,
                            uint32_t count, uint32_t word_size)
 {

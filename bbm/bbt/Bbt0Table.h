@@ -93,6 +93,13 @@ public:
     // the second sector's code (else 1047 - 1055 stay 0xFF).
     static void WriteFormA(uint8_t* page, uint32_t page_bytes, const uint32_t* bad, uint32_t count, bool mirror,
                            uint32_t word_size, CODE_E code, bool second, bool keep_row);
+    // The linear form of the partition skip with a table: form A's bytes
+    // without the page swap; on a 16-bit part the signature row alone is
+    // written pair-swapped (62 42 30 74 FF 01 FF), table bytes and codes stay
+    // in memory order. The second sector (blocks 2048 - 4095) is written and
+    // coded only when the part has more than 2048 blocks.
+    static void WriteLinear(uint8_t* page, uint32_t page_bytes, const uint32_t* bad, uint32_t count,
+                            uint32_t word_size, uint32_t dev_blocks);
     // Form B over the image page in `page` (page_bytes >= S + 11 and >= 512).
     static void WriteFormB(uint8_t* page, uint32_t page_bytes, uint32_t table_bytes, const uint32_t* bad,
                            uint32_t count, uint32_t word_size);

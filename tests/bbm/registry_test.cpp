@@ -149,6 +149,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {136, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF.cpp"},
         {153, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC.cpp"},
         {139, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3.cpp"},
+        {160, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT.cpp"},
         {173, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp"},
         {146, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A.cpp"},
         {181, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage.cpp"},
