@@ -19,6 +19,9 @@ static const char* const kFile = "BBSchemeRegistry.cpp";
 BadBlockMgr::BBQueryFunc BBQ_Ptrs[BBQ_MAX_ENTRIES];
 int iNumBBQEntries;
 
+// The repository path of each entry's source file, beside BBQ_Ptrs.
+static const char* s_paths[BBQ_MAX_ENTRIES];
+
 // Each scheme file's registration, in index order.
 #define BB_SCHEME_ROW(token) int BBSchemeRegister_##token();
 #include "BBSchemeIndex.inc"
@@ -34,8 +37,10 @@ static const BBSchemeRegisterFunc kSchemeIndex[] = {
 
 int BBSchemeRegistryInit()
 {
-    for (int i = 0; i < BBQ_MAX_ENTRIES; i++)
+    for (int i = 0; i < BBQ_MAX_ENTRIES; i++) {
         BBQ_Ptrs[i] = 0;
+        s_paths[i] = 0;
+    }
     iNumBBQEntries = 0;
     for (size_t i = 0; i < sizeof(kSchemeIndex) / sizeof(kSchemeIndex[0]); i++)
         kSchemeIndex[i]();
@@ -58,7 +63,16 @@ bool BBSchemeInfoGet(int index, BBSchemeInfo* info)
     info->name = static_cast<const char*>(name);
     info->id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(id));
     info->file = file ? static_cast<const char*>(file) : "";
+    info->path = s_paths[index] ? s_paths[index] : "";
     return true;
+}
+
+int BBSchemeRegisterFile(BadBlockMgr::BBQueryFunc query, const char* path)
+{
+    int n = BadBlockMgr::AddBBScheme(query);
+    if (n > 0)
+        s_paths[n - 1] = path;
+    return n;
 }
 
 // ---------------------------------------------------------------------------
@@ -93,6 +107,7 @@ int BadBlockMgr::AddBBScheme(BBQueryFunc query)
         return -1;
     }
     BBQ_Ptrs[iNumBBQEntries] = query;
+    s_paths[iNumBBQEntries] = 0;
     iNumBBQEntries++;
     return iNumBBQEntries;
 }

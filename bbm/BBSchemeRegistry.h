@@ -16,12 +16,18 @@
 // number of registered schemes. Running it again gives the same registry.
 int BBSchemeRegistryInit();
 
-// One registered scheme, as its query function answers.
+// One registered scheme, as its query function answers, and where it lives.
 struct BBSchemeInfo {
     uint32_t id;          // unique ID, the value of "Bad block handling type"
     const char* name;     // display name (not unique)
     const char* file;     // source file text, "..\" and the file name
+    const char* path;     // the source file in the repository ("bbm/skip/BBMgr_Skip.cpp"); "" when not recorded
 };
+
+// A scheme file's registration (BB_SCHEME): AddBBScheme of its query
+// function, and its repository path recorded beside the entry. Returns what
+// AddBBScheme returns.
+int BBSchemeRegisterFile(BadBlockMgr::BBQueryFunc query, const char* path);
 
 // Entries in the registry (iNumBBQEntries).
 int BBSchemeCount();

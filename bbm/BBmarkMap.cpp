@@ -20,6 +20,7 @@ void SpecialBBmarkMap::Create(FlashProgAPI* api, uint32_t entries)
         return;
     }
     uint16_t* codes = static_cast<uint16_t*>(api->MemAlloc(2 * entries));
+    m_api_p = api;
     if (codes == 0) {
         api->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "Not enough memory for SpecialBBmarkMap");
         return;

@@ -38,7 +38,11 @@ extern const char* const kSFBBMarkMasks;           // "Bad Block Mark Masks"
 
 class SpecialBBmarkMap {
 public:
-    SpecialBBmarkMap() : m_codes_p(0), m_entries(0) {}
+    SpecialBBmarkMap() : m_codes_p(0), m_entries(0), m_api_p(0) {}
+    // A scheme's map goes back to the host with the scheme.
+    ~SpecialBBmarkMap() { Release(m_api_p); }
+    SpecialBBmarkMap(const SpecialBBmarkMap&) = delete;
+    SpecialBBmarkMap& operator=(const SpecialBBmarkMap&) = delete;
 
     bool Exists() const { return m_codes_p != 0; }
     // The codes for GetSpecialBBmark; NULL while no map exists.
@@ -80,6 +84,7 @@ public:
 private:
     uint16_t* m_codes_p;
     uint32_t m_entries;
+    FlashProgAPI* m_api_p;   // the host Create took the map from
 };
 
 // The code of a "Bad Block Mark Masks" value: 0 whole word (1), 1 low byte

@@ -1,13 +1,15 @@
 // What BadBlockMgr gives every scheme: start-up, the per-socket bad-block
-// lists, the standard refusal of a socket, the event-log listing, the plain
-// page source (the image page straight from the host's window), the skip
-// translation and the small copy helpers.
+// lists, the services (the bounded lists, refusing a socket, settings, block
+// selection), the event-log listing, the plain page source (the image page
+// straight from the host's window), the skip translation and the small copy
+// helpers.
 #include "BadBlockMgr.h"
 
 #include <new>
 #include <stdio.h>
 #include <string.h>
 
+#include "BBmarkMap.h"
 #include "LM_Phapi.h"
 #include "dbgcon.h"
 
@@ -56,7 +58,8 @@ BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t page
       m_bb_mark_offset(bb_mark_offset),
       m_post_count(0),
       m_list_entries(0),
-      m_unplaced_mask(0)
+      m_refused_mask(0),
+      m_built(false)
 {
     for (int s = 0; s < MAX_SOCKET_NUM; s++) {
         m_BBList[s] = 0;
@@ -67,7 +70,7 @@ BadBlockMgr::BadBlockMgr(uint32_t dev_blocks, uint32_t img_blocks, uint32_t page
 
 BadBlockMgr::~BadBlockMgr()
 {
-    dbgprintf("BadBlockMgr: dtor\n");
+    dbgprintf("%s", kDtorText);
     for (int s = 0; s < MAX_SOCKET_NUM; s++) {
         delete[] m_BBList[s];
         m_BBList[s] = 0;
@@ -169,16 +172,36 @@ int BadBlockMgr::ReportBadBlock(uint16_t mask, uint32_t block)
         Fail(EXC_ASSERT, __LINE__, kFile, "not intialized");
         return 1;
     }
-    for (int s = 0; s < MAX_SOCKET_NUM; s++) {
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         if ((mask & (1u << s)) == 0)
             continue;
-        if (m_BBListed[s] <= m_blk_bad_max && m_BBListed[s] < m_list_entries) {
-            m_BBList[s][m_BBListed[s]].block = block;
-            m_BBListed[s]++;
-        }
+        ListBadBlock(s, block);
         m_BBFound[s]++;
     }
     return 0;
+}
+
+void BadBlockMgr::ListBadBlock(uint32_t s, uint32_t block)
+{
+    if (s >= MAX_SOCKET_NUM || m_BBList[s] == 0)
+        return;
+    uint32_t n = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
+    if (n > m_blk_bad_max || n >= m_list_entries)
+        return;
+    // The algorithm reports in ascending order, so this is an append; a
+    // block out of order still goes to its place, and a block already
+    // listed is not listed twice.
+    uint32_t at = n;
+    while (at > 0 && m_BBList[s][at - 1].block >= block) {
+        if (m_BBList[s][at - 1].block == block)
+            return;
+        at--;
+    }
+    for (uint32_t i = n; i > at; i--)
+        m_BBList[s][i] = m_BBList[s][i - 1];
+    m_BBList[s][at].block = block;
+    m_BBList[s][at].repl_block = 0;
+    m_BBListed[s] = n + 1;
 }
 
 void BadBlockMgr::NewDevicesNotify()
@@ -191,37 +214,37 @@ void BadBlockMgr::NewDevicesNotify()
         memset(m_BBList[s], 0, sizeof(BadBlkTable) * m_list_entries);
         m_BBListed[s] = 0;
         m_BBFound[s] = 0;
-    }    m_unplaced_mask = 0;
+    }
+    m_refused_mask = 0;
 }
 
-bool BadBlockMgr::BadBlocksReadNotify()
+bool BadBlockMgr::BadBlocksReadNotify() { return RefuseByListRules(true); }
+
+bool BadBlockMgr::RefuseByListRules(bool block0_refuses)
 {
     bool stop = false;
     uint64_t area_end = static_cast<uint64_t>(m_needed_good_blk_start) + m_needed_good_blk_size;
-    for (int s = 0; s < MAX_SOCKET_NUM; s++) {
-        uint32_t k = SocketNumChange(static_cast<uint32_t>(s) + 1);
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
+        uint32_t k = HostSocketOf(s);
+        BadBlockList bad = BadBlocks(s);
         char text[96];
         text[0] = '\0';
-        if (m_BBListed[s] > m_blk_bad_max) {
-            snprintf(text, sizeof(text), "To many bad blocks on Skt%u, need:%u blocks", k, m_BBListed[s] + 1);
+        if (bad.Count() > m_blk_bad_max) {
+            snprintf(text, sizeof(text), "To many bad blocks on Skt%u, need:%u blocks", k, bad.Count() + 1);
             m_BBListed[s] = m_blk_bad_max;
         } else {
-            for (uint32_t i = 0; i < m_BBListed[s]; i++) {
-                uint32_t b = m_BBList[s][i].block;
-                if (b == 0) {
+            for (uint32_t b : bad) {
+                if (b == 0 && block0_refuses) {
                     snprintf(text, sizeof(text), "Block 0 is bad on Skt%u", k);
                     break;
                 }
-                if (b >= m_needed_good_blk_start && b < area_end) {
+                if (b != 0 && b >= m_needed_good_blk_start && b < area_end) {
                     snprintf(text, sizeof(text), "Bad block in Required good block area on Skt%u", k);
                     break;
                 }
             }
         }
-        if (text[0] == '\0')
-            continue;
-        m_api_p->EvtLogPost(text);
-        if (!m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, 0, 1))
+        if (text[0] != '\0' && RefuseSocket(s, text))
             stop = true;
     }
     return stop;
@@ -231,9 +254,9 @@ void BadBlockMgr::PostBadBlockInfo()
 {
     m_post_count++;
     uint32_t most = 0;
-    for (int s = 0; s < MAX_SOCKET_NUM; s++)
-        if (m_BBListed[s] > most)
-            most = m_BBListed[s];
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++)
+        if (BadBlocks(s).Count() > most)
+            most = BadBlocks(s).Count();
     uint32_t size = 8 * most + 60;
     char* msg = new (std::nothrow) char[size];
     if (msg == 0) {
@@ -241,19 +264,20 @@ void BadBlockMgr::PostBadBlockInfo()
         return;
     }
     uint16_t active = ActiveDUTMaskGet();
-    for (int s = 0; s < MAX_SOCKET_NUM; s++) {
-        uint32_t k = SocketNumChange(static_cast<uint32_t>(s) + 1);
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
+        uint32_t k = HostSocketOf(s);
+        BadBlockList bad = BadBlocks(s);
         size_t len = static_cast<size_t>(snprintf(msg, size, "Skt%u bad blocks= ", k));
         if ((active & (1u << s)) == 0) {
             len += static_cast<size_t>(snprintf(msg + len, size - len, "<disabled> "));
         } else {
             len += static_cast<size_t>(snprintf(msg + len, size - len, "<%2u>", m_BBFound[s]));
-            if (m_BBFound[s] > m_BBListed[s])
-                len += static_cast<size_t>(snprintf(msg + len, size - len, " found(only %2u listed)", m_BBListed[s]));
+            if (m_BBFound[s] > bad.Count())
+                len += static_cast<size_t>(snprintf(msg + len, size - len, " found(only %2u listed)", bad.Count()));
         }
-        for (uint32_t i = 0; i < m_BBListed[s]; i++) {
+        for (uint32_t b : bad) {
             char piece[16];
-            size_t n = static_cast<size_t>(snprintf(piece, sizeof(piece), " %u,", m_BBList[s][i].block));
+            size_t n = static_cast<size_t>(snprintf(piece, sizeof(piece), " %u,", b));
             if (len + 6 >= size || len + n >= size) {
                 delete[] msg;
                 ExcErrorMsg(EXC_ASSERT, __LINE__, kFile, "assert failed: strlen(msg)+6 < buf_len");
@@ -370,6 +394,140 @@ void BadBlockMgr::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data,
 }
 
 // ---------------------------------------------------------------------------
+// Services
+
+BadBlockMgr::BadBlockList BadBlockMgr::BadBlocks(uint32_t s) const
+{
+    if (s >= MAX_SOCKET_NUM || m_BBList[s] == 0)
+        return BadBlockList(0, 0);
+    return BadBlockList(m_BBList[s], m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries);
+}
+
+void BadBlockMgr::BadBlocksAsList(uint32_t s, TableValues& v) const
+{
+    BadBlockList bad = BadBlocks(s);
+    v.list = bad.Count() ? &m_BBList[s][0].block : 0;
+    v.list_count = bad.Count();
+    v.list_stride = sizeof(BadBlkTable);
+}
+
+uint32_t BadBlockMgr::BadCountIn(uint32_t s, uint64_t first, uint64_t end) const
+{
+    uint32_t count = 0;
+    for (uint32_t b : BadBlocks(s))
+        if (b >= first && b < end)
+            count++;
+    return count;
+}
+
+bool BadBlockMgr::IsListed(uint32_t s, uint32_t block) const
+{
+    BadBlockList bad = BadBlocks(s);
+    // Ascending: a binary search.
+    uint32_t lo = 0;
+    uint32_t hi = bad.Count();
+    while (lo < hi) {
+        uint32_t mid = lo + (hi - lo) / 2;
+        if (bad[mid] == block)
+            return true;
+        if (bad[mid] < block)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return false;
+}
+
+uint16_t BadBlockMgr::ActiveSockets() const { return ActiveDUTMaskGet(); }
+
+bool BadBlockMgr::IsActive(uint32_t s) const { return s < MAX_SOCKET_NUM && (ActiveSockets() & (1u << s)) != 0; }
+
+bool BadBlockMgr::IsRefused(uint32_t s) const { return s < MAX_SOCKET_NUM && (m_refused_mask & (1u << s)) != 0; }
+
+bool BadBlockMgr::RefuseSocket(uint32_t s, const char* text, uint32_t info, uint64_t address, uint32_t op)
+{
+    if (s >= MAX_SOCKET_NUM)
+        return false;
+    m_refused_mask = static_cast<uint8_t>(m_refused_mask | (1u << s));
+    if (text)
+        m_api_p->EvtLogPost(text);
+    return !m_api_p->SocketFailReport(op, 1u << s, address, info);
+}
+
+bool BadBlockMgr::RefuseSocketFor(uint32_t s, const char* reason)
+{
+    char text[160];
+    snprintf(text, sizeof(text), "%s on Skt%u", reason, HostSocketOf(s));
+    return RefuseSocket(s, text);
+}
+
+// The file part of a path, as the host's error texts name a source file.
+static const char* FileName(const char* path)
+{
+    const char* name = path ? path : "";
+    for (const char* c = name; *c; c++)
+        if (*c == '/' || *c == '\\')
+            name = c + 1;
+    return name;
+}
+
+uint32_t BadBlockMgr::SettingGet(const char* name, uint32_t dflt, uint32_t lo, uint32_t hi, const char* bad_text,
+                                 uint16_t line, const char* file)
+{
+    uint32_t v = 0;
+    if (!m_api_p->SFValueGet(name, &v))
+        return dflt;
+    if (v >= lo && v <= hi)
+        return v;
+    char text[160];
+    if (bad_text == 0) {
+        snprintf(text, sizeof(text), "Invalid setting for \"%s\"", name);
+        bad_text = text;
+    }
+    Fail(EXC_SETUP, line, FileName(file), bad_text);
+    return dflt;
+}
+
+uint32_t BadBlockMgr::SettingRequire(const char* name, uint32_t lo, uint32_t hi, const char* bad_text,
+                                     const char* missing_text, uint16_t line, const char* file)
+{
+    uint32_t v = 0;
+    if (m_api_p->SFValueGet(name, &v))
+        return SettingGet(name, 0, lo, hi, bad_text, line, file);
+    char text[160];
+    if (missing_text == 0) {
+        snprintf(text, sizeof(text), "Missing parameter: %s", name);
+        missing_text = text;
+    }
+    Fail(EXC_SETUP, line, FileName(file), missing_text);
+    return 0;
+}
+
+void BadBlockMgr::SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, bool on, bool commit)
+{
+    for (uint32_t b = first; b < end; b++) {
+        if (kinds & SELECT_PROGRAM)
+            m_api_p->BlockSelectSet(1, b, on);
+        if (kinds & SELECT_ERASE)
+            m_api_p->BlockSelectSet(0, b, on);
+    }
+    if (commit)
+        m_api_p->BlockSelectCommit();
+}
+
+void BadBlockMgr::LargePageMarkOffsetSet(uint32_t offset, uint16_t line, const char* file)
+{
+    enum { LARGE_PAGE_MAIN_WORDS = 2048 };
+    uint32_t v = 0;
+    if (m_api_p == 0 || !m_api_p->SFValueGet(kSFBBMarkerOffset, &v) || v != 1)
+        return;
+    if (m_main_words == LARGE_PAGE_MAIN_WORDS)
+        m_bb_mark_offset = offset;
+    else
+        Fail(EXC_SETUP, line, FileName(file), "Invalid setting for \"BB Marker Offset\"");
+}
+
+// ---------------------------------------------------------------------------
 // Translation
 
 uint64_t BadBlockMgr::SkipPlace(uint32_t s, uint64_t img_block, uint32_t start) const
@@ -377,17 +535,8 @@ uint64_t BadBlockMgr::SkipPlace(uint32_t s, uint64_t img_block, uint32_t start) 
     // 64 bits: an image block near 2^32 must not wrap back into the list.
     uint64_t dev = img_block;
     uint64_t lo = start;
-    const BadBlkTable* list = s < MAX_SOCKET_NUM ? m_BBList[s] : 0;
-    uint32_t listed = list ? m_BBListed[s] : 0;
-    if (listed > m_list_entries)
-        listed = m_list_entries;
     for (;;) {
-        uint32_t count = 0;
-        for (uint32_t i = 0; i < listed; i++) {
-            uint64_t b = list[i].block;
-            if (b >= lo && b <= dev)
-                count++;
-        }
+        uint32_t count = BadCountIn(s, lo, dev + 1);
         if (count == 0)
             break;
         lo = dev + 1;
@@ -398,49 +547,28 @@ uint64_t BadBlockMgr::SkipPlace(uint32_t s, uint64_t img_block, uint32_t start) 
 
 void BadBlockMgr::SkipTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start, bool check_all)
 {
-    uint16_t active = 0;
-    bool active_read = false;
-    for (int s = 0; s < MAX_SOCKET_NUM; s++) {
-        uint64_t dev = SkipPlace(static_cast<uint32_t>(s), img_block, start);
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
+        uint64_t dev = SkipPlace(s, img_block, start);
         dev_block[s] = dev > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(dev);
         if (dev < m_dev_blocks)
             continue;
-        if (!check_all) {
-            // A socket refused because its good blocks cannot hold the
-            // image takes no further part, whatever the host did with it.
-            if (m_unplaced_mask & (1u << s))
-                continue;
-            if (!active_read) {
-                active = ActiveDUTMaskGet();
-                active_read = true;
-            }
-            if ((active & (1u << s)) == 0)
-                continue;
-        }
+        // A refused socket takes no further part, whatever the host did
+        // with it.
+        if (!check_all && (IsRefused(s) || !IsActive(s)))
+            continue;
         Fail(EXC_RANGE, __LINE__, kFile, 0);
         return;
     }
 }
 
-bool BadBlockMgr::SocketRefuse(uint32_t s, const char* text)
-{
-    if (text)
-        m_api_p->EvtLogPost(text);
-    return !m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, 0, 1);
-}
-
 bool BadBlockMgr::RefuseUnplaceable(uint32_t img_block, uint32_t start, uint32_t limit)
 {
     bool stop = false;
-    m_unplaced_mask = 0;
-    uint16_t active = ActiveDUTMaskGet();
+    uint16_t active = ActiveSockets();
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        if ((active & (1u << s)) == 0 || SkipPlace(s, img_block, start) < limit)
+        if ((active & (1u << s)) == 0 || IsRefused(s) || SkipPlace(s, img_block, start) < limit)
             continue;
-        m_unplaced_mask = static_cast<uint8_t>(m_unplaced_mask | (1u << s));
-        char text[80];
-        snprintf(text, sizeof(text), "Not enough good blocks for the image on Skt%u", SocketNumChange(s + 1));
-        if (SocketRefuse(s, text))
+        if (RefuseSocketFor(s, "Not enough good blocks for the image"))
             stop = true;
     }
     return stop;
@@ -523,10 +651,11 @@ uint32_t BadBlockMgr::GetBadBlockTable(uint32_t socket, uint32_t** table)
         return 0;
     }
     memset(m_BBTableTmp, 0, sizeof(uint32_t) * m_list_entries);
-    for (uint32_t i = 0; i < m_BBListed[socket]; i++)
-        m_BBTableTmp[i] = m_BBList[socket][i].block;
+    BadBlockList bad = BadBlocks(socket);
+    for (uint32_t i = 0; i < bad.Count(); i++)
+        m_BBTableTmp[i] = bad[i];
     *table = m_BBTableTmp;
-    return m_BBListed[socket];
+    return bad.Count();
 }
 
 bool BadBlockMgr::SFValueGetPrivate(const char* name, uint32_t* value, uint16_t line, const char* file)
@@ -631,6 +760,8 @@ void BadBlockMgr::operator delete(void* p) { theLM_Phapi.AlignedBufFree(p); }
 
 void BadBlockMgr::DeleteObj()
 {
+    // Only a whole object comes here: every class above prints its trace.
+    m_built = true;
     this->~BadBlockMgr();
     theLM_Phapi.AlignedBufFree(this);
 }

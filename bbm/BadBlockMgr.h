@@ -29,18 +29,27 @@
 //   power-down: CleanUpGetBlocksToMarkBad; teardown: DeleteObj
 //
 // Socket index s (0..3) is bit s of every socket mask; texts and host socket
-// calls use the host's number SocketNumChange(s + 1) = 4 - s.
+// calls use the host's number HostSocketOf(s) = SocketNumChange(s + 1) = 4 - s.
 //
 // Scheme objects live in LM_Phapi's aligned buffer pool. Pool memory is not
 // cleared, so every constructor sets each of its pointer members.
+//
+// A scheme class is written on SchemeClass (SchemeClass.h), which gives it
+// its constructor, Construct, destructor trace and registration. The rules
+// every scheme shares are the services below (the bounded bad-block lists,
+// the active sockets, refusing a socket, settings with their range, block
+// selection); a scheme uses them rather than the members they keep.
 #ifndef BBM_BADBLOCKMGR_H
 #define BBM_BADBLOCKMGR_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include "AlgorithmTypes.h"
 #include "FlashAlg64.h"
 #include "ProgAPI.h"
+#include "SocketNumber.h"
+#include "TablePage.h"
 
 // What BB_QueryStyle answers: who finds the bad blocks at power-up.
 enum BBMARK_STYLE_E {
@@ -208,7 +217,7 @@ public:
     // The socket's listed bad blocks in m_BBTableTmp; returns their count.
     uint32_t GetBadBlockTable(uint32_t socket, uint32_t** table);
     // Host socket number from socket index + 1: 5 - n.
-    static uint32_t SocketNumChange(uint32_t n) { return 5 - n; }
+    static uint32_t SocketNumChange(uint32_t n) { return HostSocketOf(n - 1); }
 
     // ---- Construction and destruction in the pool -----------------------
 
@@ -236,9 +245,13 @@ public:
     static bool BBSchemeGetName(BBQueryFunc query, const char** name);
     static bool BBSchemeContruct(BBQueryFunc query, BB_SCHEME_PARAMS* p, BadBlockMgr** made);
     // The answer of a scheme file's query function from its registration
-    // statics (BB_SCHEME_REGISTRATION below).
+    // statics (BB_SCHEME, SchemeClass.h).
     static bool AnswerQuery(BB_SUPPORT_QUERY_E q, void** answer, const char* name, uint32_t id,
                             const char* file, BBSchemeCtor ctor);
+
+    // What this class's destructor prints; every scheme class names its own
+    // (SchemeClass.h).
+    static constexpr const char* kDtorText = "BadBlockMgr: dtor\n";
 
     // Names of special features shared by several schemes.
     static const char* m_spec_func_RBA_start;
@@ -250,8 +263,115 @@ public:
     static const char* m_spec_func_needed_good_blk_size;
 
 protected:
+    // ---- Services for schemes ------------------------------------------
+    //
+    // The rules every scheme shares, kept in one place. A scheme reads its
+    // bad blocks, refuses sockets, reads settings and selects blocks through
+    // these, not through the members behind them.
+
+    // A socket's listed bad blocks: ascending, each block once, never more
+    // than the list holds (m_blk_bad_max + 1 entries, one past the maximum
+    // so that an over-full socket shows). Valid until the next set of
+    // devices is reported.
+    //   for (uint32_t b : BadBlocks(s)) ...      BadBlocks(s).Count()
+    class BadBlockList {
+    public:
+        class Iterator {
+        public:
+            explicit Iterator(const BadBlkTable* p) : m_p(p) {}
+            uint32_t operator*() const { return m_p->block; }
+            Iterator& operator++()
+            {
+                ++m_p;
+                return *this;
+            }
+            bool operator!=(const Iterator& o) const { return m_p != o.m_p; }
+
+        private:
+            const BadBlkTable* m_p;
+        };
+
+        BadBlockList(const BadBlkTable* entries, uint32_t count) : m_entries(entries), m_count(entries ? count : 0) {}
+        uint32_t Count() const { return m_count; }
+        // Entry i, i below Count().
+        uint32_t operator[](uint32_t i) const { return m_entries[i].block; }
+        Iterator begin() const { return Iterator(m_entries); }
+        Iterator end() const { return Iterator(m_entries + m_count); }
+
+    private:
+        const BadBlkTable* m_entries;
+        uint32_t m_count;
+    };
+    BadBlockList BadBlocks(uint32_t s) const;
+    // Points a table page's list at socket s's listed bad blocks
+    // (TablePage.h), in list order.
+    void BadBlocksAsList(uint32_t s, TableValues& v) const;
+    // Socket s's listed bad blocks in first .. end - 1.
+    uint32_t BadCountIn(uint32_t s, uint64_t first, uint64_t end) const;
+    // True when `block` is listed bad on socket s.
+    bool IsListed(uint32_t s, uint32_t block) const;
+
+    // Bit s set: socket index s takes part in the job.
+    uint16_t ActiveSockets() const;
+    bool IsActive(uint32_t s) const;
+
+    // Refuses socket s: posts `text` to the event log (NULL: no line),
+    // reports the socket to the host (operation `op`, address, info word)
+    // and keeps it in the refusal mask until the next set of devices, so
+    // that it takes no further part (IsRefused; the skip translation does
+    // not end the job for it). Returns true when the host asks to stop the
+    // job.
+    bool RefuseSocket(uint32_t s, const char* text, uint32_t info = REFUSE_INFO, uint64_t address = 0,
+                      uint32_t op = AlgorithmTypes::DEV_OP_READ);
+    // RefuseSocket with the standard line "<reason> on Skt<n>", n the host
+    // socket number.
+    bool RefuseSocketFor(uint32_t s, const char* reason);
+    bool IsRefused(uint32_t s) const;
+    // The standard info word of a refusal.
+    enum { REFUSE_INFO = 1 };
+
+    // The special feature `name`: its value when the job sets it, `dflt`
+    // when not. A value outside lo .. hi ends the set-up with 553 and
+    // `bad_text` (NULL: Invalid setting for "<name>"), raised at the
+    // caller's line and file.
+    uint32_t SettingGet(const char* name, uint32_t dflt, uint32_t lo = 0, uint32_t hi = 0xFFFFFFFFu,
+                        const char* bad_text = 0, uint16_t line = __builtin_LINE(), const char* file = __builtin_FILE());
+    // A required one: missing, it ends the set-up with 553 and
+    // `missing_text` (NULL: "Missing parameter: <name>"); then as SettingGet.
+    // Returns 0 when refused.
+    uint32_t SettingRequire(const char* name, uint32_t lo = 0, uint32_t hi = 0xFFFFFFFFu, const char* bad_text = 0,
+                            const char* missing_text = 0, uint16_t line = __builtin_LINE(),
+                            const char* file = __builtin_FILE());
+
+    // Which job operations a block selection applies to (a mask).
+    enum SELECT_E { SELECT_ERASE = 1, SELECT_PROGRAM = 2 };
+    // Selects (on) or deselects image blocks first .. end - 1 for the
+    // operations in `kinds` (program covers verify, blank check and read
+    // too) and commits the selection to the host (commit false: leaves the
+    // commit to a later selection).
+    void SelectBlocks(uint32_t kinds, uint32_t first, uint32_t end, bool on, bool commit = true);
+
+    // "Bad Block Marker Offset" 1 moves the algorithm's bad-block mark
+    // offset to `offset` on a page of 2048 main words; on any other page it
+    // is refused with 553 "Invalid setting for "BB Marker Offset"". Other
+    // values leave the offset alone. For a constructor: the algorithm asks
+    // for the offset before Initialize.
+    void LargePageMarkOffsetSet(uint32_t offset, uint16_t line = __builtin_LINE(), const char* file = __builtin_FILE());
+
+    // The standard check of every socket's list, BadBlocksReadNotify's: a
+    // socket with more than the most bad blocks ("To many bad blocks on
+    // Skt<n>, need:<listed + 1> blocks"; its list is cut to the most), with
+    // bad block 0 when block0_refuses ("Block 0 is bad on Skt<n>") or with
+    // a bad block other than 0 in the required good block area ("Bad block
+    // in Required good block area on Skt<n>") is refused. True when the host
+    // asks to stop.
+    bool RefuseByListRules(bool block0_refuses);
+
+    // ---- Skip translation ------------------------------------------------
+
     // The skip translation of every socket. check_all: a result past the
-    // device fails with 40 on any socket; otherwise only on an active one.
+    // device fails with 40 on any socket; otherwise only on an active socket
+    // that is not refused.
     void SkipTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start, bool check_all);
     // Blocks a whole-device skip programs: min(image blocks, device blocks -
     // most bad blocks), unsigned, so that the image may use every block but
@@ -266,16 +386,15 @@ protected:
     // The device block of img_block on socket s by the skip from `start`,
     // unbounded: the caller compares it with the device's end.
     uint64_t SkipPlace(uint32_t s, uint64_t img_block, uint32_t start) const;
-    // The "fail this socket" step: posts `text` (NULL: no line), reports
-    // socket s with operation code 6 and answers true when the host asks to
-    // stop the job.
-    bool SocketRefuse(uint32_t s, const char* text);
-    // Refuses every active socket on which img_block, skipped from `start`,
-    // would land at or past `limit`: its good blocks cannot hold the image
-    // although its bad blocks are within the maximum. Such sockets are left
-    // out of SkipTranslate's range check from then on, so that they do not
-    // end the job for the others. True when the host asks to stop.
+    // Refuses every active socket, not refused already, on which img_block,
+    // skipped from `start`, would land at or past `limit`: its good blocks
+    // cannot hold the image although its bad blocks are within the maximum.
+    // True when the host asks to stop.
     bool RefuseUnplaceable(uint32_t img_block, uint32_t start, uint32_t limit);
+    // Lists `block` for socket s: in ascending place, once, while the list
+    // has room. ReportBadBlock's rule, for schemes that list blocks
+    // themselves.
+    void ListBadBlock(uint32_t s, uint32_t block);
 
     uint32_t m_dev_blocks;
     uint32_t m_img_blocks;
@@ -311,38 +430,19 @@ protected:
     // per device block plus one, so that an absurd maximum cannot ask for an
     // absurd list.
     uint32_t m_list_entries;
-    // Sockets RefuseUnplaceable refused at the last bad-block check.
-    uint8_t m_unplaced_mask;
+    // Sockets refused since the last NewDevicesNotify (RefuseSocket).
+    uint8_t m_refused_mask;
+    // Set by DeleteObj, which only a whole object reaches: the classes above
+    // BadBlockMgr print their destructor trace only then, so that a scheme
+    // whose constructor failed prints BadBlockMgr's line alone.
+    bool m_built;
 
     // The partition table that the multi-partition schemes hold as a member
     // works on its owner's geometry and bad-block lists.
     friend class QmpPartitionTable;
 };
 
-// ---- Registration of a scheme file ----------------------------------------
-//
-// A scheme source file defines its registration statics
-//   static const char* _BBSchemeName = "...";         display name
-//   static const char* _BBFileName = "..\\BBMgr_X.cpp";
-//   static uint32_t _BBUniqueID = ...;
-//   static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_X::Construct;
-// followed by BB_SCHEME_REGISTRATION(token). That gives the file its
-// query function QueryBBScheme and its registration BBSchemeRegister_<token>,
-// which the registry's index (BBSchemeRegistry.cpp) calls in index order;
-// the result of the file's AddBBScheme call stays in _BBDummy.
-#define BB_SCHEME_REGISTRATION(token)                                                              \
-    static int _BBDummy;                                                                           \
-    static bool QueryBBScheme(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer)                    \
-    {                                                                                              \
-        return BadBlockMgr::AnswerQuery(q, answer, _BBSchemeName, _BBUniqueID, _BBFileName,        \
-                                        _fpBBSchemeCtr);                                           \
-    }                                                                                              \
-    int BBSchemeRegister_##token();                                                                \
-    int BBSchemeRegister_##token()                                                                 \
-    {                                                                                              \
-        _BBDummy = BadBlockMgr::AddBBScheme(QueryBBScheme);                                        \
-        return _BBDummy;                                                                           \
-    }
+// A scheme file's registration is BB_SCHEME (SchemeClass.h).
 
 // The registry's globals: query functions in registration order.
 enum { BBQ_MAX_ENTRIES = 256 };

@@ -4,11 +4,10 @@
 #include <string.h>
 
 #include "AlgorithmTypes.h"
-#include "OnFlashFields.h"
 
 static const char* const kFile = "SocketPages.cpp";
 
-SocketPages::SocketPages() : m_bytes(0), m_source(FROM_HEAP)
+SocketPages::SocketPages() : m_bytes(0), m_source(FROM_HEAP), m_api_p(0)
 {
     for (int s = 0; s < 4; s++)
         m_page_p[s] = 0;
@@ -20,6 +19,7 @@ void SocketPages::Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8
         Release(api);
     m_source = source;
     m_bytes = bytes;
+    m_api_p = api;
     for (int s = 0; s < 4; s++) {
         if (m_page_p[s])
             continue;
@@ -63,7 +63,7 @@ void SocketPages::Hand(BadBlockMgr::DATA_MODE_E& mode, uint8_t** data) const
         data[s] = m_page_p[s];
 }
 
-SocketBlockMap::SocketBlockMap() : m_entries(0)
+SocketBlockMap::SocketBlockMap() : m_entries(0), m_api_p(0)
 {
     for (int s = 0; s < 4; s++)
         m_map_p[s] = 0;
@@ -79,6 +79,7 @@ void SocketBlockMap::Take(FlashProgAPI* api, uint32_t entries)
         return;
     }
     m_entries = entries;
+    m_api_p = api;
     for (uint32_t s = 0; s < 4; s++) {
         if (m_map_p[s])
             continue;
@@ -120,60 +121,6 @@ uint32_t SocketBlockMap::Get(uint32_t s, uint32_t k) const
     if (s < 4 && m_map_p[s] && k < m_entries)
         return m_map_p[s][k];
     return UNMAPPED;
-}
-
-void TablePage::Fill(uint8_t v)
-{
-    if (m_page_p)
-        memset(m_page_p, v, m_bytes);
-}
-
-bool TablePage::PutByte(uint32_t off, uint8_t v)
-{
-    if (!Fits(off, 1))
-        return false;
-    m_page_p[off] = v;
-    return true;
-}
-
-bool TablePage::PutBytes(uint32_t off, const void* src, uint32_t n)
-{
-    if (!Fits(off, n))
-        return false;
-    memcpy(m_page_p + off, src, n);
-    return true;
-}
-
-bool TablePage::PutLe16(uint32_t off, uint16_t v)
-{
-    if (!Fits(off, 2))
-        return false;
-    putLe16(m_page_p, off, v);
-    return true;
-}
-
-bool TablePage::PutBe16(uint32_t off, uint16_t v)
-{
-    if (!Fits(off, 2))
-        return false;
-    putBe16(m_page_p, off, v);
-    return true;
-}
-
-bool TablePage::PutLe32(uint32_t off, uint32_t v)
-{
-    if (!Fits(off, 4))
-        return false;
-    putLe32(m_page_p, off, v);
-    return true;
-}
-
-bool TablePage::PutBe32(uint32_t off, uint32_t v)
-{
-    if (!Fits(off, 4))
-        return false;
-    putBe32(m_page_p, off, v);
-    return true;
 }
 
 void SwapBytePairs(uint8_t* buf, uint32_t bytes)

@@ -1,11 +1,13 @@
 // Per-socket page buffers and block maps that schemes build their own pages
-// and placements in, and the bounded writer of table pages.
+// and placements in.
 //
 // A scheme that writes a page of its own (a table page, a record, a marker
-// page) keeps one buffer per socket here, never in the host's image window.
-// A scheme that computes its placement once per set of devices keeps one
-// block map per socket. Both are members of the scheme object, which lives in
-// pool memory that is not cleared, so their constructors set every pointer.
+// page) keeps one buffer per socket here, never in the host's image window,
+// and writes it with TablePage (TablePage.h). A scheme that computes its
+// placement once per set of devices keeps one block map per socket. Both are
+// members of the scheme object, which lives in pool memory that is not
+// cleared, so their constructors set every pointer; they give their memory
+// back when the scheme is destroyed.
 #ifndef BBM_SOCKETPAGES_H
 #define BBM_SOCKETPAGES_H
 
@@ -22,6 +24,9 @@ public:
     enum SOURCE_E { FROM_HEAP = 0, FROM_HOST = 1 };
 
     SocketPages();
+    ~SocketPages() { Release(m_api_p); }
+    SocketPages(const SocketPages&) = delete;
+    SocketPages& operator=(const SocketPages&) = delete;
 
     // Takes `bytes` for each socket that has no buffer yet and fills each
     // new buffer with `fill`; buffers already taken are kept as they are.
@@ -42,6 +47,7 @@ private:
     uint8_t* m_page_p[4];
     uint32_t m_bytes;
     SOURCE_E m_source;
+    FlashProgAPI* m_api_p;   // the host Take took the buffers from
 };
 
 // Four block maps of 32-bit entries, one per socket index, from the host.
@@ -50,6 +56,9 @@ public:
     enum { UNMAPPED = 0xFFFFFFFFu };
 
     SocketBlockMap();
+    ~SocketBlockMap() { Release(m_api_p); }
+    SocketBlockMap(const SocketBlockMap&) = delete;
+    SocketBlockMap& operator=(const SocketBlockMap&) = delete;
 
     // Takes `entries` entries for each socket that has no map yet; every
     // entry of a new map is UNMAPPED. No memory: 553 "Not enough memory for
@@ -65,34 +74,13 @@ public:
     void Set(uint32_t s, uint32_t k, uint32_t v);
     // Entry k of socket s; UNMAPPED past the map or before Take.
     uint32_t Get(uint32_t s, uint32_t k) const;
+    // Socket s's Entries() entries; NULL before Take or for s of 4 or more.
+    const uint32_t* Row(uint32_t s) const { return s < 4 ? m_map_p[s] : 0; }
 
 private:
     uint32_t* m_map_p[4];
     uint32_t m_entries;
-};
-
-// Writes the fields of one page a scheme builds, refusing any field that
-// would not fit the page: a field that does not fit is not written at all.
-class TablePage {
-public:
-    TablePage(uint8_t* page, uint32_t bytes) : m_page_p(page), m_bytes(bytes) {}
-
-    uint32_t Bytes() const { return m_bytes; }
-    bool Fits(uint32_t off, uint32_t width) const
-    {
-        return m_page_p != 0 && off <= m_bytes && width <= m_bytes - off;
-    }
-    void Fill(uint8_t v);
-    bool PutByte(uint32_t off, uint8_t v);
-    bool PutBytes(uint32_t off, const void* src, uint32_t n);
-    bool PutLe16(uint32_t off, uint16_t v);
-    bool PutBe16(uint32_t off, uint16_t v);
-    bool PutLe32(uint32_t off, uint32_t v);
-    bool PutBe32(uint32_t off, uint32_t v);
-
-private:
-    uint8_t* m_page_p;
-    uint32_t m_bytes;
+    FlashProgAPI* m_api_p;
 };
 
 // The bus form of a text of `bytes` bytes at the start of a page on a 16-bit

@@ -11,6 +11,16 @@ ZoneSkip::ZoneSkip(BB_SCHEME_CTOR_PARAMS, uint32_t zone0_extra)
 {
 }
 
+void ZoneSkip::Initialize()
+{
+    m_zone_count = static_cast<uint16_t>(m_dev_blocks / ZONE_BLOCKS);
+    if (m_zone_count == 0) {
+        Fail(EXC_SETUP, __LINE__, kFile, "Device does not contain the correct number of blocks for this method");
+        return;
+    }
+    BadBlockMgr::Initialize();
+}
+
 void ZoneSkip::ZoneOf(uint32_t img_block, uint32_t* zone, uint32_t* pos) const
 {
     if (img_block < ZONE_IMAGE_BLOCKS + m_zone0_extra) {
@@ -47,29 +57,23 @@ void ZoneSkip::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 uint32_t ZoneSkip::ZoneBadCount(uint32_t s, uint32_t z) const
 {
     uint64_t lo = static_cast<uint64_t>(z) * ZONE_BLOCKS;
-    uint32_t listed = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < listed; i++)
-        if (m_BBList[s][i].block >= lo && m_BBList[s][i].block < lo + ZONE_BLOCKS)
-            count++;
-    return count;
+    return BadCountIn(s, lo, lo + ZONE_BLOCKS);
 }
 
 bool ZoneSkip::RefuseZone(uint32_t s, uint32_t z)
 {
     char text[80];
     snprintf(text, sizeof(text), "Too many bad blocks in DUT%u (Zone %u: %u blks)", s + 1, z, ZoneBadCount(s, z));
-    m_unplaced_mask = static_cast<uint8_t>(m_unplaced_mask | (1u << s));
-    return SocketRefuse(s, text);
+    return RefuseSocket(s, text);
 }
 
 bool ZoneSkip::RefuseZoneOverflow()
 {
     bool stop = false;
     uint32_t n = NumBlocksProgGet();
-    uint16_t active = ActiveDUTMaskGet();
+    uint16_t active = ActiveSockets();
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        if ((active & (1u << s)) == 0 || (m_unplaced_mask & (1u << s)))
+        if ((active & (1u << s)) == 0 || IsRefused(s))
             continue;
         for (uint32_t z = 0;; z++) {
             uint64_t first_img = z == 0 ? 0 : static_cast<uint64_t>(z) * ZONE_IMAGE_BLOCKS + m_zone0_extra;

@@ -7,7 +7,7 @@
 #ifndef BBM_ZONESKIP_H
 #define BBM_ZONESKIP_H
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 
 class ZoneSkip : public BadBlockMgr {
 public:
@@ -20,6 +20,10 @@ public:
     // in the zone good blocks of that zone before it. A result past the
     // device on an active socket not refused ends the operation with 40.
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    // Counts the whole zones; a device without one is refused with 553
+    // "Device does not contain the correct number of blocks for this
+    // method". Then the base start-up.
+    void Initialize() override;
     // min(image blocks, device blocks - 24 per whole zone + zone 0's extra).
     uint32_t NumBlocksProgGet() override;
     uint32_t NumBlocksReadGet() override;

@@ -7,20 +7,17 @@
 // window block Start + j lands on the device block of the j-th good window
 // block at or above Start, on each socket; only the data ranges are
 // programmed. Short sockets: "... on DUT%d". No mark map.
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_BH200_Broadcom : public BBMgr_Qualcomm {
+static const char* const kFile = "BBMgr_BH200_Broadcom.cpp";
+
+class BBMgr_BH200_Broadcom : public SchemeClass<BBMgr_BH200_Broadcom, BBMgr_Qualcomm> {
 public:
-    BBMgr_BH200_Broadcom(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_dwStartOffset(0) {}
-    ~BBMgr_BH200_Broadcom() override
-    {
-        dbgprintf("BBMgr_BH200_Broadcom: dtor\n");
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_BH200_Broadcom, p); }
+    static constexpr const char* kDtorText = "BBMgr_BH200_Broadcom: dtor\n";
+    BBMgr_BH200_Broadcom(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_dwStartOffset(0) {}
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -29,7 +26,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
@@ -40,12 +40,6 @@ private:
     uint32_t m_dwStartOffset;   // O
 };
 
-static const char* _BBSchemeName = "BroadCom XOR Remapping";
-static const char* _BBFileName = "..\\BBMgr_BH200_Broadcom.cpp";
-static uint32_t _BBUniqueID = 86;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_BH200_Broadcom::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_BH200_Broadcom)
-
 void BBMgr_BH200_Broadcom::Initialize()
 {
     BadBlockMgr::Initialize();
@@ -54,7 +48,7 @@ void BBMgr_BH200_Broadcom::Initialize()
     // at most 4 MiB, the lowest address bit the window flips.
     const uint64_t block_bytes = static_cast<uint64_t>(m_main_words) * m_dev_word_size * m_pages_per_blk;
     if (block_bytes == 0 || block_bytes > 0x400000u || (block_bytes & (block_bytes - 1)) != 0) {
-        Fail(EXC_SETUP, __LINE__, _BBFileName, "Block size does not fit the boot window.");
+        Fail(EXC_SETUP, __LINE__, kFile, "Block size does not fit the boot window.");
         return;
     }
     const uint64_t main_bytes = block_bytes * m_dev_blocks;
@@ -69,3 +63,5 @@ void BBMgr_BH200_Broadcom::Initialize()
     m_qmp.DeselectGaps(true);
     m_qmp.TakeMaps();
 }
+
+BB_SCHEME(BBMgr_BH200_Broadcom, BBMgr_BH200_Broadcom, 86, "BroadCom XOR Remapping");

@@ -10,24 +10,10 @@
 
 #include "dbgcon.h"
 
-static const char* _BBSchemeName = "Generic Multiple Partition";
-static const char* _BBFileName = "..\\BBMgr_GenericMPF.cpp";
-static uint32_t _BBUniqueID = 116;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_GenericMPF::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_GenericMPF)
-
 static const QmpPartitionTable::FixedMarks kMarks8 = {7, 2, {{0, BBMARK_CODE_LOBYTE_AND}, {5, BBMARK_CODE_LOBYTE_AND}}};
 static const QmpPartitionTable::FixedMarks kMarks16 = {7, 2, {{0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}}};
 
-BBMgr_GenericMPF::BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-
-BBMgr_GenericMPF::~BBMgr_GenericMPF()
-{
-    dbgprintf("BBMgr_GenericMPF: dtor\n");
-    m_qmp.Release();
-}
-
-BadBlockMgr* BBMgr_GenericMPF::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_GenericMPF, p); }
+BBMgr_GenericMPF::BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
 void BBMgr_GenericMPF::Initialize()
 {
@@ -47,8 +33,7 @@ void BBMgr_GenericMPF::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block
 
 uint32_t BBMgr_GenericMPF::NumBlocksProgGet() { return m_dev_blocks; }
 
-void BBMgr_GenericMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
-                                   ImagePageInfo& win)
+void BBMgr_GenericMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win)
 {
     m_qmp.PageData(block, page, mode, data, win);
 }
@@ -68,3 +53,5 @@ bool BBMgr_GenericMPF::BadBlocksReadNotify()
 int BBMgr_GenericMPF::HasSpecialBBmark() { return m_main_words <= 512 && m_qmp.Marks().Exists() ? 1 : 0; }
 
 uint16_t* BBMgr_GenericMPF::GetSpecialBBmark() { return m_qmp.Marks().Codes(); }
+
+BB_SCHEME(BBMgr_GenericMPF, BBMgr_GenericMPF, 116, "Generic Multiple Partition");

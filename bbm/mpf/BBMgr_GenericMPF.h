@@ -4,16 +4,14 @@
 #ifndef BBM_MPF_BBMGR_GENERICMPF_H
 #define BBM_MPF_BBMGR_GENERICMPF_H
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_GenericMPF : public BBMgr_Qualcomm {
+class BBMgr_GenericMPF : public SchemeClass<BBMgr_GenericMPF, BBMgr_Qualcomm> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_GenericMPF: dtor\n";
     BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_GenericMPF() override;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;

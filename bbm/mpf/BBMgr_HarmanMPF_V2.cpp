@@ -9,30 +9,30 @@
 // entries by the mark settings.
 #include <stdio.h>
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_HarmanMPF_V2 : public BBMgr_Qualcomm {
+static const char* const kFile = "BBMgr_HarmanMPF_V2.cpp";
+
+class BBMgr_HarmanMPF_V2 : public SchemeClass<BBMgr_HarmanMPF_V2, BBMgr_Qualcomm> {
 public:
-    BBMgr_HarmanMPF_V2(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_used_part_cnt(0)
+    static constexpr const char* kDtorText = "BBMgr_HarmanMPF_V2: dtor\n";
+    BBMgr_HarmanMPF_V2(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_used_part_cnt(0)
     {
         for (int n = 0; n < QmpPartitionTable::FIXED_PARTITIONS; n++)
             m_valid_page_cnt[n] = 0;
     }
-    ~BBMgr_HarmanMPF_V2() override
-    {
-        dbgprintf("BBMgr_HarmanMPF_V2: dtor\n");
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_HarmanMPF_V2, p); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
@@ -48,12 +48,6 @@ private:
     uint32_t m_used_part_cnt;   // used partitions from the first up to the first unused one
 };
 
-static const char* _BBSchemeName = "Harman Multiple Partition V2 style";
-static const char* _BBFileName = "..\\BBMgr_HarmanMPF_V2.cpp";
-static uint32_t _BBUniqueID = 221;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_HarmanMPF_V2::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_HarmanMPF_V2)
-
 void BBMgr_HarmanMPF_V2::Initialize()
 {
     BadBlockMgr::Initialize();
@@ -66,7 +60,7 @@ void BBMgr_HarmanMPF_V2::Initialize()
     for (uint32_t n = FIRST_COUNTED; n < m_used_part_cnt; n++) {
         char name[48];
         snprintf(name, sizeof(name), "QMP Partition %u validpagecnt", static_cast<unsigned>(n + 1));
-        SFValueGetPrivate(name, &m_valid_page_cnt[n], __LINE__, _BBFileName);
+        SFValueGetPrivate(name, &m_valid_page_cnt[n], __LINE__, kFile);
     }
     m_qmp.CheckLayout(0, true);
     m_qmp.DeselectGaps(true);
@@ -92,3 +86,5 @@ void BBMgr_HarmanMPF_V2::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E&
     }
     m_qmp.PageData(block, page, mode, data, win);
 }
+
+BB_SCHEME(BBMgr_HarmanMPF_V2, BBMgr_HarmanMPF_V2, 221, "Harman Multiple Partition V2 style");

@@ -5,20 +5,15 @@
 // sockets: "... on DUT%d". Mark map, offered for pages of more than 512
 // main words: 8-bit entries 0, 52 and 53 = 3, end at 54; 16-bit entries 0,
 // 26 and 27 = 1, end at 28.
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_InfinionMPF : public BBMgr_Qualcomm {
+class BBMgr_InfinionMPF : public SchemeClass<BBMgr_InfinionMPF, BBMgr_Qualcomm> {
 public:
-    BBMgr_InfinionMPF(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_InfinionMPF() override
-    {
-        dbgprintf("BBMgr_InfinionMPF: dtor\n");
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_InfinionMPF, p); }
+    static constexpr const char* kDtorText = "BBMgr_InfinionMPF: dtor\n";
+    BBMgr_InfinionMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -27,7 +22,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
@@ -38,12 +36,6 @@ public:
 private:
     QmpPartitionTable m_qmp;
 };
-
-static const char* _BBSchemeName = "Infinion Multiple Partitions style";
-static const char* _BBFileName = "..\\BBMgr_InfinionMPF.cpp";
-static uint32_t _BBUniqueID = 136;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_InfinionMPF::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_InfinionMPF)
 
 static const QmpPartitionTable::FixedMarks kMarks8 = {
     55, 3, {{0, BBMARK_CODE_LOBYTE_AND}, {52, BBMARK_CODE_LOBYTE_AND}, {53, BBMARK_CODE_LOBYTE_AND}}};
@@ -59,3 +51,5 @@ void BBMgr_InfinionMPF::Initialize()
     m_qmp.TakeMaps();
     m_qmp.BuildFixedMarkMap(kMarks8, kMarks16);
 }
+
+BB_SCHEME(BBMgr_InfinionMPF, BBMgr_InfinionMPF, 136, "Infinion Multiple Partitions style");

@@ -11,24 +11,19 @@
 // per spare byte, by the mark settings.
 #include <stdio.h>
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_MBBS_MPF : public BBMgr_Qualcomm {
+class BBMgr_MBBS_MPF : public SchemeClass<BBMgr_MBBS_MPF, BBMgr_Qualcomm> {
 public:
-    BBMgr_MBBS_MPF(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this)
+    static constexpr const char* kDtorText = "BBMgr_MBBS_MPF: dtor\n";
+    BBMgr_MBBS_MPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this)
     {
         m_bbs_last[0] = 0;
         m_bbs_last[1] = 1;
     }
-    ~BBMgr_MBBS_MPF() override
-    {
-        dbgprintf("BBMgr_MBBS_MPF: dtor\n");
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MBBS_MPF, p); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -37,7 +32,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapStyles(m_bbs_last[0], m_bbs_last[1]);
@@ -52,12 +50,6 @@ private:
     QmpPartitionTable m_qmp;
     uint32_t m_bbs_last[2];   // last partition index of style 1, of style 2
 };
-
-static const char* _BBSchemeName = "Multi bad block scheme multi partition style";
-static const char* _BBFileName = "..\\BBMgr_MBBS_MPF.cpp";
-static uint32_t _BBUniqueID = 243;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MBBS_MPF::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_MBBS_MPF)
 
 void BBMgr_MBBS_MPF::Initialize()
 {
@@ -124,3 +116,5 @@ void BBMgr_MBBS_MPF::Initialize()
     m_qmp.TakeMaps();
     m_qmp.BuildSpareMarkMap();
 }
+
+BB_SCHEME(BBMgr_MBBS_MPF, BBMgr_MBBS_MPF, 243, "Multi bad block scheme multi partition style");

@@ -5,20 +5,15 @@
 // not programmed, but when partition 16 is used the blocks after its data
 // stay as the host selected them. Short sockets: "... on DUT%d". Mark map:
 // 8-bit {3, 0, 0, 0, 0, 3, 15}, 16-bit {1, 0, 0, 0, 0, 1, 15}.
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_Marvell : public BBMgr_Qualcomm {
+class BBMgr_Marvell : public SchemeClass<BBMgr_Marvell, BBMgr_Qualcomm> {
 public:
-    BBMgr_Marvell(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_Marvell() override
-    {
-        dbgprintf("BBMgr_Marvell: dtor\n");
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Marvell, p); }
+    static constexpr const char* kDtorText = "BBMgr_Marvell: dtor\n";
+    BBMgr_Marvell(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -27,7 +22,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
@@ -38,12 +36,6 @@ public:
 private:
     QmpPartitionTable m_qmp;
 };
-
-static const char* _BBSchemeName = "Marvell File System";
-static const char* _BBFileName = "..\\BBMgr_Marvell.cpp";
-static uint32_t _BBUniqueID = 105;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Marvell::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Marvell)
 
 static const QmpPartitionTable::FixedMarks kMarks8 = {7, 2, {{0, BBMARK_CODE_LOBYTE_AND}, {5, BBMARK_CODE_LOBYTE_AND}}};
 static const QmpPartitionTable::FixedMarks kMarks16 = {7, 2, {{0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}}};
@@ -57,3 +49,5 @@ void BBMgr_Marvell::Initialize()
     m_qmp.TakeMaps();
     m_qmp.BuildFixedMarkMap(kMarks8, kMarks16);
 }
+
+BB_SCHEME(BBMgr_Marvell, BBMgr_Marvell, 105, "Marvell File System");

@@ -5,20 +5,15 @@
 // is never written). The later partitions skip as v2.1 does, and a socket
 // with block 7 bad is reported ("Block#7 is bad on DUT%d") once for each of
 // them. Mark map: 64 entries, "BB Mark position" in bus words.
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_NC_L300_04 : public BBMgr_Qualcomm {
+class BBMgr_NC_L300_04 : public SchemeClass<BBMgr_NC_L300_04, BBMgr_Qualcomm> {
 public:
-    BBMgr_NC_L300_04(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_data_offset_blks(0) {}
-    ~BBMgr_NC_L300_04() override
-    {
-        dbgprintf("BBMgr_NC_L300_04: dtor\n");
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_NC_L300_04, p); }
+    static constexpr const char* kDtorText = "BBMgr_NC_L300_04: dtor\n";
+    BBMgr_NC_L300_04(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_data_offset_blks(0) {}
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -27,7 +22,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapOneToOneThenSkip(m_data_offset_blks);
@@ -43,12 +41,6 @@ private:
     uint32_t m_data_offset_blks;   // D
 };
 
-static const char* _BBSchemeName = "NComputing L300 0.4";
-static const char* _BBFileName = "..\\BBMgr_NC_L300_04.cpp";
-static uint32_t _BBUniqueID = 182;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_NC_L300_04::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_NC_L300_04)
-
 void BBMgr_NC_L300_04::Initialize()
 {
     BadBlockMgr::Initialize();
@@ -58,3 +50,5 @@ void BBMgr_NC_L300_04::Initialize()
     m_qmp.TakeMaps();
     m_qmp.BuildPositionMarkMap(true);
 }
+
+BB_SCHEME(BBMgr_NC_L300_04, BBMgr_NC_L300_04, 182, "NComputing L300 0.4");

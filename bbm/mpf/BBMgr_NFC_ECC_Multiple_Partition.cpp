@@ -6,14 +6,10 @@
 
 #include "dbgcon.h"
 
-class BBMgr_NFC_ECC_Multiple_Parition : public BBMgr_GenericMPF {
+class BBMgr_NFC_ECC_Multiple_Parition : public SchemeClass<BBMgr_NFC_ECC_Multiple_Parition, BBMgr_GenericMPF> {
 public:
-    BBMgr_NFC_ECC_Multiple_Parition(BB_SCHEME_CTOR_PARAMS) : BBMgr_GenericMPF(BB_SCHEME_CTOR_ARGS) {}
-    ~BBMgr_NFC_ECC_Multiple_Parition() override { m_nfc_marks.Release(m_api_p); }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p)
-    {
-        return BB_SCHEME_CONSTRUCT(BBMgr_NFC_ECC_Multiple_Parition, p);
-    }
+    static constexpr const char* kDtorText = nullptr;
+    BBMgr_NFC_ECC_Multiple_Parition(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS) {}
 
     void Initialize() override;
     int FillBadBlocksWithZeros() override { return 1; }
@@ -24,13 +20,8 @@ private:
     SpecialBBmarkMap m_nfc_marks;
 };
 
-static const char* _BBSchemeName = "NFC MPF";
-static const char* _BBFileName = "..\\BBMgr_NFC_ECC_Multiple_Partition.cpp";
-static uint32_t _BBUniqueID = 129;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_NFC_ECC_Multiple_Parition::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_NFC_ECC_Multiple_Partition)
-
-static const QmpPartitionTable::FixedMarks kMarks8 = {55, 2, {{0, BBMARK_CODE_LOBYTE_AND}, {53, BBMARK_CODE_LOBYTE_AND}}};
+static const QmpPartitionTable::FixedMarks kMarks8 = {
+    55, 2, {{0, BBMARK_CODE_LOBYTE_AND}, {53, BBMARK_CODE_LOBYTE_AND}}};
 static const QmpPartitionTable::FixedMarks kMarks16 = {7, 2, {{0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}}};
 
 void BBMgr_NFC_ECC_Multiple_Parition::Initialize()
@@ -38,3 +29,5 @@ void BBMgr_NFC_ECC_Multiple_Parition::Initialize()
     BBMgr_GenericMPF::Initialize();
     QmpPartitionTable::BuildFixedMarks(m_nfc_marks, m_api_p, m_dev_word_size, kMarks8, kMarks16);
 }
+
+BB_SCHEME(BBMgr_NFC_ECC_Multiple_Partition, BBMgr_NFC_ECC_Multiple_Parition, 129, "NFC MPF");

@@ -13,21 +13,26 @@
 #include "BBMgr_QualcommMPF.h"
 #include "dbgcon.h"
 
-class BBMgr_QMP_spBBM : public BBMgr_QualcommMPF {
+static const char* const kFile = "BBMgr_QMPwithSpecialBBM.cpp";
+
+class BBMgr_QMP_spBBM : public SchemeClass<BBMgr_QMP_spBBM, BBMgr_QualcommMPF> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_QMP_spBBM Destruct()\n";
     BBMgr_QMP_spBBM(BB_SCHEME_CTOR_PARAMS)
-        : BBMgr_QualcommMPF(BB_SCHEME_CTOR_ARGS), m_BBTable(0), m_bbm_page(0), m_bbm_pages(2), m_bbm_main_offset(0),
+        : SchemeClass(BB_SCHEME_CTOR_ARGS),
+          m_BBTable(0),
+          m_bbm_page(0),
+          m_bbm_pages(2),
+          m_bbm_main_offset(0),
           m_bbm_main_bytes(0)
     {
         dbgprintf("BBMgr_QMP_spBBM construct\n");
     }
     ~BBMgr_QMP_spBBM() override
     {
-        dbgprintf("BBMgr_QMP_spBBM Destruct()\n");
         delete[] m_BBTable;
         m_BBTable = 0;
     }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_QMP_spBBM, p); }
 
     void Initialize() override;
     int BB_QueryStyle() override { return BBMARK_PAGECHECK; }
@@ -43,18 +48,12 @@ private:
     bool WidthKnown() const;
     void ReadOptional(const char* name, uint16_t& value, uint32_t limit, bool inclusive);
 
-    uint8_t* m_BBTable;          // per device block, bit s: bad on socket s
+    uint8_t* m_BBTable;   // per device block, bit s: bad on socket s
     uint16_t m_bbm_page;
     uint16_t m_bbm_pages;
-    uint16_t m_bbm_main_offset;  // bus words
+    uint16_t m_bbm_main_offset;   // bus words
     uint16_t m_bbm_main_bytes;
 };
-
-static const char* _BBSchemeName = "QMP with Special BB Mark";
-static const char* _BBFileName = "..\\BBMgr_QMPwithSpecialBBM.cpp";
-static uint32_t _BBUniqueID = 219;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_QMP_spBBM::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_QMPwithSpecialBBM)
 
 void BBMgr_QMP_spBBM::ReadOptional(const char* name, uint16_t& value, uint32_t limit, bool inclusive)
 {
@@ -73,7 +72,7 @@ void BBMgr_QMP_spBBM::Initialize()
     if (m_BBTable == 0) {
         m_BBTable = new (std::nothrow) uint8_t[m_dev_blocks ? m_dev_blocks : 1];
         if (m_BBTable == 0) {
-            Fail(EXC_SETUP, __LINE__, _BBFileName, "Not Enough Available Memory., NULL == m_BBTable\n");
+            Fail(EXC_SETUP, __LINE__, kFile, "Not Enough Available Memory., NULL == m_BBTable\n");
             return;
         }
         memset(m_BBTable, 0, m_dev_blocks);
@@ -103,7 +102,7 @@ bool BBMgr_QMP_spBBM::WidthKnown() const
 {
     if (m_dev_word_size == 1 || m_dev_word_size == 2)
         return true;
-    m_api_p->ExceptionThrow(EXC_SETUP, __LINE__, _BBFileName, "DEVICE WIDTH not supported!\n");
+    m_api_p->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "DEVICE WIDTH not supported!\n");
     return false;
 }
 
@@ -155,3 +154,5 @@ int BBMgr_QMP_spBBM::BB_GetBadBlockInfo(uint8_t* info)
     memcpy(info, m_BBTable, m_dev_blocks);
     return 1;
 }
+
+BB_SCHEME(BBMgr_QMPwithSpecialBBM, BBMgr_QMP_spBBM, 219, "QMP with Special BB Mark");

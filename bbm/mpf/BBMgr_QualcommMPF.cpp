@@ -9,21 +9,7 @@
 
 #include "dbgcon.h"
 
-static const char* _BBSchemeName = "Qualcomm Multiple Partition style";
-static const char* _BBFileName = "..\\BBMgr_QualcommMPF.cpp";
-static uint32_t _BBUniqueID = 26;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_QualcommMPF::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_QualcommMPF)
-
-BBMgr_QualcommMPF::BBMgr_QualcommMPF(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-
-BBMgr_QualcommMPF::~BBMgr_QualcommMPF()
-{
-    dbgprintf("BBMgr_QualcommMPF: dtor\n");
-    m_qmp.Release();
-}
-
-BadBlockMgr* BBMgr_QualcommMPF::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_QualcommMPF, p); }
+BBMgr_QualcommMPF::BBMgr_QualcommMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
 void BBMgr_QualcommMPF::Initialize()
 {
@@ -63,3 +49,5 @@ bool BBMgr_QualcommMPF::BadBlocksReadNotify()
 int BBMgr_QualcommMPF::HasSpecialBBmark() { return m_qmp.Marks().Exists() ? 1 : 0; }
 
 uint16_t* BBMgr_QualcommMPF::GetSpecialBBmark() { return m_qmp.Marks().Codes(); }
+
+BB_SCHEME(BBMgr_QualcommMPF, BBMgr_QualcommMPF, 26, "Qualcomm Multiple Partition style");

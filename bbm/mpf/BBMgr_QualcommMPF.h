@@ -3,16 +3,14 @@
 #ifndef BBM_MPF_BBMGR_QUALCOMMMPF_H
 #define BBM_MPF_BBMGR_QUALCOMMMPF_H
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_QualcommMPF : public BBMgr_Qualcomm {
+class BBMgr_QualcommMPF : public SchemeClass<BBMgr_QualcommMPF, BBMgr_Qualcomm> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_QualcommMPF: dtor\n";
     BBMgr_QualcommMPF(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_QualcommMPF() override;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;

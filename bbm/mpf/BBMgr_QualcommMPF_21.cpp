@@ -10,24 +10,10 @@
 
 #include "dbgcon.h"
 
-static const char* _BBSchemeName = "Qualcomm Multiple Partition v2.1";
-static const char* _BBFileName = "..\\BBMgr_QualcommMPF_21.cpp";
-static uint32_t _BBUniqueID = 115;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_QualcommMPF_21::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_QualcommMPF_21)
-
 BBMgr_QualcommMPF_21::BBMgr_QualcommMPF_21(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_data_offset_blks(0)
+    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_data_offset_blks(0)
 {
 }
-
-BBMgr_QualcommMPF_21::~BBMgr_QualcommMPF_21()
-{
-    dbgprintf("BBMgr_QualcommMPF_21: dtor\n");
-    m_qmp.Release();
-}
-
-BadBlockMgr* BBMgr_QualcommMPF_21::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_QualcommMPF_21, p); }
 
 void BBMgr_QualcommMPF_21::Initialize()
 {
@@ -67,3 +53,5 @@ bool BBMgr_QualcommMPF_21::BadBlocksReadNotify()
 int BBMgr_QualcommMPF_21::HasSpecialBBmark() { return m_qmp.Marks().Exists() ? 1 : 0; }
 
 uint16_t* BBMgr_QualcommMPF_21::GetSpecialBBmark() { return m_qmp.Marks().Codes(); }
+
+BB_SCHEME(BBMgr_QualcommMPF_21, BBMgr_QualcommMPF_21, 115, "Qualcomm Multiple Partition v2.1");

@@ -4,16 +4,14 @@
 #ifndef BBM_MPF_BBMGR_QUALCOMMMPF_21_H
 #define BBM_MPF_BBMGR_QUALCOMMMPF_21_H
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_QualcommMPF_21 : public BBMgr_Qualcomm {
+class BBMgr_QualcommMPF_21 : public SchemeClass<BBMgr_QualcommMPF_21, BBMgr_Qualcomm> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_QualcommMPF_21: dtor\n";
     BBMgr_QualcommMPF_21(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_QualcommMPF_21() override;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;

@@ -6,26 +6,24 @@
 // given to no socket: it stays erased on the translated block. Verify and
 // read see every page. Mark map: 64 entries by the mark settings.
 #include "AlgorithmTypes.h"
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_SkipMPF_MLC : public BBMgr_Qualcomm {
+class BBMgr_SkipMPF_MLC : public SchemeClass<BBMgr_SkipMPF_MLC, BBMgr_Qualcomm> {
 public:
-    BBMgr_SkipMPF_MLC(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_SkipMPF_MLC() override
-    {
-        dbgprintf("BBMgr_SkipMPF_MLC: dtor\n");
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_SkipMPF_MLC, p); }
+    static constexpr const char* kDtorText = "BBMgr_SkipMPF_MLC: dtor\n";
+    BBMgr_SkipMPF_MLC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
@@ -36,12 +34,6 @@ public:
 private:
     QmpPartitionTable m_qmp;
 };
-
-static const char* _BBSchemeName = "Multiple Parition Skip for MLC";
-static const char* _BBFileName = "..\\BBMgr_SkipMPF_MLC.cpp";
-static uint32_t _BBUniqueID = 153;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_SkipMPF_MLC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_SkipMPF_MLC)
 
 void BBMgr_SkipMPF_MLC::Initialize()
 {
@@ -72,3 +64,5 @@ void BBMgr_SkipMPF_MLC::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& 
         data[s] = 0;
     dbgprintf("Page Skip on Blk = %u, Page = %u\n", block, page);
 }
+
+BB_SCHEME(BBMgr_SkipMPF_MLC, BBMgr_SkipMPF_MLC, 153, "Multiple Parition Skip for MLC");

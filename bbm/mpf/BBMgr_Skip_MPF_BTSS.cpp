@@ -23,42 +23,42 @@
 #include "Bch.h"
 #include "Crc.h"
 #include "OnFlashFields.h"
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_MPF_BTTS : public BBMgr_Qualcomm {
+static const char* const kFile = "BBMgr_Skip_MPF_BTSS.cpp";
+
+class BBMgr_MPF_BTTS : public SchemeClass<BBMgr_MPF_BTTS, BBMgr_Qualcomm> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_MPF_BTTS: dtor\n";
     BBMgr_MPF_BTTS(BB_SCHEME_CTOR_PARAMS)
-        : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_ws_size(0), m_ws(0), m_records(0)
+        : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_ws_size(0), m_ws(0), m_records(0)
     {
         m_main_bytes = m_main_words * m_dev_word_size;
         m_spare_bytes = m_spare_words * m_dev_word_size;
         m_page_bytes = m_main_bytes + m_spare_bytes;
         m_block_bytes = m_page_bytes * m_pages_per_blk;
     }
-    ~BBMgr_MPF_BTTS() override
-    {
-        dbgprintf("BBMgr_MPF_BTTS: dtor\n");
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MPF_BTTS, p); }
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
     uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override;
 
 private:
     enum {
         SECTOR = 512,
         SECTORS = 4,
-        PARITY_AT = 4,         // spare offset of the first parity field
-        PARITY_STEP = 14,      // 13 parity bytes and one 0xFF
-        LIST_PAGES = 3,        // pages 0..2 hold the list, page 3 the status
+        PARITY_AT = 4,      // spare offset of the first parity field
+        PARITY_STEP = 14,   // 13 parity bytes and one 0xFF
+        LIST_PAGES = 3,     // pages 0..2 hold the list, page 3 the status
         STATUS_CRC_AT = 2020,
         WORK_SPACE_MIN = 0x4200
     };
@@ -77,12 +77,6 @@ private:
     uint8_t m_records;   // bit s: socket s's records are built
 };
 
-static const char* _BBSchemeName = "Skip MPF BTSS";
-static const char* _BBFileName = "..\\BBMgr_Skip_MPF_BTSS.cpp";
-static uint32_t _BBUniqueID = 237;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MPF_BTTS::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_MPF_BTSS)
-
 static const QmpPartitionTable::SettingNames kBtssNames = {"QMP Partition", 1, true};
 
 void BBMgr_MPF_BTTS::Initialize()
@@ -92,14 +86,19 @@ void BBMgr_MPF_BTTS::Initialize()
     m_qmp.CheckStartLength();
     m_qmp.CheckLayout(0, false);
     if (m_main_bytes != SECTORS * SECTOR || m_spare_bytes < PARITY_AT + SECTORS * PARITY_STEP) {
-        Fail(EXC_SETUP, __LINE__, _BBFileName, "The records need pages of 2048 main and 60 spare bytes.");
+        Fail(EXC_SETUP, __LINE__, kFile, "The records need pages of 2048 main and 60 spare bytes.");
+        return;
+    }
+    // The list holds 16-bit block numbers.
+    if (m_dev_blocks > 0x10000u) {
+        Fail(EXC_SETUP, __LINE__, kFile, "The records hold block numbers of 16 bits.");
         return;
     }
     bool block0 = false;
     for (uint32_t n = 0; n < m_qmp.Count(); n++)
         block0 = block0 || (m_qmp.IsPartitionUsed(n) && m_qmp.At(n).start == 0);
     if (!block0) {
-        Fail(EXC_SETUP, __LINE__, _BBFileName, "No partition holds block 0 for the records.");
+        Fail(EXC_SETUP, __LINE__, kFile, "No partition holds block 0 for the records.");
         return;
     }
     m_qmp.SelectDataRanges(true);
@@ -107,7 +106,7 @@ void BBMgr_MPF_BTTS::Initialize()
     m_ws_size = m_api_p->WorkSpaceGet(&ws);
     m_ws = static_cast<uint8_t*>(ws);
     if (m_ws == 0 || m_ws_size < WORK_SPACE_MIN) {
-        Fail(EXC_DATABASE, __LINE__, _BBFileName, "Work Space not large enough, check Database !!!");
+        Fail(EXC_DATABASE, __LINE__, kFile, "Work Space not large enough, check Database !!!");
         return;
     }
     m_records = 0;
@@ -120,34 +119,44 @@ void BBMgr_MPF_BTTS::WriteParity(uint8_t* page) const
         BchEncode(kBchBtss, page + k * SECTOR, page + m_main_bytes + PARITY_AT + k * PARITY_STEP);
 }
 
+// The record pages' fixed fields; the list page's CRC follows its list.
+enum { SLOT_COUNT = 0, SLOT_CRC_COVERS = 1 };
+static const TableField kListFields[] = {
+    TableConst(0, 4, 0xBADDB10Cu),
+    TableSlot(4, 2, SLOT_COUNT),
+    TableList(6, 2, TABLE_BE),
+    TableCheck(0, 2, SLOT_CRC_COVERS, TABLE_LE, TABLE_AT_LIST_END),
+};
+static const TableField kStatusFields[] = {
+    TableConst(0, 4, 0x53544154u),   // "STAT"
+    TableSlot(4, 2, SLOT_COUNT),   TableConst(6, 4, 0x00010001u), TableConst(10, 4, 0),
+    TableConst(14, 2, 0),          TableConst(1266, 4, 0),        TableCheck(2020, 2, SLOT_CRC_COVERS, TABLE_LE),
+};
+static const TableLayout kListPage = TABLE_LAYOUT(0xFF, kListFields);
+static const TableLayout kStatusPage = TABLE_LAYOUT(0xFF, kStatusFields);
+
+static uint32_t RecordCrc(const uint8_t* data, uint32_t bytes) { return kCrc16Btss.Compute(data, bytes); }
+
 bool BBMgr_MPF_BTTS::WriteRecords(uint32_t s)
 {
-    uint32_t c = m_BBListed[s];
-    if (c > m_list_entries)
-        c = m_list_entries;
+    const uint32_t c = BadBlocks(s).Count();
     if (2u * c + 8u > m_main_bytes) {
         char line[80];
         snprintf(line, sizeof(line), "Bad block list does not fit block 0 on DUT%d \n",
                  static_cast<int>(SocketNumChange(s + 1)));
-        return SocketRefuse(s, line);
+        return RefuseSocket(s, line);
     }
-    uint8_t* list = ListPage(s);
-    static const uint8_t kListMagic[4] = {0xBA, 0xDD, 0xB1, 0x0C};
-    memcpy(list, kListMagic, 4);
-    putBe16(list, 4, static_cast<uint16_t>(c));
-    for (uint32_t i = 0; i < c; i++)
-        putBe16(list, 6 + 2 * i, static_cast<uint16_t>(m_BBList[s][i].block));
-    putLe16(list, 6 + 2 * c, static_cast<uint16_t>(kCrc16Btss.Compute(list, 6 + 2 * c)));
-    WriteParity(list);
-
-    uint8_t* status = StatusPage(s);
-    static const uint8_t kStatusHead[10] = {0x53, 0x54, 0x41, 0x54, 0, 0, 0x00, 0x01, 0x00, 0x01};
-    memcpy(status, kStatusHead, 10);
-    putBe16(status, 4, static_cast<uint16_t>(c));
-    memset(status + 10, 0, 6);
-    memset(status + 1266, 0, 4);
-    putLe16(status, STATUS_CRC_AT, static_cast<uint16_t>(kCrc16Btss.Compute(status, STATUS_CRC_AT)));
-    WriteParity(status);
+    TableValues v;
+    BadBlocksAsList(s, v);
+    v.list_mask = 0xFFFF;
+    v.check = RecordCrc;
+    v.slot[SLOT_COUNT] = c;
+    v.slot[SLOT_CRC_COVERS] = 6 + 2 * c;
+    TablePage::Write(ListPage(s), m_main_bytes, kListPage, v);
+    WriteParity(ListPage(s));
+    v.slot[SLOT_CRC_COVERS] = 2020;
+    TablePage::Write(StatusPage(s), m_main_bytes, kStatusPage, v);
+    WriteParity(StatusPage(s));
     m_records = static_cast<uint8_t>(m_records | (1u << s));
     return false;
 }
@@ -181,3 +190,5 @@ void BBMgr_MPF_BTTS::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mod
         data[s] = ok ? (page < LIST_PAGES ? ListPage(s) : StatusPage(s)) : 0;
     }
 }
+
+BB_SCHEME(BBMgr_Skip_MPF_BTSS, BBMgr_MPF_BTTS, 237, "Skip MPF BTSS");

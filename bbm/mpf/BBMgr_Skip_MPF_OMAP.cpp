@@ -5,20 +5,15 @@
 // ranges are programmed. Short sockets: "... on SKT %d". Mark map by the
 // mark settings, its length by the main area: 512 bytes 16 entries, 2048
 // bytes 64, 4096 bytes 224; other page sizes offer no map.
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_Skip_MPF_OMAP : public BBMgr_Qualcomm {
+class BBMgr_Skip_MPF_OMAP : public SchemeClass<BBMgr_Skip_MPF_OMAP, BBMgr_Qualcomm> {
 public:
-    BBMgr_Skip_MPF_OMAP(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_Skip_MPF_OMAP() override
-    {
-        dbgprintf("BBMgr_Skip_MPF_OMAP: dtor\n");
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_MPF_OMAP, p); }
+    static constexpr const char* kDtorText = "BBMgr_Skip_MPF_OMAP: dtor\n";
+    BBMgr_Skip_MPF_OMAP(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -27,7 +22,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_SKT, 0);
@@ -38,12 +36,6 @@ public:
 private:
     QmpPartitionTable m_qmp;
 };
-
-static const char* _BBSchemeName = "Qualcomm Multiple Partition style";
-static const char* _BBFileName = "..\\BBMgr_Skip_MPF_OMAP.cpp";
-static uint32_t _BBUniqueID = 217;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_MPF_OMAP::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_MPF_OMAP)
 
 void BBMgr_Skip_MPF_OMAP::Initialize()
 {
@@ -57,3 +49,5 @@ void BBMgr_Skip_MPF_OMAP::Initialize()
     if (entries != 0)
         m_qmp.BuildMarkMap(entries);
 }
+
+BB_SCHEME(BBMgr_Skip_MPF_OMAP, BBMgr_Skip_MPF_OMAP, 217, "Qualcomm Multiple Partition style");

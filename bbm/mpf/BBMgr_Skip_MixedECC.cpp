@@ -5,20 +5,15 @@
 // Partition 2 Start" up is a block whose on-die ECC is on, so verify forgives
 // its corrected bits there; with partition 2 unused no block is. No mark map
 // is offered.
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_Skip_MixedECC : public BBMgr_Qualcomm {
+class BBMgr_Skip_MixedECC : public SchemeClass<BBMgr_Skip_MixedECC, BBMgr_Qualcomm> {
 public:
-    BBMgr_Skip_MixedECC(BB_SCHEME_CTOR_PARAMS) : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-    ~BBMgr_Skip_MixedECC() override
-    {
-        dbgprintf("BBMgr_Skip_MixedECC: dtor\n");
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_MixedECC, p); }
+    static constexpr const char* kDtorText = "BBMgr_Skip_MixedECC: dtor\n";
+    BBMgr_Skip_MixedECC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
@@ -27,7 +22,10 @@ public:
     {
         m_qmp.PageData(b, p, m, d, w);
     }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override { m_qmp.PageDataRead(b, p, d, w); }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_SKT, 0);
@@ -38,12 +36,6 @@ private:
     enum { ECC_PARTITION = 1, ECC_ON = 15 };
     QmpPartitionTable m_qmp;
 };
-
-static const char* _BBSchemeName = "Skip with mixed ECC";
-static const char* _BBFileName = "..\\BBMgr_Skip_MixedECC.cpp";
-static uint32_t _BBUniqueID = 259;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_MixedECC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_MixedECC)
 
 void BBMgr_Skip_MixedECC::Initialize()
 {
@@ -62,3 +54,5 @@ int BBMgr_Skip_MixedECC::QueryExpOnChipECCState(int block)
     const uint32_t start = static_cast<uint32_t>(m_qmp.At(ECC_PARTITION).start);
     return static_cast<uint32_t>(block) < start ? 0 : ECC_ON;
 }
+
+BB_SCHEME(BBMgr_Skip_MixedECC, BBMgr_Skip_MixedECC, 259, "Skip with mixed ECC");

@@ -189,8 +189,8 @@ void QmpPartitionTable::CheckLayout(uint32_t data_offset_blocks, bool consecutiv
         }
         // A partition whose End lies outside the device is stopped by the
         // map's assertion at power-up instead.
-        if (p.end < dev &&
-            static_cast<int64_t>(p.length) + data_offset_blocks > static_cast<int64_t>(p.end) - p.start + 1) {
+        if (p.end<dev&& static_cast<int64_t>(p.length) + data_offset_blocks> static_cast<int64_t>(p.end) - p.start +
+            1) {
             FailPartition(__LINE__, "Partition %d data does not fit the partition.", n, 0);
             return;
         }
@@ -233,7 +233,10 @@ static uint64_t DataEnd(const QmpPartitionTable::Partition& p)
     return e < 0 ? 0 : static_cast<uint64_t>(e);
 }
 
-static uint64_t StartOf(const QmpPartitionTable::Partition& p) { return p.start < 0 ? 0 : static_cast<uint64_t>(p.start); }
+static uint64_t StartOf(const QmpPartitionTable::Partition& p)
+{
+    return p.start < 0 ? 0 : static_cast<uint64_t>(p.start);
+}
 
 void QmpPartitionTable::DeselectGaps(bool last_index_tail)
 {
@@ -388,13 +391,12 @@ void QmpPartitionTable::LoadLists()
 {
     TakeLists();
     for (uint32_t s = 0; s < 4; s++) {
-        uint32_t n = m_owner.m_BBListed[s];
-        if (n > m_owner.m_list_entries)
-            n = m_owner.m_list_entries;
-        if (n > m_bad_cap || m_owner.m_BBList[s] == 0)
+        const BadBlockMgr::BadBlockList list = m_owner.BadBlocks(s);
+        uint32_t n = list.Count();
+        if (n > m_bad_cap)
             n = 0;
         for (uint32_t i = 0; i < n; i++)
-            m_bad[s][i] = WindowOf(m_owner.m_BBList[s][i].block);
+            m_bad[s][i] = WindowOf(list[i]);
         // The scan lists ascending device blocks; window numbers need sorting.
         for (uint32_t i = 1; i < n; i++) {
             uint32_t v = m_bad[s][i];
@@ -446,7 +448,7 @@ bool QmpPartitionTable::ReportShort(uint32_t s, uint32_t n, SOCKET_TEXT_E text)
         snprintf(line, sizeof(line), "Not enough blocks in partition %d on DUT%d \n", static_cast<int>(n), k);
     else
         snprintf(line, sizeof(line), "Not enough blocks in partition %d on SKT %d \n", static_cast<int>(n), k);
-    return m_owner.SocketRefuse(s, line);
+    return m_owner.RefuseSocket(s, line);
 }
 
 bool QmpPartitionTable::AssertInDevice(const Partition& p) const
@@ -546,7 +548,7 @@ bool QmpPartitionTable::MapOneToOneThenSkip(uint32_t data_offset_blocks)
                 char line[48];
                 snprintf(line, sizeof(line), "Block#7 is bad on DUT%d \n",
                          static_cast<int>(BadBlockMgr::SocketNumChange(s + 1)));
-                if (m_owner.SocketRefuse(s, line))
+                if (m_owner.RefuseSocket(s, line))
                     stop = true;
             }
             if (!AssertInDevice(p))
@@ -556,7 +558,8 @@ bool QmpPartitionTable::MapOneToOneThenSkip(uint32_t data_offset_blocks)
             uint32_t budget = CountBad(s, static_cast<uint32_t>(p.start), 0xFFFFFFFFu);
             int64_t m = static_cast<int64_t>(p.start) - d;
             for (int64_t k = p.start; k <= static_cast<int64_t>(p.end); k++) {
-                for (uint32_t i = 0; i < budget && m >= 0 && m < 0xFFFFFFFFll && IsListed(s, static_cast<uint32_t>(m)); i++)
+                for (uint32_t i = 0; i < budget && m >= 0 && m < 0xFFFFFFFFll && IsListed(s, static_cast<uint32_t>(m));
+                     i++)
                     m++;
                 m_map.Set(s, static_cast<uint32_t>(k), m < 0 ? UNMAPPED : StoreOf(static_cast<uint64_t>(m)));
                 m++;

@@ -52,25 +52,25 @@ public:
     // One partition. The values are as the settings gave them; Size is
     // End - Start + 1 in 32 bits.
     struct Partition {
-        int32_t start;          // -1: not used
-        uint32_t end;           // last block, inclusive
-        uint32_t length;        // data blocks
-        uint32_t size;          // End - Start + 1
-        uint32_t attribute;     // read only where a scheme names it
-        uint32_t gap;           // blocks deselected just below it (or the tail)
-        uint32_t bad_cnt[4];    // per socket, listed bad blocks in Start .. End
+        int32_t start;         // -1: not used
+        uint32_t end;          // last block, inclusive
+        uint32_t length;       // data blocks
+        uint32_t size;         // End - Start + 1
+        uint32_t attribute;    // read only where a scheme names it
+        uint32_t gap;          // blocks deselected just below it (or the tail)
+        uint32_t bad_cnt[4];   // per socket, listed bad blocks in Start .. End
     };
 
     // How a scheme names its partition settings: "<prefix> <number> Start",
     // "... End", "... Length" (and "... Attribute"), the number of partition
     // n being n + first.
     struct SettingNames {
-        const char* prefix;     // "QMP Partition", "IMP Partition"
-        uint32_t first;         // 1, or 0 for the counted tables
-        bool attribute;         // an Attribute setting after each Length
+        const char* prefix;   // "QMP Partition", "IMP Partition"
+        uint32_t first;       // 1, or 0 for the counted tables
+        bool attribute;       // an Attribute setting after each Length
     };
-    static const SettingNames kQmpNames;   // "QMP Partition 1 Start" .. 16
-    static const SettingNames kImpNames;   // "IMP Partition 1 Start" .. 16
+    static const SettingNames kQmpNames;      // "QMP Partition 1 Start" .. 16
+    static const SettingNames kImpNames;      // "IMP Partition 1 Start" .. 16
     static const SettingNames kQmpFromZero;   // "QMP Partition 0 Start" ..
 
     // How the short-partition line names the socket.
@@ -95,8 +95,9 @@ public:
     // The table of `owner`, which it serves for the owner's life. It only
     // keeps the reference: nothing is read or allocated here.
     explicit QmpPartitionTable(BadBlockMgr& owner);
-    // Gives the maps, the mark map and the table back; the scheme's
-    // destructor calls it.
+    // Gives everything back (Release), while the owner's base is still whole.
+    ~QmpPartitionTable() { Release(); }
+    // Gives the maps, the mark map and the table back.
     void Release();
 
     // ---- The table -------------------------------------------------------
@@ -242,8 +243,8 @@ public:
     // A map the scheme fixes itself, one form per bus width.
     void BuildFixedMarkMap(const FixedMarks& x8, const FixedMarks& x16);
     // The same into a map of the scheme's own.
-    static void BuildFixedMarks(SpecialBBmarkMap& map, FlashProgAPI* api, uint32_t dev_word_size,
-                                const FixedMarks& x8, const FixedMarks& x16);
+    static void BuildFixedMarks(SpecialBBmarkMap& map, FlashProgAPI* api, uint32_t dev_word_size, const FixedMarks& x8,
+                                const FixedMarks& x16);
     // 64 entries by "BB Mark position": p0 = 5 on an 8-bit part of 512 main
     // words, else 0; the position (default p0) counts bytes, or words when
     // `position_in_words`. 8 bits: entries p0 and the position = 3; 16 bits:
@@ -272,12 +273,12 @@ private:
     uint32_t m_count;
     SocketBlockMap m_map;
     SpecialBBmarkMap m_marks;
-    uint32_t* m_bad[4];       // per socket, its bad blocks, ascending
+    uint32_t* m_bad[4];   // per socket, its bad blocks, ascending
     uint32_t m_bad_n[4];
     uint32_t m_bad_cap;
     bool m_window;
-    uint32_t m_window_bytes;  // B
-    uint32_t m_window_offset; // O
+    uint32_t m_window_bytes;    // B
+    uint32_t m_window_offset;   // O
 };
 
 #endif

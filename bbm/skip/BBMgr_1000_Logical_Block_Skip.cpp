@@ -3,50 +3,26 @@
 //   zone z (device blocks 1024z..+1023)   image blocks 1000z+1 .. 1000z+1000
 // An image block lands on the good block of its zone with its position in
 // the zone good blocks of the zone before it. At most 22 bad blocks a zone.
-#include "BBMgr_1000_Logical_Block_Skip.h"
+#include "ZoneSkip.h"
 
-#include "BBmarkMap.h"
-#include "dbgcon.h"
+class BBMgr_1000_Logical_Block_Skip : public SchemeClass<BBMgr_1000_Logical_Block_Skip, ZoneSkip> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_1000_Logical_Block_Skip: dtor\n";
+    // Reads "Bad Block Marker Offset": 1 on a page of 2048 main words moves
+    // the algorithm's mark offset to 53; 1 on any other page is refused.
+    BBMgr_1000_Logical_Block_Skip(BB_SCHEME_CTOR_PARAMS);
 
-static const char* const kFile = "BBMgr_1000_Logical_Block_Skip.cpp";
+    // The base checks; then a zone with more than 22 bad blocks, or a zone
+    // whose image blocks would leave it, refuses the socket.
+    bool BadBlocksReadNotify() override;
+};
 
-static const char* _BBSchemeName = "1000 Logical Block Skip";
-static const char* _BBFileName = "..\\BBMgr_1000_Logical_Block_Skip.cpp";
-static uint32_t _BBUniqueID = 21;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_1000_Logical_Block_Skip::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_1000_Logical_Block_Skip)
-
-enum { ZONE_BAD_MAX = 22, LARGE_PAGE_MAIN_WORDS = 2048, LARGE_PAGE_MARK_OFFSET = 53 };
+enum { ZONE_BAD_MAX = 22, LARGE_PAGE_MARK_OFFSET = 53 };
 
 BBMgr_1000_Logical_Block_Skip::BBMgr_1000_Logical_Block_Skip(BB_SCHEME_CTOR_PARAMS)
-    : ZoneSkip(BB_SCHEME_CTOR_ARGS, 1)
+    : SchemeClass(BB_SCHEME_CTOR_ARGS, 1)
 {
-    uint32_t v = 0;
-    if (m_api_p == 0 || !m_api_p->SFValueGet(kSFBBMarkerOffset, &v) || v != 1)
-        return;
-    if (m_main_words == LARGE_PAGE_MAIN_WORDS)
-        m_bb_mark_offset = LARGE_PAGE_MARK_OFFSET;
-    else
-        m_api_p->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "Invalid setting for \"BB Marker Offset\"");
-}
-
-BBMgr_1000_Logical_Block_Skip::~BBMgr_1000_Logical_Block_Skip()
-{
-    dbgprintf("BBMgr_1000_Logical_Block_Skip: dtor\n");
-}
-
-BadBlockMgr* BBMgr_1000_Logical_Block_Skip::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_1000_Logical_Block_Skip, p);
-}
-
-void BBMgr_1000_Logical_Block_Skip::Initialize()
-{
-    if (m_zone_count == 0) {
-        Fail(EXC_SETUP, __LINE__, kFile, "Device does not contain the correct number of blocks for this method");
-        return;
-    }
-    BadBlockMgr::Initialize();
+    LargePageMarkOffsetSet(LARGE_PAGE_MARK_OFFSET);
 }
 
 bool BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify()
@@ -54,7 +30,6 @@ bool BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify()
     if (BadBlockMgr::BadBlocksReadNotify())
         return true;
     bool stop = false;
-    m_unplaced_mask = 0;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         for (uint32_t z = 0; z < m_zone_count; z++) {
             if (ZoneBadCount(s, z) <= ZONE_BAD_MAX)
@@ -68,3 +43,5 @@ bool BBMgr_1000_Logical_Block_Skip::BadBlocksReadNotify()
         stop = true;
     return stop;
 }
+
+BB_SCHEME(BBMgr_1000_Logical_Block_Skip, BBMgr_1000_Logical_Block_Skip, 21, "1000 Logical Block Skip");

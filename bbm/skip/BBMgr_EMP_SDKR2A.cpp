@@ -2,35 +2,34 @@
 // Bad Blocks". Its mark map, 9 entries: 3, 3, 0, 0, 0, 3, end: a block is
 // bad only when spare values 0, 1 and 5 (low bytes) are all marked. Block 0
 // (the MBBS block) and block 1 (the IFBS block) must be good.
-#include "BBMgr_EMP_SDKR2A.h"
-
 #include <stdio.h>
 
-#include "dbgcon.h"
+#include "BBmarkMap.h"
+#include "SchemeClass.h"
+#include "skip/BBMgr_Skip.h"
+
+class BBMgr_EMP_SDKR2A : public SchemeClass<BBMgr_EMP_SDKR2A, BBMgr_Skip> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_EMP_SDKR2A:\tdtor\n";
+
+    void Initialize() override;
+    // The base checks, then a bad block 0 or 1 refuses the socket.
+    bool BadBlocksReadNotify() override;
+    int HasSpecialBBmark() override;
+    uint16_t* GetSpecialBBmark() override;
+
+private:
+    SpecialBBmarkMap m_mark_map;
+};
 
 static const char* const kFile = "BBMgr_EMP_SDKR2A.cpp";
-
-static const char* _BBSchemeName = "EMP File System for SDKR2A";
-static const char* _BBFileName = "..\\BBMgr_EMP_SDKR2A.cpp";
-static uint32_t _BBUniqueID = 146;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_EMP_SDKR2A::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_EMP_SDKR2A)
 
 enum { MARK_MAP_ENTRIES = 9 };
 
 static const uint16_t kMarkCodes[] = {BBMARK_CODE_LOBYTE_AND, BBMARK_CODE_LOBYTE_AND, BBMARK_CODE_SKIP,
                                       BBMARK_CODE_SKIP,       BBMARK_CODE_SKIP,       BBMARK_CODE_LOBYTE_AND,
                                       BBMARK_CODE_END};
-
-BBMgr_EMP_SDKR2A::BBMgr_EMP_SDKR2A(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {}
-
-BBMgr_EMP_SDKR2A::~BBMgr_EMP_SDKR2A()
-{
-    dbgprintf("BBMgr_EMP_SDKR2A:\tdtor\n");
-    m_mark_map.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_EMP_SDKR2A::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_EMP_SDKR2A, p); }
 
 void BBMgr_EMP_SDKR2A::Initialize()
 {
@@ -52,15 +51,13 @@ bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify()
         return true;
     bool stop = false;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        for (uint32_t i = 0; i < m_BBListed[s] && i < m_list_entries; i++) {
-            uint32_t b = m_BBList[s][i].block;
+        for (uint32_t b : BadBlocks(s)) {
             if (b > 1)
-                continue;
+                break;
             char text[48];
             snprintf(text, sizeof(text), b == 0 ? "\tMBBS block of DUT%u\tis bad\n" : "\tIFBS block of DUT%u\tis bad\n",
                      s + 1);
-            m_api_p->EvtLogPost(text);
-            if (!m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, 0, 0))
+            if (RefuseSocket(s, text, 0))
                 stop = true;
         }
     }
@@ -70,3 +67,5 @@ bool BBMgr_EMP_SDKR2A::BadBlocksReadNotify()
 int BBMgr_EMP_SDKR2A::HasSpecialBBmark() { return m_mark_map.Exists() ? 1 : 0; }
 
 uint16_t* BBMgr_EMP_SDKR2A::GetSpecialBBmark() { return m_mark_map.Codes(); }
+
+BB_SCHEME(BBMgr_EMP_SDKR2A, BBMgr_EMP_SDKR2A, 146, "EMP File System for SDKR2A");

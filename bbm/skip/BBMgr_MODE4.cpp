@@ -13,47 +13,36 @@
 // is refused on its own.
 #include "BBMgr_MODE4.h"
 
-#include <stdio.h>
-#include <string.h>
-
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_MODE4.cpp";
-
-static const char* _BBSchemeName = "Techsonic Mode4 style";
-static const char* _BBFileName = "..\\BBMgr_MODE4.cpp";
-static uint32_t _BBUniqueID = 53;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MODE4::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_MODE4)
 
 const char* BBMgr_MODE4::m_spec_func_offset = "device blocks offset";
 
-enum { HEADER_BYTES = 13, COUNT_OFFSET = 16 };
+// The table page, as drawn above.
+enum { MODE4_SLOT_COUNT = 0, MODE4_LIST_AT = 19 };
+static const TableField kMode4Fields[] = {
+    TableText(0, "NAND128MMODE4", 13),
+    TableConst(13, 1, 0x00),
+    TableSlot(16, 1, MODE4_SLOT_COUNT),
+    TableConst(17, 2, 0x0000),
+    TableList(MODE4_LIST_AT, 2, TABLE_LE),
+};
+static const TableLayout kMode4Layout = TABLE_LAYOUT(0xFF, kMode4Fields);
 
 BBMgr_MODE4::BBMgr_MODE4(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_blocks_offset(0), m_header_p("NAND128MMODE4"), m_count_bytes(1)
+    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_blocks_offset(0), m_layout_p(&kMode4Layout), m_list_at(MODE4_LIST_AT)
 {
 }
 
-BBMgr_MODE4::BBMgr_MODE4(BB_SCHEME_CTOR_PARAMS, const char* header, uint32_t count_bytes)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_blocks_offset(0), m_header_p(header), m_count_bytes(count_bytes)
+BBMgr_MODE4::BBMgr_MODE4(BB_SCHEME_CTOR_PARAMS, const TableLayout* layout, uint32_t list_at)
+    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_blocks_offset(0), m_layout_p(layout), m_list_at(list_at)
 {
 }
-
-BBMgr_MODE4::~BBMgr_MODE4()
-{
-    dbgprintf("BBMgr_MODE4: dtor\n");
-    m_table_page.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_MODE4::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MODE4, p); }
 
 void BBMgr_MODE4::Initialize()
 {
     BadBlockMgr::Initialize();
     m_table_page.Take(m_api_p, SocketPages::FROM_HEAP, m_page_sz_bytes, 0xFF);
-    m_blocks_offset = 0;
-    m_api_p->SFValueGet(m_spec_func_offset, &m_blocks_offset);
+    m_blocks_offset = SettingGet(m_spec_func_offset, 0);
 }
 
 uint32_t BBMgr_MODE4::UsableBlocks() const
@@ -108,22 +97,10 @@ void BBMgr_MODE4::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, 
 
 void BBMgr_MODE4::BuildTablePage(uint32_t s)
 {
-    TablePage t(m_table_page.Page(s), m_table_page.Bytes());
-    t.Fill(0xFF);
-    t.PutBytes(0, m_header_p, HEADER_BYTES);
-    t.PutByte(HEADER_BYTES, 0x00);
-    uint32_t listed = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-    uint32_t count = listed + 1;
-    if (m_count_bytes == 1)
-        t.PutByte(COUNT_OFFSET, static_cast<uint8_t>(count));
-    else
-        t.PutLe16(COUNT_OFFSET, static_cast<uint16_t>(count));
-    uint32_t list_at = COUNT_OFFSET + m_count_bytes + 2;
-    t.PutByte(list_at - 2, 0x00);
-    t.PutByte(list_at - 1, 0x00);
-    for (uint32_t i = 0; i < listed; i++)
-        if (!t.PutLe16(list_at + 2 * i, static_cast<uint16_t>(m_BBList[s][i].block)))
-            break;
+    TableValues v;
+    BadBlocksAsList(s, v);
+    v.slot[MODE4_SLOT_COUNT] = v.list_count + 1;
+    TablePage::Write(m_table_page.Page(s), m_table_page.Bytes(), *m_layout_p, v);
 }
 
 bool BBMgr_MODE4::BadBlocksReadNotify()
@@ -136,20 +113,17 @@ bool BBMgr_MODE4::BadBlocksReadNotify()
     if (data_blocks > 0 &&
         RefuseUnplaceable(data_blocks - 1 + m_blocks_offset + 1, 0, m_dev_blocks))
         stop = true;
-    uint32_t room = m_page_sz_bytes > COUNT_OFFSET + m_count_bytes + 2
-                        ? (m_page_sz_bytes - (COUNT_OFFSET + m_count_bytes + 2)) / 2
-                        : 0;
+    uint32_t room = m_page_sz_bytes > m_list_at ? (m_page_sz_bytes - m_list_at) / 2 : 0;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         BuildTablePage(s);
-        if (m_blocks_offset != 0 || m_BBListed[s] <= room || (m_unplaced_mask & (1u << s)))
+        if (m_blocks_offset != 0 || BadBlocks(s).Count() <= room || IsRefused(s))
             continue;
         // A table that cannot list every bad block would let the socket's
         // firmware use one.
-        char text[80];
-        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", SocketNumChange(s + 1));
-        m_unplaced_mask = static_cast<uint8_t>(m_unplaced_mask | (1u << s));
-        if (SocketRefuse(s, text))
+        if (RefuseSocketFor(s, "Bad block table does not fit one page"))
             stop = true;
     }
     return stop;
 }
+
+BB_SCHEME(BBMgr_MODE4, BBMgr_MODE4, 53, "Techsonic Mode4 style");

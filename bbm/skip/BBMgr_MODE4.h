@@ -4,16 +4,14 @@
 #ifndef BBM_SKIP_BBMGR_MODE4_H
 #define BBM_SKIP_BBMGR_MODE4_H
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "SocketPages.h"
 #include "skip/BBMgr_Skip.h"
 
-class BBMgr_MODE4 : public BBMgr_Skip {
+class BBMgr_MODE4 : public SchemeClass<BBMgr_MODE4, BBMgr_Skip> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_MODE4: dtor\n";
     BBMgr_MODE4(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_MODE4() override;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
@@ -30,9 +28,9 @@ public:
     static const char* m_spec_func_offset;
 
 protected:
-    // The table page's form: its 13-character header and the width of the
-    // count at byte 16 (1 or 2 bytes).
-    BBMgr_MODE4(BB_SCHEME_CTOR_PARAMS, const char* header, uint32_t count_bytes);
+    // The table page's form: its layout (the count in slot 0, the list of
+    // 16-bit bad blocks) and the list's offset.
+    BBMgr_MODE4(BB_SCHEME_CTOR_PARAMS, const TableLayout* layout, uint32_t list_at);
     // Blocks the image may use: device blocks - offset - most bad blocks,
     // 0 when nothing is left.
     uint32_t UsableBlocks() const;
@@ -43,8 +41,8 @@ protected:
     uint32_t m_blocks_offset;
 
 private:
-    const char* m_header_p;
-    uint32_t m_count_bytes;
+    const TableLayout* m_layout_p;
+    uint32_t m_list_at;
 };
 
 #endif

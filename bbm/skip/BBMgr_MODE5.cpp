@@ -9,21 +9,32 @@
 //   20 + 2i  bad block i, u16 little-endian, in list order
 //   then     0xFF to the end of the page
 // Placement and refusals as Mode4.
-#include "BBMgr_MODE5.h"
+#include "skip/BBMgr_MODE4.h"
 
-#include "dbgcon.h"
+class BBMgr_MODE5 : public SchemeClass<BBMgr_MODE5, BBMgr_MODE4> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_MODE5: dtor\n";
+    BBMgr_MODE5(BB_SCHEME_CTOR_PARAMS);
 
-static const char* _BBSchemeName = "Techsonic Mode5 style";
-static const char* _BBFileName = "..\\BBMgr_MODE5.cpp";
-static uint32_t _BBUniqueID = 72;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MODE5::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_MODE5)
+    // Mode4's set-up, then the table block selected and committed.
+    void Initialize() override;
+    // The image blocks when they are fewer than the usable blocks; otherwise
+    // the usable blocks, plus the table block when the offset is 0.
+    uint32_t NumBlocksProgGet() override;
+};
 
-BBMgr_MODE5::BBMgr_MODE5(BB_SCHEME_CTOR_PARAMS) : BBMgr_MODE4(BB_SCHEME_CTOR_ARGS, "NAND002GMODE5", 2) {}
+// The table page, as drawn above; slot 0 is the count, as in Mode4's.
+enum { MODE5_LIST_AT = 20 };
+static const TableField kMode5Fields[] = {
+    TableText(0, "NAND002GMODE5", 13),
+    TableConst(13, 1, 0x00),
+    TableSlot(16, 2, 0, TABLE_LE),
+    TableConst(18, 2, 0x0000),
+    TableList(MODE5_LIST_AT, 2, TABLE_LE),
+};
+static const TableLayout kMode5Layout = TABLE_LAYOUT(0xFF, kMode5Fields);
 
-BBMgr_MODE5::~BBMgr_MODE5() { dbgprintf("BBMgr_MODE5: dtor\n"); }
-
-BadBlockMgr* BBMgr_MODE5::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MODE5, p); }
+BBMgr_MODE5::BBMgr_MODE5(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS, &kMode5Layout, MODE5_LIST_AT) {}
 
 void BBMgr_MODE5::Initialize()
 {
@@ -31,9 +42,7 @@ void BBMgr_MODE5::Initialize()
     uint32_t n = NumBlocksProgGet();
     if (n == 0)
         return;
-    m_api_p->BlockSelectSet(1, n - 1, true);
-    m_api_p->BlockSelectSet(0, n - 1, true);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM | SELECT_ERASE, n - 1, n, true);
 }
 
 uint32_t BBMgr_MODE5::NumBlocksProgGet()
@@ -43,3 +52,5 @@ uint32_t BBMgr_MODE5::NumBlocksProgGet()
         return m_img_blocks;
     return m_blocks_offset == 0 ? usable + 1 : usable;
 }
+
+BB_SCHEME(BBMgr_MODE5, BBMgr_MODE5, 72, "Techsonic Mode5 style");

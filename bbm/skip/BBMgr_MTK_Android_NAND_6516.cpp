@@ -11,20 +11,44 @@
 //   others     0xFF
 // The pages are built here, never in the image window. A socket whose last
 // data block would reach the marker's device block is refused.
-#include "BBMgr_MTK_Android_NAND_6516.h"
-
-#include <stdio.h>
-#include <string.h>
-
+#include "SchemeClass.h"
+#include "SocketPages.h"
 #include "dbgcon.h"
+#include "skip/BBMgr_Skip.h"
+
+class BBMgr_MTK6516 : public SchemeClass<BBMgr_MTK6516, BBMgr_Skip> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_MTK6516: dtor\n";
+    using SchemeClass::SchemeClass;
+
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    // min(image blocks, device blocks - most bad blocks) + 1: the marker block.
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    bool BadBlocksReadNotify() override;
+    int NeedBBMStyleErase() override;
+
+    // The marker block on the last device block; any other image block by
+    // the skip, failing the job only for an active socket still in it.
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start) override;
+    // Swaps the bytes of each pair whose first index is below count.
+    virtual void SwapBuff(uint8_t* buf, uint32_t count);
+
+    static const char MARK[];
+
+private:
+    bool IsMarkerPage(uint32_t page) const;
+
+    uint32_t m_marker_block = 0;
+    bool m_bSetBBTable = false;
+    uint32_t m_mark_pos = 24;   // "BB: mark position" until Initialize reads it
+    SocketPages m_bb_list_page;   // per socket, the list page
+    SocketPages m_own_pages;      // page 0: the marker page, page 1: all 0xFF
+};
 
 static const char* const kFile = "BBMgr_MTK_Android_NAND_6516.cpp";
-
-static const char* _BBSchemeName = "MTK Android Nand Writer 6516";
-static const char* _BBFileName = "..\\BBMgr_MTK_Android_NAND_6516.cpp";
-static uint32_t _BBUniqueID = 238;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MTK6516::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_MTK_Android_NAND_6516)
 
 const char BBMgr_MTK6516::MARK[] = "RE-MARK BAD BLOCK MECHANISM IS ENABLED!!";
 
@@ -36,27 +60,26 @@ enum {
     OWN_BLANK = 1
 };
 
-BBMgr_MTK6516::BBMgr_MTK6516(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_marker_block(0), m_bSetBBTable(false), m_mark_pos(DEFAULT_MARK_POS)
-{
-}
+// The marker page: the text and its zero byte, and a 0x00 at the byte slot
+// SLOT_MARK_AT names (main + 2 * "BB: mark position").
+enum { SLOT_MARK_AT = 0 };
+static const TableField kMarkerFields[] = {
+    TableText(0, BBMgr_MTK6516::MARK, MARK_BYTES),
+    TableConst(0, 1, 0x00, TABLE_BE, SLOT_MARK_AT),
+};
+static const TableLayout kMarkerLayout = TABLE_LAYOUT(0xFF, kMarkerFields);
 
-BBMgr_MTK6516::~BBMgr_MTK6516()
-{
-    m_bb_list_page.Release(m_api_p);
-    m_own_pages.Release(m_api_p);
-    dbgprintf("BBMgr_MTK6516: dtor\n");
-}
-
-BadBlockMgr* BBMgr_MTK6516::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MTK6516, p); }
+// The list page: the socket's bad blocks, u32 big-endian, from byte 0.
+static const TableField kListFields[] = {
+    TableList(0, 4, TABLE_BE),
+};
+static const TableLayout kListLayout = TABLE_LAYOUT(0x00, kListFields);
 
 void BBMgr_MTK6516::Initialize()
 {
     BadBlockMgr::Initialize();
-    uint32_t v = 0;
-    m_mark_pos = DEFAULT_MARK_POS;
-    if (m_api_p->SFValueGet("BB: mark position", &v))
-        m_mark_pos = v == static_cast<uint32_t>(MARK_POS_DEFAULT_CODE) ? static_cast<uint32_t>(DEFAULT_MARK_POS) : v;
+    uint32_t v = SettingGet("BB: mark position", DEFAULT_MARK_POS);
+    m_mark_pos = v == static_cast<uint32_t>(MARK_POS_DEFAULT_CODE) ? static_cast<uint32_t>(DEFAULT_MARK_POS) : v;
     // The zero byte lies in the spare area, two bytes a position.
     if (m_mark_pos >= m_spare_sz_bytes / 2 || m_page_sz_bytes < MARK_BYTES + 1) {
         Fail(EXC_SETUP, __LINE__, kFile, "Invalid setting for \"BB: mark position\"");
@@ -66,17 +89,15 @@ void BBMgr_MTK6516::Initialize()
 
     // The marker page, once: it is the same on every socket and every scan.
     m_own_pages.Take(m_api_p, SocketPages::FROM_HEAP, m_page_sz_bytes, 0xFF);
-    TablePage marker(m_own_pages.Page(OWN_MARKER), m_page_sz_bytes);
-    marker.Fill(0xFF);
-    marker.PutBytes(0, MARK, MARK_BYTES);
-    marker.PutByte(m_mainarea_sz_bytes + 2 * m_mark_pos, 0x00);
+    TableValues marker;
+    marker.slot[SLOT_MARK_AT] = m_mainarea_sz_bytes + 2 * m_mark_pos;
+    TablePage::Write(m_own_pages.Page(OWN_MARKER), m_page_sz_bytes, kMarkerLayout, marker);
     if (m_dev_word_size == 2)
         SwapBuff(m_own_pages.Page(OWN_MARKER), MARK_BYTES);
     m_own_pages.Fill(OWN_BLANK, 0xFF);
 
     m_marker_block = NumBlocksProgGet() - 1;
-    m_api_p->BlockSelectSet(1, m_marker_block, true);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM, m_marker_block, m_marker_block + 1, true);
     dbgprintf("BBMgr_MTK6516::Initialize\n");
 }
 
@@ -125,11 +146,9 @@ void BBMgr_MTK6516::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode
             return;
         }
         for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-            TablePage list(m_bb_list_page.Page(s), m_bb_list_page.Bytes());
-            list.Fill(0x00);
-            for (uint32_t i = 0; i < m_BBListed[s] && i < m_list_entries; i++)
-                if (!list.PutBe32(4 * i, m_BBList[s][i].block))
-                    break;
+            TableValues list;
+            BadBlocksAsList(s, list);
+            TablePage::Write(m_bb_list_page.Page(s), m_bb_list_page.Bytes(), kListLayout, list);
         }
         m_bb_list_page.Hand(mode, data);
         return;
@@ -149,14 +168,10 @@ bool BBMgr_MTK6516::BadBlocksReadNotify()
     if (!stop && m_marker_block > 0 && RefuseUnplaceable(m_marker_block - 1, 0, m_dev_blocks - 1))
         stop = true;
     for (uint32_t s = 0; !stop && s < MAX_SOCKET_NUM; s++) {
-        if (m_unplaced_mask & (1u << s))
+        if (IsRefused(s))
             continue;
-        if (m_BBListed[s] > m_page_sz_bytes / 4) {
-            char text[80];
-            snprintf(text, sizeof(text), "Bad block list does not fit one page on Skt%u", SocketNumChange(s + 1));
-            m_unplaced_mask = static_cast<uint8_t>(m_unplaced_mask | (1u << s));
-            stop = SocketRefuse(s, text);
-        }
+        if (BadBlocks(s).Count() > m_page_sz_bytes / 4)
+            stop = RefuseSocketFor(s, "Bad block list does not fit one page");
     }
     m_bSetBBTable = true;
     dbgprintf("m_bSetBBTable = %d\n", 1);
@@ -166,3 +181,5 @@ bool BBMgr_MTK6516::BadBlocksReadNotify()
 int BBMgr_MTK6516::NeedBBMStyleErase() { return 1; }
 
 void BBMgr_MTK6516::SwapBuff(uint8_t* buf, uint32_t count) { SwapBytePairs(buf, count); }
+
+BB_SCHEME(BBMgr_MTK_Android_NAND_6516, BBMgr_MTK6516, 238, "MTK Android Nand Writer 6516");

@@ -4,32 +4,27 @@
 //   entry 63   end; every other entry skipped
 // A 16-bit device has no mark position in this layout, so it offers no map
 // and the engine's default mark check applies.
-#include "BBMgr_Magellan_Nav_Skip.h"
+#include "BBmarkMap.h"
+#include "SchemeClass.h"
+#include "skip/BBMgr_Skip.h"
 
-#include "dbgcon.h"
+class BBMgr_Magellan_Nav_Skip : public SchemeClass<BBMgr_Magellan_Nav_Skip, BBMgr_Skip> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_Magellan_Nav_Skip: dtor\n";
+
+    void Initialize() override;
+    // An 8-bit device only: a 16-bit device keeps the engine's own marks.
+    int HasSpecialBBmark() override;
+    uint16_t* GetSpecialBBmark() override;
+
+private:
+    SpecialBBmarkMap m_mark_map;
+};
 
 static const char* const kFile = "BBMgr_Magellan_Nav_Skip.cpp";
 
-static const char* _BBSchemeName = "Magellan Navigation large blocks";
-static const char* _BBFileName = "..\\BBMgr_Magellan_Nav_Skip.cpp";
-static uint32_t _BBUniqueID = 150;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Magellan_Nav_Skip::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Magellan_Nav_Skip)
-
 enum { MARK_MAP_ENTRIES = 64, MARK_ENTRY = 5 };
-
-BBMgr_Magellan_Nav_Skip::BBMgr_Magellan_Nav_Skip(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {}
-
-BBMgr_Magellan_Nav_Skip::~BBMgr_Magellan_Nav_Skip()
-{
-    dbgprintf("BBMgr_Magellan_Nav_Skip: dtor\n");
-    m_mark_map.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_Magellan_Nav_Skip::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_Magellan_Nav_Skip, p);
-}
 
 void BBMgr_Magellan_Nav_Skip::Initialize()
 {
@@ -47,3 +42,5 @@ void BBMgr_Magellan_Nav_Skip::Initialize()
 int BBMgr_Magellan_Nav_Skip::HasSpecialBBmark() { return m_mark_map.Exists() ? 1 : 0; }
 
 uint16_t* BBMgr_Magellan_Nav_Skip::GetSpecialBBmark() { return m_mark_map.Codes(); }
+
+BB_SCHEME(BBMgr_Magellan_Nav_Skip, BBMgr_Magellan_Nav_Skip, 150, "Magellan Navigation large blocks");

@@ -5,19 +5,39 @@
 // In each area the k-th good block holds the area's k-th image block; a
 // socket with more bad blocks in an area than it may hold is refused. Image
 // blocks from 4 + L on are not programmed.
-#include "BBMgr_PhoenixSkipType.h"
-
 #include <stdio.h>
 
+#include "SchemeClass.h"
+#include "SocketPages.h"
 #include "dbgcon.h"
+#include "skip/BBMgr_Skip.h"
+
+class BBMgr_PhoenixSkipType : public SchemeClass<BBMgr_PhoenixSkipType, BBMgr_Skip> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_PhoenixSkipType: dtor\n";
+    BBMgr_PhoenixSkipType(BB_SCHEME_CTOR_PARAMS);
+
+    void Initialize() override;
+    // The base checks; then per socket the area counts and the maps.
+    bool BadBlocksReadNotify() override;
+    // The socket's map; an image block placed nowhere on an active socket
+    // ends the operation with 40.
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    // min(device blocks, image blocks).
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+
+private:
+    enum { AREAS = 2 };
+    uint32_t m_part_start[AREAS];
+    uint32_t m_part_end[AREAS];
+    uint32_t m_part_length[AREAS];
+    uint32_t m_part_max_bad[AREAS];
+    uint32_t m_part_bad_cnt[4][AREAS];
+    SocketBlockMap m_block_map;
+};
 
 static const char* const kFile = "BBMgr_PhoenixSkipType.cpp";
-
-static const char* _BBSchemeName = "Mixed style Multiple Partition";
-static const char* _BBFileName = "..\\BBMgr_PhoenixSkipType.cpp";
-static uint32_t _BBUniqueID = 203;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_PhoenixSkipType::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_PhoenixSkipType)
 
 enum {
     BOOT_BLOCKS = 8,         // device blocks of the boot area
@@ -25,7 +45,7 @@ enum {
     SMALL_SLACK = 20         // below this the file-system allowance is its slack
 };
 
-BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS)
+BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS)
 {
     for (int a = 0; a < AREAS; a++) {
         m_part_start[a] = 0;
@@ -36,17 +56,6 @@ BBMgr_PhoenixSkipType::BBMgr_PhoenixSkipType(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip
             m_part_bad_cnt[s][a] = 0;
     }
     dbgprintf("BBMgr_PhoenixSkipType: construct\n");
-}
-
-BBMgr_PhoenixSkipType::~BBMgr_PhoenixSkipType()
-{
-    dbgprintf("BBMgr_PhoenixSkipType: dtor\n");
-    m_block_map.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_PhoenixSkipType::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_PhoenixSkipType, p);
 }
 
 void BBMgr_PhoenixSkipType::Initialize()
@@ -67,14 +76,10 @@ void BBMgr_PhoenixSkipType::Initialize()
     m_part_length[1] = m_dev_blocks > BOOT_BLOCKS + m_blk_bad_max ? m_dev_blocks - m_blk_bad_max - BOOT_BLOCKS : 0;
     m_part_max_bad[1] = m_blk_bad_max;
 
-    uint32_t v = 0;
-    if (m_api_p->SFValueGet("Phoenix FileSystem Partition Length", &v))
-        m_part_length[1] = v;
     uint32_t fs_blocks = m_part_end[1] - m_part_start[1] + 1;
-    if (m_part_length[1] > fs_blocks) {
-        Fail(EXC_SETUP, __LINE__, kFile, "Invalid setting for \"Phoenix FileSystem Partition Length\"");
+    m_part_length[1] = SettingGet("Phoenix FileSystem Partition Length", m_part_length[1], 0, fs_blocks);
+    if (m_part_length[1] > fs_blocks)
         return;
-    }
     uint32_t slack = fs_blocks - m_part_length[1];
     if (slack < SMALL_SLACK)
         m_part_max_bad[1] = slack;
@@ -84,9 +89,10 @@ void BBMgr_PhoenixSkipType::Initialize()
         m_part_max_bad[1] = slack;
 
     uint32_t last = m_part_length[1] + BOOT_IMAGE_BLOCKS;   // first image block not programmed
-    for (uint32_t b = 0; b < m_dev_blocks; b++)
-        m_api_p->BlockSelectSet(1, b, b < last);
-    m_api_p->BlockSelectCommit();
+    if (last > m_dev_blocks)
+        last = m_dev_blocks;
+    SelectBlocks(SELECT_PROGRAM, 0, last, true, false);
+    SelectBlocks(SELECT_PROGRAM, last, m_dev_blocks, false);
 
     m_block_map.Take(m_api_p, m_dev_blocks);
     if (m_dev_word_size == 2)
@@ -101,27 +107,23 @@ bool BBMgr_PhoenixSkipType::BadBlocksReadNotify()
     static const uint32_t kFirstImage[AREAS] = {0, BOOT_IMAGE_BLOCKS};
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         m_block_map.Clear(s);
-        const BadBlkTable* list = m_BBList[s];
-        uint32_t listed = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
+        BadBlockList bad = BadBlocks(s);
         for (uint32_t a = 0; a < AREAS; a++) {
-            uint32_t count = 0;
-            for (uint32_t i = 0; i < listed; i++)
-                if (list[i].block >= m_part_start[a] && list[i].block <= m_part_end[a])
-                    count++;
+            uint32_t count = BadCountIn(s, m_part_start[a], static_cast<uint64_t>(m_part_end[a]) + 1);
             m_part_bad_cnt[s][a] = count;
             if (count > m_part_max_bad[a]) {
                 char text[64];
                 snprintf(text, sizeof(text), "Not enough blocks in partition %u on skt %u \n", a,
-                         SocketNumChange(s + 1));
+                         HostSocketOf(s));
                 // The socket is reported; its map is built all the same.
-                SocketRefuse(s, text);
+                RefuseSocket(s, text);
             }
             uint32_t img = kFirstImage[a];
             uint32_t pos = 0;
             for (uint32_t d = m_part_start[a]; d <= m_part_end[a] && img <= m_part_end[a]; d++) {
-                while (pos < listed && list[pos].block < d)
+                while (pos < bad.Count() && bad[pos] < d)
                     pos++;
-                if (pos < listed && list[pos].block == d)
+                if (pos < bad.Count() && bad[pos] == d)
                     continue;
                 m_block_map.Set(s, img, d);
                 img++;
@@ -133,7 +135,7 @@ bool BBMgr_PhoenixSkipType::BadBlocksReadNotify()
 
 void BBMgr_PhoenixSkipType::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 {
-    uint16_t active = ActiveDUTMaskGet();
+    uint16_t active = ActiveSockets();
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         dev_block[s] = m_block_map.Get(s, img_block);
         if (dev_block[s] >= m_dev_blocks && (active & (1u << s))) {
@@ -146,3 +148,5 @@ void BBMgr_PhoenixSkipType::BlockNumTranslate(uint32_t img_block, uint32_t* dev_
 uint32_t BBMgr_PhoenixSkipType::NumBlocksProgGet() { return m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks; }
 
 uint32_t BBMgr_PhoenixSkipType::NumBlocksReadGet() { return NumBlocksProgGet(); }
+
+BB_SCHEME(BBMgr_PhoenixSkipType, BBMgr_PhoenixSkipType, 203, "Mixed style Multiple Partition");

@@ -5,17 +5,13 @@
 
 #include "skip/BBMgr_Skip.h"
 
-class BBMgr_Qualcomm : public BBMgr_Skip {
+class BBMgr_Qualcomm : public SchemeClass<BBMgr_Qualcomm, BBMgr_Skip> {
 public:
-    BBMgr_Qualcomm(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-                   uint32_t main_words, uint32_t spare_words, FlashProgAPI* api_p, uint8_t data_width,
-                   uint32_t die_avail_start, uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end,
-                   uint32_t dev_avail_size, uint32_t bb_mark_offset);
-    ~BBMgr_Qualcomm() override;
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_Qualcomm: dtor\n";
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
-
-    void NewImageDataNotify() override;
+    // The image data needs no preparation in this family's base.
+    void NewImageDataNotify() override {}
 };
 
 #endif

@@ -11,44 +11,16 @@
 
 #include <stdio.h>
 
-#include "dbgcon.h"
-
 static const char* const kFile = "BBMgr_QualcommEFS.cpp";
 
-static const char* _BBSchemeName = "Qualcomm MSM6100 EFS style";
-static const char* _BBFileName = "..\\BBMgr_QualcommEFS.cpp";
-static uint32_t _BBUniqueID = 9;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_QualcommEFS::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_QualcommEFS)
 
-enum { DEFAULT_EFS_START = 1023, DEFAULT_CODE_SIZE = 900 };
-
-BBMgr_QualcommEFS::BBMgr_QualcommEFS(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS),
-      m_efs_img_start(DEFAULT_EFS_START),
-      m_efs_dev_start(DEFAULT_EFS_START),
-      m_padding_blocks(0),
-      m_code_size(DEFAULT_CODE_SIZE),
-      m_sf_dev_start_name("EFS: Device Start block"),
-      m_sf_img_start_name("EFS: Image Start block"),
-      m_sf_code_size_name("EFS: Boot/Code Partition Size")
-{
-}
-
-BBMgr_QualcommEFS::~BBMgr_QualcommEFS()
-{
-    dbgprintf("BBMgr_QualcommEFS: dtor\n");
-    m_block_map.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_QualcommEFS::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_QualcommEFS, p); }
 
 void BBMgr_QualcommEFS::Initialize()
 {
     BadBlockMgr::Initialize();
-    m_api_p->SFValueGet(m_sf_dev_start_name, &m_efs_dev_start);
-    m_api_p->SFValueGet(m_sf_img_start_name, &m_efs_img_start);
-    m_api_p->SFValueGet(m_sf_code_size_name, &m_code_size);
+    m_efs_dev_start = SettingGet(m_sf_dev_start_name, m_efs_dev_start);
+    m_efs_img_start = SettingGet(m_sf_img_start_name, m_efs_img_start);
+    m_code_size = SettingGet(m_sf_code_size_name, m_code_size);
     if (m_efs_img_start > m_efs_dev_start) {
         Fail(EXC_SETUP, __LINE__, kFile, "Device FS start is less than the Image FS start.");
         return;
@@ -71,9 +43,7 @@ void BBMgr_QualcommEFS::Initialize()
     }
     m_padding_blocks = m_efs_dev_start - m_code_size;
     m_block_map.Take(m_api_p, m_dev_blocks);
-    for (uint32_t b = m_code_size; b < m_efs_img_start; b++)
-        m_api_p->BlockSelectSet(1, b, false);
-    m_api_p->BlockSelectCommit();
+    SelectBlocks(SELECT_PROGRAM, m_code_size, m_efs_img_start, false);
 }
 
 void BBMgr_QualcommEFS::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
@@ -84,21 +54,15 @@ void BBMgr_QualcommEFS::BlockNumTranslate(uint32_t img_block, uint32_t* dev_bloc
 
 uint32_t BBMgr_QualcommEFS::BadUpToFsStart(uint32_t s) const
 {
-    uint32_t count = 0;
-    for (uint32_t i = 0; i < Listed(s); i++)
-        if (m_BBList[s][i].block <= m_efs_dev_start)
-            count++;
-    return count;
+    return BadCountIn(s, 0, static_cast<uint64_t>(m_efs_dev_start) + 1);
 }
 
 bool BBMgr_QualcommEFS::PaddingRefused(uint32_t s, char* text, size_t size)
 {
-    uint32_t n = SocketNumChange(s + 1);
-    for (uint32_t i = 0; i < Listed(s); i++) {
-        if (m_BBList[s][i].block == m_efs_dev_start) {
-            snprintf(text, size, "Device FS Start block is bad on DUT %u.", n);
-            return true;
-        }
+    uint32_t n = HostSocketOf(s);
+    if (IsListed(s, m_efs_dev_start)) {
+        snprintf(text, size, "Device FS Start block is bad on DUT %u.", n);
+        return true;
     }
     if (BadUpToFsStart(s) > m_padding_blocks) {
         snprintf(text, size,
@@ -117,7 +81,7 @@ bool BBMgr_QualcommEFS::BadBlocksReadNotify()
     bool stop = false;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         char text[160];
-        if (PaddingRefused(s, text, sizeof(text)) && SocketRefuse(s, text))
+        if (PaddingRefused(s, text, sizeof(text)) && RefuseSocket(s, text))
             stop = true;
     }
     if (!stop)
@@ -134,16 +98,14 @@ void BBMgr_QualcommEFS::MapGap(uint32_t s, uint32_t&, uint32_t&)
 void BBMgr_QualcommEFS::MapBlocks()
 {
     uint32_t n = NumBlocksProgGet();
-    uint16_t active = ActiveDUTMaskGet();
-    m_unplaced_mask = 0;
+    uint16_t active = ActiveSockets();
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        const BadBlkTable* list = m_BBList[s];
-        uint32_t listed = Listed(s);
+        BadBlockList bad = BadBlocks(s);
         m_block_map.Clear(s);
         uint32_t d = 0;
         uint32_t pos = 0;
         for (uint32_t k = 0; k < m_code_size; k++) {
-            while (pos < listed && list[pos].block == d) {
+            while (pos < bad.Count() && bad[pos] == d) {
                 d++;
                 pos++;
             }
@@ -156,27 +118,25 @@ void BBMgr_QualcommEFS::MapBlocks()
         for (; k < n; k++) {
             // Entries below the device block the code area did not reach
             // are passed over.
-            while (pos < listed && list[pos].block < d)
+            while (pos < bad.Count() && bad[pos] < d)
                 pos++;
-            while (pos < listed && list[pos].block == d) {
+            while (pos < bad.Count() && bad[pos] == d) {
                 d++;
                 pos++;
             }
             if (d >= m_dev_blocks) {
                 // The socket's good blocks cannot hold the EFS image: it is
                 // refused on its own and never addressed past the device.
-                if ((active & (1u << s)) && !(m_unplaced_mask & (1u << s))) {
-                    m_unplaced_mask = static_cast<uint8_t>(m_unplaced_mask | (1u << s));
-                    char text[80];
-                    snprintf(text, sizeof(text), "Not enough good blocks for the image on Skt%u",
-                             SocketNumChange(s + 1));
-                    SocketRefuse(s, text);
-                }
+                if ((active & (1u << s)) && !IsRefused(s))
+                    RefuseSocketFor(s, "Not enough good blocks for the image");
                 break;
             }
             m_block_map.Set(s, k, d);
             d++;
         }
     }
+    // The selections the gaps made.
     m_api_p->BlockSelectCommit();
 }
+
+BB_SCHEME(BBMgr_QualcommEFS, BBMgr_QualcommEFS, 9, "Qualcomm MSM6100 EFS style");

@@ -8,16 +8,14 @@
 
 #include <stddef.h>
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "SocketPages.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_QualcommEFS : public BBMgr_Qualcomm {
+class BBMgr_QualcommEFS : public SchemeClass<BBMgr_QualcommEFS, BBMgr_Qualcomm> {
 public:
-    BBMgr_QualcommEFS(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_QualcommEFS() override;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+    static constexpr const char* kDtorText = "BBMgr_QualcommEFS: dtor\n";
+    using SchemeClass::SchemeClass;
 
     // Reads and checks the three settings, takes the maps, takes the gap out
     // of programming and commits that selection.
@@ -38,15 +36,15 @@ protected:
     virtual void MapGap(uint32_t s, uint32_t& d, uint32_t& pos);
     // Socket s's listed bad blocks at or below the device FS start.
     uint32_t BadUpToFsStart(uint32_t s) const;
-    uint32_t Listed(uint32_t s) const { return m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries; }
 
-    uint32_t m_efs_img_start;
-    uint32_t m_efs_dev_start;
-    uint32_t m_padding_blocks;
-    uint32_t m_code_size;
-    const char* m_sf_dev_start_name;
-    const char* m_sf_img_start_name;
-    const char* m_sf_code_size_name;
+    // The settings' defaults until Initialize reads them.
+    uint32_t m_efs_img_start = 1023;
+    uint32_t m_efs_dev_start = 1023;
+    uint32_t m_padding_blocks = 0;
+    uint32_t m_code_size = 900;
+    const char* m_sf_dev_start_name = "EFS: Device Start block";
+    const char* m_sf_img_start_name = "EFS: Image Start block";
+    const char* m_sf_code_size_name = "EFS: Boot/Code Partition Size";
     SocketBlockMap m_block_map;
 };
 

@@ -3,26 +3,19 @@
 // device FS start; a gap block that would reach it is placed nowhere and
 // taken out of erasing. No test of the FS start block itself: it counts in
 // the padding test like any bad block up to the FS start.
-#include "BBMgr_QualcommSkipEFS.h"
-
 #include <stdio.h>
 
-#include "dbgcon.h"
+#include "skip/BBMgr_QualcommEFS.h"
 
-static const char* _BBSchemeName = "Qualcomm MSM EFS Skip";
-static const char* _BBFileName = "..\\BBMgr_QualcommSkipEFS.cpp";
-static uint32_t _BBUniqueID = 43;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_QualcommSkipEFS::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_QualcommSkipEFS)
+class BBMgr_QualcommSkipEFS : public SchemeClass<BBMgr_QualcommSkipEFS, BBMgr_QualcommEFS> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_QualcommSkipEFS: dtor\n";
 
-BBMgr_QualcommSkipEFS::BBMgr_QualcommSkipEFS(BB_SCHEME_CTOR_PARAMS) : BBMgr_QualcommEFS(BB_SCHEME_CTOR_ARGS) {}
-
-BBMgr_QualcommSkipEFS::~BBMgr_QualcommSkipEFS() { dbgprintf("BBMgr_QualcommSkipEFS: dtor\n"); }
-
-BadBlockMgr* BBMgr_QualcommSkipEFS::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_QualcommSkipEFS, p);
-}
+protected:
+    bool PaddingRefused(uint32_t s, char* text, size_t size) override;
+    void MapGap(uint32_t s, uint32_t& d, uint32_t& pos) override;
+};
 
 bool BBMgr_QualcommSkipEFS::PaddingRefused(uint32_t s, char* text, size_t size)
 {
@@ -30,28 +23,29 @@ bool BBMgr_QualcommSkipEFS::PaddingRefused(uint32_t s, char* text, size_t size)
         return false;
     snprintf(text, size,
              "There are too many bad blocks before the FS start on the device need:%u blocks of padding on DUT%u \n",
-             m_padding_blocks, SocketNumChange(s + 1));
+             m_padding_blocks, HostSocketOf(s));
     return true;
 }
 
 void BBMgr_QualcommSkipEFS::MapGap(uint32_t s, uint32_t& d, uint32_t& pos)
 {
-    const BadBlkTable* list = m_BBList[s];
-    uint32_t listed = Listed(s);
+    BadBlockList bad = BadBlocks(s);
     for (uint32_t k = m_code_size; k < m_efs_img_start; k++) {
-        if (pos < listed && list[pos].block == d) {
+        if (pos < bad.Count() && bad[pos] == d) {
             // At or above the FS start the list position stays: one step.
             do {
                 if (d < m_efs_dev_start)
                     pos++;
                 d++;
-            } while (pos < listed && list[pos].block == d);
+            } while (pos < bad.Count() && bad[pos] == d);
         }
         m_block_map.Set(s, k, d);
         if (d >= m_efs_dev_start) {
-            m_api_p->BlockSelectSet(0, k, false);
+            SelectBlocks(SELECT_ERASE, k, k + 1, false, false);
             m_block_map.Set(s, k, SocketBlockMap::UNMAPPED);
         }
         d++;
     }
 }
+
+BB_SCHEME(BBMgr_QualcommSkipEFS, BBMgr_QualcommSkipEFS, 43, "Qualcomm MSM EFS Skip");

@@ -6,40 +6,47 @@
 // Read Bad Blocks" is set. Its mark map, when "BBM RB: BB Mark Style" S is
 // set, has m_spare_words + 10 entries: 0 .. L - 1 skip, entry L = S, L + 1
 // .. m_spare_words end, L = "BBM RB: BB Mark Location".
-#include "BBMgr_ReadBack.h"
-
 #include <stdio.h>
 #include <string.h>
 
+#include "BBmarkMap.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
+
+class BBMgr_ReadBack : public SchemeClass<BBMgr_ReadBack, BadBlockMgr> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_ReadBack: dtor\n";
+    using SchemeClass::SchemeClass;
+
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+    // Common to every socket: what PageDataGetRead gives.
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    // NULL for a page outside the window or of a block bad on any socket.
+    void PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& win) override;
+    // No socket is ever refused.
+    bool BadBlocksReadNotify() override;
+    int HasSpecialBBmark() override;
+    uint16_t* GetSpecialBBmark() override;
+
+private:
+    // The device block image block `img_block` is read from.
+    uint32_t DeviceBlockOf(uint32_t img_block) const { return m_move_blocks ? img_block + m_chip_start : img_block; }
+
+    // Initialize reads the settings.
+    bool m_read_bad_blocks = false;
+    bool m_move_blocks = false;
+    uint32_t m_chip_start = 0;
+    uint32_t m_read_count = 0;
+    bool m_default_mark = true;
+    SpecialBBmarkMap m_mark_map;
+};
 
 static const char* const kFile = "BBMgr_ReadBack.cpp";
 
-static const char* _BBSchemeName = "BBM_ReadBack";
-static const char* _BBFileName = "..\\BBMgr_ReadBack.cpp";
-static uint32_t _BBUniqueID = 140;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_ReadBack::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_ReadBack)
-
 enum { MARK_MAP_EXTRA = 10, FRAME_MARKS = 58 };
-
-BBMgr_ReadBack::BBMgr_ReadBack(BB_SCHEME_CTOR_PARAMS)
-    : BadBlockMgr(BB_SCHEME_CTOR_ARGS),
-      m_read_bad_blocks(false),
-      m_move_blocks(false),
-      m_chip_start(0),
-      m_read_count(dev_blocks < img_blocks ? dev_blocks : img_blocks),
-      m_default_mark(true)
-{
-}
-
-BBMgr_ReadBack::~BBMgr_ReadBack()
-{
-    dbgprintf("BBMgr_ReadBack: dtor\n");
-    m_mark_map.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_ReadBack::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_ReadBack, p); }
 
 void BBMgr_ReadBack::Initialize()
 {
@@ -69,17 +76,12 @@ void BBMgr_ReadBack::Initialize()
     m_read_count = m_dev_blocks < m_img_blocks ? m_dev_blocks : m_img_blocks;
     m_default_mark = true;
 
-    uint32_t v = 0;
-    if (m_api_p->SFValueGet("BBM RB: Read Bad Blocks", &v))
-        m_read_bad_blocks = v != 0;
-    v = 0;
-    if (m_api_p->SFValueGet("BBM RB: Move Read Blocks", &v))
-        m_move_blocks = v != 0;
-    v = 0;
-    if (m_api_p->SFValueGet("BBM RB: Read Chip Blocks From", &v))
-        m_chip_start = v < (m_move_blocks ? m_dev_blocks : m_read_count) ? v : 0;
-    v = 0;
-    m_api_p->SFValueGet("BBM RB: Total Read Blocks", &v);
+    m_read_bad_blocks = SettingGet("BBM RB: Read Bad Blocks", 0) != 0;
+    m_move_blocks = SettingGet("BBM RB: Move Read Blocks", 0) != 0;
+    // A start past the blocks read is adjusted to 0, as the event log says.
+    uint32_t v = SettingGet("BBM RB: Read Chip Blocks From", 0);
+    m_chip_start = v < (m_move_blocks ? m_dev_blocks : m_read_count) ? v : 0;
+    v = SettingGet("BBM RB: Total Read Blocks", 0);
     // Sums in 64 bits: a count near 2^32 must not wrap into the device.
     uint64_t end = static_cast<uint64_t>(m_chip_start) + v;
     if (m_move_blocks) {
@@ -155,22 +157,12 @@ void BBMgr_ReadBack::Initialize()
                         "been over range!\n");
 }
 
-bool BBMgr_ReadBack::Listed(uint32_t s, uint32_t block) const
-{
-    const BadBlkTable* list = m_BBList[s];
-    uint32_t n = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-    for (uint32_t i = 0; list && i < n; i++)
-        if (list[i].block == block)
-            return true;
-    return false;
-}
-
 void BBMgr_ReadBack::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 {
     uint32_t dev = DeviceBlockOf(img_block);
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         dev_block[s] = dev;
-        if (!m_read_bad_blocks && Listed(s, dev)) {
+        if (!m_read_bad_blocks && IsListed(s, dev)) {
             dev_block[s] = 0;
             dbgprintf("BlockNumTranslate Bad block at dut #%u, block #%u\n", s, img_block);
         }
@@ -223,7 +215,7 @@ void BBMgr_ReadBack::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& da
     if (!m_read_bad_blocks) {
         uint32_t dev = DeviceBlockOf(block);
         for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-            if (Listed(s, dev)) {
+            if (IsListed(s, dev)) {
                 if (page == 0)
                     dbgprintf("PageDataGetRead Bad block at dut #%u, block #%u\n", s, block);
                 return;
@@ -238,3 +230,5 @@ bool BBMgr_ReadBack::BadBlocksReadNotify() { return false; }
 int BBMgr_ReadBack::HasSpecialBBmark() { return !m_default_mark && m_mark_map.Exists(); }
 
 uint16_t* BBMgr_ReadBack::GetSpecialBBmark() { return m_mark_map.Codes(); }
+
+BB_SCHEME(BBMgr_ReadBack, BBMgr_ReadBack, 140, "BBM_ReadBack");

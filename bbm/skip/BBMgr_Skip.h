@@ -8,17 +8,12 @@
 #ifndef BBM_SKIP_BBMGR_SKIP_H
 #define BBM_SKIP_BBMGR_SKIP_H
 
-#include "BadBlockMgr.h"
+#include "SchemeClass.h"
 
-class BBMgr_Skip : public BadBlockMgr {
+class BBMgr_Skip : public SchemeClass<BBMgr_Skip, BadBlockMgr> {
 public:
-    BBMgr_Skip(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk, uint32_t blk_bad_max,
-               uint32_t main_words, uint32_t spare_words, FlashProgAPI* api_p, uint8_t data_width,
-               uint32_t die_avail_start, uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end,
-               uint32_t dev_avail_size, uint32_t bb_mark_offset);
-    ~BBMgr_Skip() override;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_Skip: dtor\n";
 
     // The three-argument form with start 0.
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;

@@ -8,44 +8,33 @@
 // all three with the same code: 8-bit device 3 (low byte, AND); 16-bit
 // device by "Bad Block Mark Masks": 0 -> 1 (whole word), 1 -> 3 (low byte),
 // 2 -> 5 (high byte), all combined with AND. Every other entry is skipped.
-#include "BBMgr_Skip_BBMark.h"
+#include "BBmarkMap.h"
+#include "SchemeClass.h"
 
-#include "dbgcon.h"
+class BBMgr_Skip_BBMark : public SchemeClass<BBMgr_Skip_BBMark, BadBlockMgr> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_Skip_BBMark: dtor\n";
+    using SchemeClass::SchemeClass;
+
+    // The base start-up, then the map on the first call.
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+    int HasSpecialBBmark() override;
+    uint16_t* GetSpecialBBmark() override;
+
+    // As BBMgr_Skip's: from `start`, a result past the device on any socket
+    // ends with 40.
+    virtual void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start);
+
+protected:
+    SpecialBBmarkMap m_mark_map;
+};
 
 static const char* const kFile = "BBMgr_Skip_BBMark.cpp";
 
 enum { MARK_MAP_ENTRIES = 32, LARGE_PAGE_MARK_ENTRY = 0, SMALL_PAGE_MARK_ENTRY = 5 };
-
-static const char* _BBSchemeName = "Skip with Specail Bad Block Mark";
-static const char* _BBFileName = "..\\BBMgr_Skip_BBMark.cpp";
-static uint32_t _BBUniqueID = 60;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_BBMark::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_BBMark)
-
-BBMgr_Skip_BBMark::BBMgr_Skip_BBMark(uint32_t dev_blocks, uint32_t img_blocks, uint32_t pages_per_blk,
-                                     uint32_t blk_bad_max, uint32_t main_words, uint32_t spare_words,
-                                     FlashProgAPI* api_p, uint8_t data_width, uint32_t die_avail_start,
-                                     uint32_t die_img_start, uint32_t die_avail_end, uint32_t die_img_end,
-                                     uint32_t dev_avail_size, uint32_t bb_mark_offset)
-    : BadBlockMgr(dev_blocks, img_blocks, pages_per_blk, blk_bad_max, main_words, spare_words, api_p, data_width,
-                  die_avail_start, die_img_start, die_avail_end, die_img_end, dev_avail_size, bb_mark_offset)
-{
-}
-
-BBMgr_Skip_BBMark::~BBMgr_Skip_BBMark()
-{
-    dbgprintf("BBMgr_Skip_BBMark: dtor\n");
-    m_mark_map.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_Skip_BBMark::Construct(BB_SCHEME_PARAMS* p)
-{
-    return new (ALIGNED_BUF) BBMgr_Skip_BBMark(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max,
-                                               p->main_words, p->spare_words, p->api_p,
-                                               static_cast<uint8_t>(p->data_width), p->die_avail_start,
-                                               p->die_img_start, p->die_avail_end, p->die_img_end,
-                                               p->dev_avail_size, 0);
-}
 
 void BBMgr_Skip_BBMark::Initialize()
 {
@@ -57,8 +46,7 @@ void BBMgr_Skip_BBMark::Initialize()
     // setting leaves no map behind that a later Initialize would keep.
     uint32_t offset = 0;
     SFValueGetPrivate(kSFBBMarkerOffset, &offset, __LINE__, kFile);
-    uint32_t masks = 0;
-    m_api_p->SFValueGet(kSFBBMarkMasks, &masks);
+    uint32_t masks = SettingGet(kSFBBMarkMasks, 0);
     uint16_t code;
     if (m_dev_word_size == 1) {
         code = BBMARK_CODE_LOBYTE_AND;
@@ -96,3 +84,5 @@ uint32_t BBMgr_Skip_BBMark::NumBlocksReadGet() { return NumBlocksProgGet(); }
 int BBMgr_Skip_BBMark::HasSpecialBBmark() { return 1; }
 
 uint16_t* BBMgr_Skip_BBMark::GetSpecialBBmark() { return m_mark_map.Codes(); }
+
+BB_SCHEME(BBMgr_Skip_BBMark, BBMgr_Skip_BBMark, 60, "Skip with Specail Bad Block Mark");

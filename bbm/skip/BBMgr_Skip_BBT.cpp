@@ -8,45 +8,48 @@
 // socket; H = main bytes / 2, L = N / H, b = the socket's listed bad blocks.
 // Every other image block skips bad blocks from device block 0. Image
 // blocks from "Special partition end block" on are not programmed.
-#include "BBMgr_Skip_BBT.h"
+#include "SchemeClass.h"
+#include "SocketPages.h"
+#include "skip/BBMgr_Skip.h"
 
-#include "dbgcon.h"
+// A map page: its entries, u16 big-endian from byte 0, 0xFF after them.
+static const TableField kMapFields[] = {
+    TableList(0, 2, TABLE_BE),
+};
+static const TableLayout kMapLayout = TABLE_LAYOUT(0xFF, kMapFields);
 
-static const char* _BBSchemeName = "Skip BBT";
-static const char* _BBFileName = "..\\BBMgr_Skip_BBT.cpp";
-static uint32_t _BBUniqueID = 247;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_BBT::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_BBT)
+class BBMgr_Skip_BBT : public SchemeClass<BBMgr_Skip_BBT, BBMgr_Skip> {
+public:
+    static constexpr const char* kDtorText = nullptr;
+    using SchemeClass::SchemeClass;
+
+    void Initialize() override;
+    // The base checks, then the maps of the current devices.
+    bool BadBlocksReadNotify() override;
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+
+    // The maps alone, without the checks.
+    void mapblock();
+
+private:
+    uint16_t m_special_end = 0;
+    uint32_t m_map_entries = 0;
+    SocketBlockMap m_block_map;
+    SocketPages m_map_page;
+};
 
 // Room the page buffers keep past the page.
 enum { MAP_PAGE_SLACK = 100 };
 
-BBMgr_Skip_BBT::BBMgr_Skip_BBT(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_special_end(0), m_map_entries(0)
-{
-}
 
 // Its own line is the skip's, which BBMgr_Skip's destructor prints.
-BBMgr_Skip_BBT::~BBMgr_Skip_BBT()
-{
-    m_block_map.Release(m_api_p);
-    m_map_page.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_Skip_BBT::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_BBT, p); }
-
 void BBMgr_Skip_BBT::Initialize()
 {
     BadBlockMgr::Initialize();
     m_map_entries = m_dev_blocks > m_blk_bad_max ? m_dev_blocks - m_blk_bad_max : 0;
-    uint32_t v = 0;
-    m_special_end = static_cast<uint16_t>(m_dev_blocks);
-    if (m_api_p->SFValueGet("Special partition end block", &v))
-        m_special_end = static_cast<uint16_t>(v);
-    for (uint32_t b = m_special_end; b < m_dev_blocks; b++)
-        m_api_p->BlockSelectSet(1, b, false);
-    m_api_p->BlockSelectSet(1, 0, true);
-    m_api_p->BlockSelectCommit();
+    m_special_end = static_cast<uint16_t>(SettingGet("Special partition end block", m_dev_blocks));
+    SelectBlocks(SELECT_PROGRAM, m_special_end, m_dev_blocks, false, false);
+    SelectBlocks(SELECT_PROGRAM, 0, 1, true);
     m_block_map.Take(m_api_p, m_map_entries + 1);
     m_map_page.Take(m_api_p, SocketPages::FROM_HOST, m_page_sz_bytes + MAP_PAGE_SLACK, 0xFF);
 }
@@ -80,8 +83,6 @@ void BBMgr_Skip_BBT::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mod
         return;
     uint32_t full_pages = m_map_entries / per_page;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        TablePage out(m_map_page.Page(s), m_page_sz_bytes);
-        out.Fill(0xFF);
         uint32_t first = page * per_page;
         uint32_t count = 0;
         if (page < full_pages) {
@@ -90,10 +91,16 @@ void BBMgr_Skip_BBT::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mod
             // The last b entries of the range are left out; a socket that
             // lists more bad blocks than the page's entries leaves it empty.
             uint32_t rest = m_map_entries - first;
-            count = m_BBListed[s] < rest ? rest - m_BBListed[s] : 0;
+            uint32_t listed = BadBlocks(s).Count();
+            count = listed < rest ? rest - listed : 0;
         }
-        for (uint32_t i = 0; i < count; i++)
-            out.PutBe16(2 * i, static_cast<uint16_t>(m_block_map.Get(s, first + i)));
+        const uint32_t* row = m_block_map.Row(s);
+        TableValues v;
+        v.list = row && count ? row + first : 0;
+        v.list_count = row ? count : 0;
+        TablePage::Write(m_map_page.Page(s), m_page_sz_bytes, kMapLayout, v);
     }
     m_map_page.Hand(mode, data);
 }
+
+BB_SCHEME(BBMgr_Skip_BBT, BBMgr_Skip_BBT, 247, "Skip BBT");

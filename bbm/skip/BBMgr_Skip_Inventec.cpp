@@ -8,22 +8,8 @@
 
 static const char* const kFile = "BBMgr_Skip_Inventec.cpp";
 
-static const char* _BBSchemeName = "Skip_Inventec";
-static const char* _BBFileName = "..\\BBMgr_Skip_Inventec.cpp";
-static uint32_t _BBUniqueID = 88;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_Inventec::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_Inventec)
-
 enum { LARGE_PAGE_SPARE_BYTES = 64, INVENTEC_AREA_BLOCKS = 10, AREA_ADDRESS_PAGE = 0x800 };
 
-BBMgr_Skip_Inventec::BBMgr_Skip_Inventec(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_area_start(0), m_area_blocks(0)
-{
-}
-
-BBMgr_Skip_Inventec::~BBMgr_Skip_Inventec() { dbgprintf("BBMgr_Skip_Inventec: dtor\n"); }
-
-BadBlockMgr* BBMgr_Skip_Inventec::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_Inventec, p); }
 
 void BBMgr_Skip_Inventec::Initialize()
 {
@@ -59,14 +45,13 @@ int BBMgr_Skip_Inventec::ReportBadBlock(uint16_t mask, uint32_t block)
             dbgprintf("%s::ReportBadBlock() ERROR:  badblk#%u found within the block#%u~#%u is not allowed\n", Name(),
                       block, m_area_start, m_area_start + m_area_blocks - 1);
             uint64_t address = (static_cast<uint64_t>(block) << 12) + AREA_ADDRESS_PAGE;
-            if (!m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, address, 0))
+            if (RefuseSocket(s, 0, 0, address))
                 result = 1;
             continue;
         }
-        if (m_BBListed[s] <= m_blk_bad_max && m_BBListed[s] < m_list_entries) {
-            m_BBList[s][m_BBListed[s]].block = block;
-            m_BBListed[s]++;
-        }
+        ListBadBlock(s, block);
     }
     return result;
 }
+
+BB_SCHEME(BBMgr_Skip_Inventec, BBMgr_Skip_Inventec, 88, "Skip_Inventec");

@@ -5,15 +5,13 @@
 #ifndef BBM_SKIP_BBMGR_SKIP_INVENTEC_H
 #define BBM_SKIP_BBMGR_SKIP_INVENTEC_H
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "skip/BBMgr_Skip.h"
 
-class BBMgr_Skip_Inventec : public BBMgr_Skip {
+class BBMgr_Skip_Inventec : public SchemeClass<BBMgr_Skip_Inventec, BBMgr_Skip> {
 public:
-    BBMgr_Skip_Inventec(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_Skip_Inventec() override;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
+    static constexpr const char* kDtorText = "BBMgr_Skip_Inventec: dtor\n";
+    using SchemeClass::SchemeClass;
 
     void Initialize() override;
     // A block in the area refuses each socket in the mask at once and is not
@@ -27,8 +25,8 @@ protected:
     // The class name the report-time message carries.
     virtual const char* Name() const { return "BBMgr_Skip_Inventec"; }
 
-    uint32_t m_area_start;
-    uint32_t m_area_blocks;
+    uint32_t m_area_start = 0;
+    uint32_t m_area_blocks = 0;
 };
 
 #endif

@@ -3,28 +3,16 @@
 // 127 of image block 0 are left out on every socket.
 #include "BBMgr_Skip_MLC.h"
 
-#include "dbgcon.h"
-
-static const char* _BBSchemeName = "Skip Bad Blocks for MLC";
-static const char* _BBFileName = "..\\BBMgr_Skip_MLC.cpp";
-static uint32_t _BBUniqueID = 98;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_MLC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_MLC)
-
 static const uint32_t kKeptPages[] = {2, 3, 4, 5, 126, 127, 0xFFFFFFFFu};
 
-BBMgr_Skip_MLC::BBMgr_Skip_MLC(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_kept_pages_p(kKeptPages)
+BBMgr_Skip_MLC::BBMgr_Skip_MLC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_kept_pages_p(kKeptPages)
 {
 }
 
 BBMgr_Skip_MLC::BBMgr_Skip_MLC(BB_SCHEME_CTOR_PARAMS, const uint32_t* kept_pages)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_kept_pages_p(kept_pages)
+    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_kept_pages_p(kept_pages)
 {
 }
-
-BBMgr_Skip_MLC::~BBMgr_Skip_MLC() { dbgprintf("BBMgr_Skip_MLC: dtor\n"); }
-
-BadBlockMgr* BBMgr_Skip_MLC::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_MLC, p); }
 
 void BBMgr_Skip_MLC::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
                                  ImagePageInfo& win)
@@ -41,3 +29,5 @@ void BBMgr_Skip_MLC::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mod
         }
     }
 }
+
+BB_SCHEME(BBMgr_Skip_MLC, BBMgr_Skip_MLC, 98, "Skip Bad Blocks for MLC");

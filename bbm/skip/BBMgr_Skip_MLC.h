@@ -3,15 +3,13 @@
 #ifndef BBM_SKIP_BBMGR_SKIP_MLC_H
 #define BBM_SKIP_BBMGR_SKIP_MLC_H
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "skip/BBMgr_Skip.h"
 
-class BBMgr_Skip_MLC : public BBMgr_Skip {
+class BBMgr_Skip_MLC : public SchemeClass<BBMgr_Skip_MLC, BBMgr_Skip> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_Skip_MLC: dtor\n";
     BBMgr_Skip_MLC(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_Skip_MLC() override;
-
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     // The image page, common to all sockets; a kept-back page gets no data.
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;

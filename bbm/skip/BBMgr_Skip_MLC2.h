@@ -6,12 +6,11 @@
 
 #include "skip/BBMgr_Skip_MLC.h"
 
-class BBMgr_Skip_MLC2 : public BBMgr_Skip_MLC {
+class BBMgr_Skip_MLC2 : public SchemeClass<BBMgr_Skip_MLC2, BBMgr_Skip_MLC> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_Skip_MLC2: dtor\n";
     BBMgr_Skip_MLC2(BB_SCHEME_CTOR_PARAMS);
-    ~BBMgr_Skip_MLC2() override;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 };
 
 #endif

@@ -2,22 +2,20 @@
 // the good block with n good blocks before it. While the host programs, a
 // page whose m_page_sz_bytes image bytes are all 0xFF is left out on every
 // socket: it stays erased. Verify and read see every page.
-#include "BBMgr_Skip_MLC3.h"
-
 #include "AlgorithmTypes.h"
+#include "SchemeClass.h"
 #include "dbgcon.h"
+#include "skip/BBMgr_Skip.h"
 
-static const char* _BBSchemeName = "Skip bad blocks MLC3";
-static const char* _BBFileName = "..\\BBMgr_Skip_MLC3.cpp";
-static uint32_t _BBUniqueID = 139;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_MLC3::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_MLC3)
+class BBMgr_Skip_MLC3 : public SchemeClass<BBMgr_Skip_MLC3, BBMgr_Skip> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_Skip_MLC3: dtor\n";
 
-BBMgr_Skip_MLC3::BBMgr_Skip_MLC3(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS) {}
-
-BBMgr_Skip_MLC3::~BBMgr_Skip_MLC3() { dbgprintf("BBMgr_Skip_MLC3: dtor\n"); }
-
-BadBlockMgr* BBMgr_Skip_MLC3::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_MLC3, p); }
+    // The image page, common to all sockets; in a program job a page of all
+    // 0xFF (main and spare) gets no data, so it receives no program cycle.
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+};
 
 void BBMgr_Skip_MLC3::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
                                   ImagePageInfo& win)
@@ -36,3 +34,5 @@ void BBMgr_Skip_MLC3::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mo
         data[s] = 0;
     dbgprintf("Page Skip on Blk = %u, Page = %u\n", block, page);
 }
+
+BB_SCHEME(BBMgr_Skip_MLC3, BBMgr_Skip_MLC3, 139, "Skip bad blocks MLC3");

@@ -2,8 +2,4 @@
 // blocks MLC2" object; only the name and the ID differ.
 #include "skip/BBMgr_Skip_MLC2.h"
 
-static const char* _BBSchemeName = "Skip bad blocks MLC4";
-static const char* _BBFileName = "..\\BBMgr_Skip_MLC4.cpp";
-static uint32_t _BBUniqueID = 176;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_MLC2::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_MLC4)
+BB_SCHEME(BBMgr_Skip_MLC4, BBMgr_Skip_MLC2, 176, "Skip bad blocks MLC4");

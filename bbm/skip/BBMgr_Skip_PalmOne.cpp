@@ -14,17 +14,45 @@
 // bytes appended, and complemented at the end. Image blocks skip bad blocks
 // from device block 0; a socket with more than two bad blocks among blocks
 // 0..3 is reported.
-#include "BBMgr_Skip_PalmOne.h"
-
 #include <stdio.h>
 
-#include "dbgcon.h"
+#include "Crc.h"
+#include "SchemeClass.h"
+#include "SocketPages.h"
+#include "skip/BBMgr_Skip.h"
 
-static const char* _BBSchemeName = "Skip PalmOne";
-static const char* _BBFileName = "..\\BBMgr_Skip_PalmOne.cpp";
-static uint32_t _BBUniqueID = 39;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_PalmOne::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_PalmOne)
+class BBMgr_Skip_PalmOne : public SchemeClass<BBMgr_Skip_PalmOne, BBMgr_Skip> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_Skip_PalmOne: dtor\n";
+    using SchemeClass::SchemeClass;
+
+    // Takes the record pages, chooses the CRC's place, then the base set-up.
+    void Initialize() override;
+    // Page 15 of image block 0: each socket's record; every other page the
+    // image's, common to all sockets.
+    void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
+    // The base checks, then the early-block check and the record lists.
+    bool BadBlocksReadNotify() override;
+
+    void MapBlocks();
+    // The record's CRC is ecc's PalmOne code, whose table is built once:
+    // nothing to prepare.
+    static void crc32_init() {}
+    // The record CRC of bytes 0 .. length - 1 (0 below four bytes).
+    static uint32_t calc_crc(const uint8_t* data, int length)
+    {
+        return length < 4 ? 0 : PalmOneRecordCrc(data, static_cast<size_t>(length));
+    }
+
+private:
+    SocketPages m_record_page;
+    uint32_t m_record_count[4] = {};
+    uint32_t m_magic_start = 0;   // Initialize sets both markers
+    uint32_t m_magic_end = 0;
+};
+
+// The four bytes of a 32-bit value in reverse order.
+uint32_t EndianSwap(uint32_t v);
 
 enum {
     RECORD_PAGE = 15,
@@ -36,31 +64,29 @@ enum {
 
 static const uint32_t kMagicStart = 0xCEFAADBAu;
 static const uint32_t kMagicEnd = 0xAFDEFECAu;
-static const uint32_t kCrcPoly = 0x04C11DB7u;
 
-uint32_t BBMgr_Skip_PalmOne::crctab[256];
+// The record page, as drawn above: N and the CRC's place in slots, the end
+// marker after the last entry, the CRC over bytes 0 .. M-1 last.
+enum { SLOT_COUNT = 0, SLOT_CRC_AT = 1, SLOT_CRC_COVERS = 2, SLOT_MAGIC_START = 3, SLOT_MAGIC_END = 4 };
+static const TableField kRecordFields[] = {
+    TableSlot(0, 4, SLOT_MAGIC_START, TABLE_BE),
+    TableSlot(4, 4, SLOT_COUNT, TABLE_LE),
+    TableList(8, 4, TABLE_LE),
+    TableSlot(0, 4, SLOT_MAGIC_END, TABLE_BE, TABLE_AT_LIST_END),
+    TableCheck(0, 4, SLOT_CRC_COVERS, TABLE_LE, SLOT_CRC_AT),
+};
+static const TableLayout kRecordLayout = TABLE_LAYOUT(0xFF, kRecordFields);
+
+static uint32_t RecordCrc(const uint8_t* data, uint32_t bytes)
+{
+    BBMgr_Skip_PalmOne::crc32_init();
+    return BBMgr_Skip_PalmOne::calc_crc(data, static_cast<int>(bytes));
+}
 
 uint32_t EndianSwap(uint32_t v)
 {
     return (v >> 24) | ((v >> 8) & 0x0000FF00u) | ((v << 8) & 0x00FF0000u) | (v << 24);
 }
-
-BBMgr_Skip_PalmOne::BBMgr_Skip_PalmOne(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_magic_start(0), m_magic_end(0)
-{
-    for (int s = 0; s < 4; s++)
-        m_record_count[s] = 0;
-}
-
-BBMgr_Skip_PalmOne::~BBMgr_Skip_PalmOne()
-{
-    dbgprintf("BBMgr_Skip_PalmOne: dtor\n");
-    for (int s = 0; s < 4; s++)
-        m_record_count[s] = 0;
-    m_record_page.Release(m_api_p);
-}
-
-BadBlockMgr* BBMgr_Skip_PalmOne::Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_Skip_PalmOne, p); }
 
 void BBMgr_Skip_PalmOne::Initialize()
 {
@@ -79,19 +105,19 @@ void BBMgr_Skip_PalmOne::Initialize()
 void BBMgr_Skip_PalmOne::MapBlocks()
 {
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        uint32_t listed = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
+        BadBlockList bad = BadBlocks(s);
         uint32_t early = 0;
-        for (uint32_t i = 0; i < listed; i++) {
-            if (m_BBList[s][i].block >= EARLY_BLOCKS)
-                continue;
+        for (uint32_t b : bad) {
+            if (b >= EARLY_BLOCKS)
+                break;
             if (++early > EARLY_BAD_MAX) {
                 char text[48];
                 snprintf(text, sizeof(text), "Too many early bad blocks on Skt%u", s);
                 // Reported; the host's answer is not used.
-                SocketRefuse(s, text);
+                RefuseSocket(s, text);
             }
         }
-        m_record_count[s] = listed;
+        m_record_count[s] = bad.Count();
     }
 }
 
@@ -105,34 +131,10 @@ bool BBMgr_Skip_PalmOne::BadBlocksReadNotify()
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         if (m_record_count[s] <= room)
             continue;
-        char text[80];
-        snprintf(text, sizeof(text), "Bad block table does not fit one page on Skt%u", SocketNumChange(s + 1));
-        if (SocketRefuse(s, text))
+        if (RefuseSocketFor(s, "Bad block table does not fit one page"))
             stop = true;
     }
     return stop;
-}
-
-void BBMgr_Skip_PalmOne::crc32_init()
-{
-    for (uint32_t i = 0; i < 256; i++) {
-        uint32_t c = i << 24;
-        for (int k = 0; k < 8; k++)
-            c = (c & 0x80000000u) ? (c << 1) ^ kCrcPoly : c << 1;
-        crctab[i] = c;
-    }
-}
-
-uint32_t BBMgr_Skip_PalmOne::calc_crc(const uint8_t* data, int length)
-{
-    if (length < 4)
-        return 0;
-    uint32_t r = ((static_cast<uint32_t>(data[0]) << 24) | (static_cast<uint32_t>(data[1]) << 16) |
-                  (static_cast<uint32_t>(data[2]) << 8) | data[3]) ^
-                 0xFFFFFFFFu;
-    for (int i = 4; i < length; i++)
-        r = ((r << 8) | data[i]) ^ crctab[r >> 24];
-    return r ^ 0xFFFFFFFFu;
 }
 
 void BBMgr_Skip_PalmOne::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
@@ -147,24 +149,24 @@ void BBMgr_Skip_PalmOne::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E&
         main_bytes = m_page_sz_bytes;
     uint32_t crc_at = m_bb_mark_offset == 0 ? main_bytes + 1 : main_bytes & ~3u;
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        TablePage rec(m_record_page.Page(s), m_record_page.Bytes());
-        rec.Fill(0xFF);
-        uint32_t n = m_record_count[s];
-        uint32_t listed = m_BBListed[s] < m_list_entries ? m_BBListed[s] : m_list_entries;
-        if (n > listed)
-            n = listed;
+        TableValues v;
+        BadBlocksAsList(s, v);
+        uint32_t n = m_record_count[s] < v.list_count ? m_record_count[s] : v.list_count;
         // Entries and the end marker stay inside the CRC's range.
         uint32_t room = main_bytes >= 12 ? (main_bytes - 12) / 4 : 0;
         if (n > room)
             n = room;
-        rec.PutBe32(0, m_magic_start);
-        rec.PutLe32(4, n);
-        for (uint32_t i = 0; i < n; i++)
-            rec.PutLe32(8 + 4 * i, m_BBList[s][i].block & 0xFFFFu);
-        rec.PutBe32(8 + 4 * n, m_magic_end);
-        crc32_init();
-        uint32_t c = calc_crc(m_record_page.Page(s), static_cast<int>(main_bytes));
-        rec.PutLe32(crc_at, c);
+        v.list_count = n;
+        v.list_mask = 0xFFFFu;
+        v.slot[SLOT_COUNT] = n;
+        v.slot[SLOT_MAGIC_START] = m_magic_start;
+        v.slot[SLOT_MAGIC_END] = m_magic_end;
+        v.slot[SLOT_CRC_AT] = crc_at;
+        v.slot[SLOT_CRC_COVERS] = main_bytes;
+        v.check = RecordCrc;
+        TablePage::Write(m_record_page.Page(s), m_record_page.Bytes(), kRecordLayout, v);
     }
     m_record_page.Hand(mode, data);
 }
+
+BB_SCHEME(BBMgr_Skip_PalmOne, BBMgr_Skip_PalmOne, 39, "Skip PalmOne");

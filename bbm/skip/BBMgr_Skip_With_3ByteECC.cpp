@@ -2,8 +2,4 @@
 // Blocks" object; only the name and the ID differ.
 #include "skip/BBMgr_Skip.h"
 
-static const char* _BBSchemeName = "Skip With 3 ByteECC";
-static const char* _BBFileName = "..\\BBMgr_Skip_With_3ByteECC.cpp";
-static uint32_t _BBUniqueID = 278;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_With_3ByteECC)
+BB_SCHEME(BBMgr_Skip_With_3ByteECC, BBMgr_Skip, 278, "Skip With 3 ByteECC");

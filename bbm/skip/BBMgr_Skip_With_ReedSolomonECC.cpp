@@ -3,27 +3,25 @@
 // block with n good blocks before it. That is one block more than the worst
 // case leaves room for: a socket on which the last one would run past the
 // device is refused on its own.
-#include "BBMgr_Skip_With_ReedSolomonECC.h"
-
+#include "SchemeClass.h"
 #include "SocketPages.h"
 #include "dbgcon.h"
+#include "skip/BBMgr_Skip.h"
 
-static const char* _BBSchemeName = "Skip With ReedSolomonECC";
-static const char* _BBFileName = "..\\BBMgr_Skip_With_ReedSolomonECC.cpp";
-static uint32_t _BBUniqueID = 242;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_With_ReedSolomonECC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_With_ReedSolomonECC)
+class BBMgr_Skip_With_ReedSolomonECC : public SchemeClass<BBMgr_Skip_With_ReedSolomonECC, BBMgr_Skip> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_MTK6516: dtor\n";
 
-BBMgr_Skip_With_ReedSolomonECC::BBMgr_Skip_With_ReedSolomonECC(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS)
-{
-}
-
-BBMgr_Skip_With_ReedSolomonECC::~BBMgr_Skip_With_ReedSolomonECC() { dbgprintf("BBMgr_MTK6516: dtor\n"); }
-
-BadBlockMgr* BBMgr_Skip_With_ReedSolomonECC::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_Skip_With_ReedSolomonECC, p);
-}
+    void Initialize() override;
+    // min(image blocks, device blocks - most bad blocks) + 1.
+    uint32_t NumBlocksProgGet() override;
+    uint32_t NumBlocksReadGet() override;
+    bool BadBlocksReadNotify() override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start) override;
+    virtual void SwapBuff(uint8_t* buf, uint32_t count);
+};
 
 void BBMgr_Skip_With_ReedSolomonECC::Initialize()
 {
@@ -55,3 +53,5 @@ void BBMgr_Skip_With_ReedSolomonECC::BlockNumTranslate(uint32_t img_block, uint3
 }
 
 void BBMgr_Skip_With_ReedSolomonECC::SwapBuff(uint8_t* buf, uint32_t count) { SwapBytePairs(buf, count); }
+
+BB_SCHEME(BBMgr_Skip_With_ReedSolomonECC, BBMgr_Skip_With_ReedSolomonECC, 242, "Skip With ReedSolomonECC");

@@ -2,32 +2,22 @@
 // device block 0 on every socket; image block n > 0 lands on the block with
 // n blocks before it counting block 0 and the good blocks after it. A bad
 // block 0 refuses no socket. Erase goes block by block through the scheme.
-#include "BBMgr_Skip_with_Check_image_ECC.h"
-
 #include <stdio.h>
 
-#include "dbgcon.h"
+#include "SchemeClass.h"
+#include "skip/BBMgr_Skip.h"
 
-static const char* _BBSchemeName = "Skip with Check image ECC";
-static const char* _BBFileName = "..\\BBMgr_Skip_with_Check_image_ECC.cpp";
-static uint32_t _BBUniqueID = 254;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_Skip_with_Check_image_ECC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_Skip_with_Check_image_ECC)
+class BBMgr_Skip_with_Check_image_ECC : public SchemeClass<BBMgr_Skip_with_Check_image_ECC, BBMgr_Skip> {
+public:
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = "BBMgr_Skip_with_Check_image_ECC: dtor\n";
 
-BBMgr_Skip_with_Check_image_ECC::BBMgr_Skip_with_Check_image_ECC(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS)
-{
-}
-
-BBMgr_Skip_with_Check_image_ECC::~BBMgr_Skip_with_Check_image_ECC()
-{
-    dbgprintf("BBMgr_Skip_with_Check_image_ECC: dtor\n");
-}
-
-BadBlockMgr* BBMgr_Skip_with_Check_image_ECC::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_Skip_with_Check_image_ECC, p);
-}
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start) override;
+    // The base checks without the block-0 test.
+    bool BadBlocksReadNotify() override;
+    int NeedBBMStyleErase() override;
+};
 
 void BBMgr_Skip_with_Check_image_ECC::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 {
@@ -44,30 +34,9 @@ void BBMgr_Skip_with_Check_image_ECC::BlockNumTranslate(uint32_t img_block, uint
     BBMgr_Skip::BlockNumTranslate(img_block, dev_block, start);
 }
 
-bool BBMgr_Skip_with_Check_image_ECC::BadBlocksReadNotify()
-{
-    bool stop = false;
-    uint64_t area_end = static_cast<uint64_t>(m_needed_good_blk_start) + m_needed_good_blk_size;
-    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
-        uint32_t k = SocketNumChange(s + 1);
-        char text[96];
-        text[0] = '\0';
-        if (m_BBListed[s] > m_blk_bad_max) {
-            snprintf(text, sizeof(text), "To many bad blocks on Skt%u, need:%u blocks", k, m_BBListed[s] + 1);
-            m_BBListed[s] = m_blk_bad_max;
-        } else {
-            for (uint32_t i = 0; i < m_BBListed[s]; i++) {
-                uint32_t b = m_BBList[s][i].block;
-                if (b != 0 && b >= m_needed_good_blk_start && b < area_end) {
-                    snprintf(text, sizeof(text), "Bad block in Required good block area on Skt%u", k);
-                    break;
-                }
-            }
-        }
-        if (text[0] != '\0' && SocketRefuse(s, text))
-            stop = true;
-    }
-    return stop;
-}
+// The standard checks, but a bad block 0 is not refused.
+bool BBMgr_Skip_with_Check_image_ECC::BadBlocksReadNotify() { return RefuseByListRules(false); }
 
 int BBMgr_Skip_with_Check_image_ECC::NeedBBMStyleErase() { return 1; }
+
+BB_SCHEME(BBMgr_Skip_with_Check_image_ECC, BBMgr_Skip_with_Check_image_ECC, 254, "Skip with Check image ECC");

@@ -1,7 +1,9 @@
 // The scheme registry: registration order, the listing, construction by the
 // ID of "Bad block handling type", and the refusals with their texts.
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -10,10 +12,6 @@
 #include "BadBlockMgr.h"
 #include "SchemeHarness.h"
 #include "dbgcon.h"
-#include "skip/BBMgr_None.h"
-#include "skip/BBMgr_Qualcomm.h"
-#include "skip/BBMgr_Skip.h"
-#include "skip/BBMgr_Skip_BBMark.h"
 
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
@@ -21,20 +19,31 @@ using testsupport::SchemeHarness;
 
 namespace {
 
+// The name of the class an object was built as. Scheme classes live in their
+// own source files, so the test names them rather than including them.
+std::string ClassOf(const BadBlockMgr& s)
+{
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(s).name(), nullptr, nullptr, &status);
+    std::string out = status == 0 && name ? name : typeid(s).name();
+    std::free(name);
+    return out;
+}
+
 struct SelectCase {
     const char* what;
     uint32_t id;
     const char* display_name;
-    const std::type_info* type;
+    const char* type;
 };
 
 const SelectCase kSelect[] = {
-    {"id 0 builds None", 0, "None", &typeid(BBMgr_None)},
-    {"id 1 builds the skip", 1, "Skip Bad Blocks", &typeid(BBMgr_Skip)},
-    {"id 0xB5 builds a skip object under its own name", 0xB5, "Skip with Atmel BBM Largepage", &typeid(BBMgr_Skip)},
-    {"id 0x116 builds a skip object under its own name", 0x116, "Skip With 3 ByteECC", &typeid(BBMgr_Skip)},
-    {"id 6 builds the Qualcomm base", 6, "Qualcomm MSM6100 style", &typeid(BBMgr_Qualcomm)},
-    {"id 60 builds the special-mark skip", 60, "Skip with Specail Bad Block Mark", &typeid(BBMgr_Skip_BBMark)},
+    {"id 0 builds None", 0, "None", "BBMgr_None"},
+    {"id 1 builds the skip", 1, "Skip Bad Blocks", "BBMgr_Skip"},
+    {"id 0xB5 builds a skip object under its own name", 0xB5, "Skip with Atmel BBM Largepage", "BBMgr_Skip"},
+    {"id 0x116 builds a skip object under its own name", 0x116, "Skip With 3 ByteECC", "BBMgr_Skip"},
+    {"id 6 builds the Qualcomm base", 6, "Qualcomm MSM6100 style", "BBMgr_Qualcomm"},
+    {"id 60 builds the special-mark skip", 60, "Skip with Specail Bad Block Mark", "BBMgr_Skip_BBMark"},
 };
 
 TEST(Registry, SelectsTheSchemeByTheIdOfTheFeature)
@@ -45,7 +54,7 @@ TEST(Registry, SelectsTheSchemeByTheIdOfTheFeature)
         uint32_t blocks = h.PoolBlocks();
         BadBlockMgr* s = h.Construct(c.id);
         ASSERT_NE(s, nullptr);
-        EXPECT_TRUE(typeid(*s) == *c.type) << typeid(*s).name();
+        EXPECT_EQ(ClassOf(*s), c.type);
         EXPECT_EQ(h.Host().evtlog, std::vector<std::string>{std::string("Bad blocking scheme = ") + c.display_name});
         EXPECT_EQ(h.Host().lookups.front(), "Bad block handling type");
         // The object lives in the pool and goes back to it.
@@ -91,7 +100,7 @@ TEST(Registry, ReadsTheIdFromTheFeatureTheAlgorithmNames)
     BadBlockMgr::BB_SCHEME_PARAMS p = h.Params();
     BadBlockMgr* s = BadBlockMgr::Construct(&p, "Scheme of the second die");
     ASSERT_NE(s, nullptr);
-    EXPECT_TRUE(typeid(*s) == typeid(BBMgr_Skip));
+    EXPECT_EQ(ClassOf(*s), "BBMgr_Skip");
     s->DeleteObj();
     HostFault f = CatchHostFault([&] { BadBlockMgr::Construct(&p, "No such feature"); });
     EXPECT_EQ(f.text, "Missing parameter: No such feature");
@@ -175,6 +184,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {257, "MPF IECC", "..\\BBMgr_MPF_IECC.cpp"},
         {252, "Generic MPF NFC IMX25 BBT", "..\\BBMgr_GMPF_NFC_IMX25_BBT.cpp"},
         {259, "Skip with mixed ECC", "..\\BBMgr_Skip_MixedECC.cpp"},
+        {261, "Skip ECC BL", "..\\BBMgr_Skip_ECC_BL.cpp"},
         {266, "QMP v2.1 Enhance", "..\\BBMgr_QualcommMPF_21_Enhance.cpp"},
         {270, "Generic MPF IMX27 BBT", "..\\BBMgr_GMPF_NFC_IMX27_BBT.cpp"},
         {278, "Skip With 3 ByteECC", "..\\BBMgr_Skip_With_3ByteECC.cpp"},
@@ -189,6 +199,12 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         EXPECT_EQ(info.id, rows[i].id) << i;
         EXPECT_STREQ(info.name, rows[i].name) << i;
         EXPECT_STREQ(info.file, rows[i].file) << i;
+        // The repository path of the same file: bbm/<family>/<file name>.
+        std::string path = info.path;
+        std::string name = rows[i].file + 3;
+        EXPECT_EQ(path.rfind("bbm/", 0), 0u) << path;
+        ASSERT_GT(path.size(), name.size()) << path;
+        EXPECT_EQ(path.substr(path.size() - name.size() - 1), "/" + name) << path;
     }
     BBSchemeInfo info;
     EXPECT_FALSE(BBSchemeInfoGet(n, &info));
@@ -268,7 +284,7 @@ TEST(Registry, ServesSchemesThatBuildOtherSchemes)
     BadBlockMgr* made = nullptr;
     ASSERT_TRUE(BadBlockMgr::BBSchemeContruct(q, &p, &made));
     ASSERT_NE(made, nullptr);
-    EXPECT_TRUE(typeid(*made) == typeid(BBMgr_Skip_BBMark));
+    EXPECT_EQ(ClassOf(*made), "BBMgr_Skip_BBMark");
     made->DeleteObj();
 
     // No such ID: false and no query function.

@@ -63,6 +63,6 @@ inline std::vector<uint8_t> StatusPage(uint8_t count)
     return p;
 }
 
-}  // namespace btsspages
+}   // namespace btsspages
 
 #endif

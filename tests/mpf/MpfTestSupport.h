@@ -40,7 +40,7 @@ inline void SetParts(testsupport::FakeFlashProgAPI& host, const std::vector<Part
 // The blocks selected for programming (kind 1) among 0 .. blocks - 1, as
 // ranges [first, last].
 inline std::vector<std::pair<uint32_t, uint32_t>> SelectedRanges(const testsupport::FakeFlashProgAPI& host,
-                                                                uint32_t blocks)
+                                                                 uint32_t blocks)
 {
     std::vector<std::pair<uint32_t, uint32_t>> r;
     for (uint32_t b = 0; b < blocks; b++) {
@@ -82,6 +82,6 @@ inline std::vector<uint16_t> Codes(size_t entries, const std::vector<std::pair<s
     return v;
 }
 
-}  // namespace mpftest
+}   // namespace mpftest
 
 #endif

@@ -44,8 +44,9 @@ TEST(MpfAdditions, BrcmIsTheCoreUnderItsOwnName)
     EXPECT_EQ(h.Host().evtlog.back(), "Not enough blocks in partition 0 on SKT 3 \n");
     dbgcon::Clear();
     h.Destroy();
-    EXPECT_EQ(dbgcon::Contents(), "BBMgr_QMP_BRCM_ECC Destruct()\nBBMgr_QualcommMPF: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
-                                  "BadBlockMgr: dtor\n");
+    EXPECT_EQ(dbgcon::Contents(),
+              "BBMgr_QMP_BRCM_ECC Destruct()\nBBMgr_QualcommMPF: dtor\nBBMgr_Qualcomm: dtor\nBBMgr_Skip: dtor\n"
+              "BadBlockMgr: dtor\n");
 }
 
 TEST(MpfAdditions, MixedEccTurnsOnDieEccOnFromPartitionTwo)
@@ -171,4 +172,4 @@ TEST(MpfAdditions, XorWindowRefusesBlocksItCannotPair)
     EXPECT_EQ(f.text, "Block size does not fit the boot window.");
 }
 
-}  // namespace
+}   // namespace

@@ -50,7 +50,8 @@ TEST(Btss, RecordsOfBlockZeroByteForByte)
     EXPECT_EQ(std::vector<uint8_t>(empty.begin(), empty.begin() + 8), std::vector<uint8_t>(want_head, want_head + 8));
     std::vector<uint8_t> three = ListPage({0x012, 0x345, 0xABC});
     const uint8_t want_list[8] = {0x00, 0x03, 0x00, 0x12, 0x03, 0x45, 0x0A, 0xBC};
-    EXPECT_EQ(std::vector<uint8_t>(three.begin() + 4, three.begin() + 12), std::vector<uint8_t>(want_list, want_list + 8));
+    EXPECT_EQ(std::vector<uint8_t>(three.begin() + 4, three.begin() + 12),
+              std::vector<uint8_t>(want_list, want_list + 8));
 
     ImagePageInfo win = h.Window(0, 1);
     for (uint32_t page = 0; page < 3; page++) {
@@ -120,15 +121,35 @@ TEST(Btss, SetUpRefusals)
         uint32_t code;
         const char* text;
     } cases[] = {
-        {"work space one byte short", SchemeGeometry::Device(), {{0, 99, 90}}, 0x41FF, 545,
+        {"work space one byte short",
+         SchemeGeometry::Device(),
+         {{0, 99, 90}},
+         0x41FF,
+         545,
          "Work Space not large enough, check Database !!!"},
-        {"no partition at block 0", SchemeGeometry::Device(), {{10, 99, 80}}, 0x4200, 553,
+        {"no partition at block 0",
+         SchemeGeometry::Device(),
+         {{10, 99, 80}},
+         0x4200,
+         553,
          "No partition holds block 0 for the records."},
-        {"small pages", SchemeGeometry::Page(256, 8, 16), {{0, 9, 5}}, 0x4200, 553,
+        {"small pages",
+         SchemeGeometry::Page(256, 8, 16),
+         {{0, 9, 5}},
+         0x4200,
+         553,
          "The records need pages of 2048 main and 60 spare bytes."},
-        {"Start past the device", SchemeGeometry::Device(), {{0, 99, 90}, {4097, 4095, 0}}, 0x4200, 553,
+        {"Start past the device",
+         SchemeGeometry::Device(),
+         {{0, 99, 90}, {4097, 4095, 0}},
+         0x4200,
+         553,
          "Partition Start Address is invalid value."},
-        {"Length past the device", SchemeGeometry::Device(), {{0, 99, 90}, {4000, 4095, 97}}, 0x4200, 553,
+        {"Length past the device",
+         SchemeGeometry::Device(),
+         {{0, 99, 90}, {4000, 4095, 97}},
+         0x4200,
+         553,
          "Partition Length is invalid value."},
     };
     for (const Case& c : cases) {
@@ -147,4 +168,4 @@ TEST(Btss, SetUpRefusals)
     EXPECT_EQ(f.text, "Missing parameter: QMP Partition 9 Attribute");
 }
 
-}  // namespace
+}   // namespace

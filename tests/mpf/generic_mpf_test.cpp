@@ -159,4 +159,4 @@ TEST(GenericMpf, MarvellKeepsTheTailAfterPartitionSixteen)
     EXPECT_EQ(h.Translate(12), (Dev{{13, 12, 12, 12}}));
 }
 
-}  // namespace
+}   // namespace

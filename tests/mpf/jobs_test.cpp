@@ -32,8 +32,8 @@ struct Part {
     uint32_t end;
     uint32_t length;
 };
-void AddParts(std::map<std::string, uint32_t>& f, const std::vector<Part>& parts, const std::string& prefix = "QMP Partition",
-              uint32_t first = 1, uint32_t count = 16)
+void AddParts(std::map<std::string, uint32_t>& f, const std::vector<Part>& parts,
+              const std::string& prefix = "QMP Partition", uint32_t first = 1, uint32_t count = 16)
 {
     for (uint32_t n = 0; n < count; n++) {
         Part p = n < parts.size() ? parts[n] : Part{-1, 0xFFFFFFFFu, 0};
@@ -67,7 +67,8 @@ int ProgramJob(JobRig& rig, const std::vector<uint8_t>& image, uint32_t blocks, 
 // Device blocks 0 .. layout.size() - 1 of the chip; a page in `left_out`
 // (image block, page) got no program cycle.
 void ExpectLayout(sim::NandChip& chip, const std::vector<uint8_t>& image, const std::vector<int>& layout,
-                  const std::set<std::pair<int, uint32_t>>& left_out = {})
+                  const std::set<std::pair<int, uint32_t>>& left_out = {},
+                  const std::set<std::pair<int, uint32_t>>& own = {})
 {
     std::vector<uint8_t> page(kPageBytes);
     for (size_t dev = 0; dev < layout.size(); dev++) {
@@ -80,6 +81,8 @@ void ExpectLayout(sim::NandChip& chip, const std::vector<uint8_t>& image, const 
                 ASSERT_EQ(chip.PageProgramCount(static_cast<uint32_t>(dev), p), 0u) << "page " << p;
                 continue;
             }
+            if (own.count({img, p}))
+                continue;
             chip.PeekPage(static_cast<uint32_t>(dev), p, page.data());
             const uint8_t* at = &image.at((static_cast<size_t>(img) * kPages + p) * kPageBytes);
             ASSERT_TRUE(std::equal(page.begin(), page.end(), at)) << "image block " << img << " page " << p;
@@ -104,13 +107,17 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
         uint32_t id;
         const char* prefix;
         bool blank_pages_left_out;
+        bool boot_page = false;   // page 0 of image block 0 is the scheme's own
+        // Spare words the scheme's mark map ANDs with word 0: the factory
+        // bad blocks carry their mark there too.
+        std::vector<uint32_t> mark_words = {};
+        bool zero_filled = false;   // pages 0 and 1 of each bad block get zeros
     } cases[] = {
-        // "NFC MPF" (129), "Marvell File System" (105) and "Infinion
-        // Multiple Partitions style" (136) are left to the harness: their
-        // mark maps AND spare word 0 with words 5 or 26 and 27, and these
-        // parts carry their factory mark in word 0 only.
         {"core", 26, "QMP Partition", false},
         {"generic", 116, "QMP Partition", false},
+        {"nfc", 129, "QMP Partition", false, false, {5}, true},
+        {"marvell", 105, "QMP Partition", false, false, {5}},
+        {"infineon", 136, "IMP Partition", false, false, {26, 27}},
         {"x_loader", 114, "QMP Partition", false},
         {"mlc_leaves_blank_pages_out", 153, "QMP Partition", true},
         {"harman", 190, "QMP Partition", false},
@@ -118,6 +125,7 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
         {"brcm", 231, "QMP Partition", false},
         {"mixed_ecc", 259, "QMP Partition", false},
         {"harman_v2", 221, "QMP Partition", false},
+        {"boot_loader_ecc", 261, "QMP Partition", false, true},
     };
     const uint32_t kBlocks = 12;
     std::vector<uint8_t> image = StampedImage(kBlocks);
@@ -127,17 +135,43 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
         SCOPED_TRACE(c.name);
         std::map<std::string, uint32_t> f;
         AddParts(f, {{0, 5, 4}, {6, 11, 4}}, c.prefix);
+        // The boot page's ECC sits where the default bad-block mark is
+        // looked for in the data.
+        if (c.boot_page)
+            f["Check BB Marker In DataFile"] = 0;
         sim::ProgrammerConfig cfg = SchemeConfig(c.id, f);
         for (int n = 0; n < 4; n++)
             cfg.sockets[n].factory_bad = kBad[n];
         JobRig rig(cfg);
+        for (unsigned n = 1; n <= 4; n++)
+            for (uint32_t b : kBad[n - 1])
+                for (uint32_t w : c.mark_words) {
+                    sim::BadBlockMark m = sim::BadBlockMark::SpareWord(b);
+                    m.byte_offset = kMainBytes + 2 * w;
+                    rig.Chip(n).ApplyFactoryMark(m);
+                }
         ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
         std::set<std::pair<int, uint32_t>> left_out;
         if (c.blank_pages_left_out)
             left_out.insert({2, 5});
         for (unsigned n = 1; n <= 4; n++) {
             SCOPED_TRACE("host socket " + std::to_string(n));
-            ExpectLayout(rig.Chip(n), image, kLayout[n - 1], left_out);
+            std::set<std::pair<int, uint32_t>> own;
+            if (c.boot_page)
+                own.insert({0, 0});
+            std::vector<int> layout = kLayout[n - 1];
+            if (c.zero_filled) {
+                std::vector<uint8_t> page(kPageBytes);
+                for (uint32_t b : kBad[n - 1]) {
+                    SCOPED_TRACE("bad block " + std::to_string(b));
+                    for (uint32_t p = 0; p < kPages; p++)
+                        ASSERT_EQ(rig.Chip(n).PageProgramCount(b, p), p < 2 ? 1u : 0u) << p;
+                    rig.Chip(n).PeekPage(b, 0, page.data());
+                    EXPECT_EQ(std::count(page.begin(), page.begin() + kMainBytes, 0), static_cast<long>(kMainBytes));
+                    layout[b] = S;
+                }
+            }
+            ExpectLayout(rig.Chip(n), image, layout, left_out, own);
         }
         EXPECT_TRUE(rig.Host().FailReports().empty());
     }
@@ -198,7 +232,6 @@ TEST(MpfJobs, AReadJobReturnsThePlacedPartitions)
         EXPECT_TRUE(got == std::vector<uint8_t>(kBlockBytes, 0x00)) << b;
     }
 }
-
 
 // Words of one image block: 64 pages of 1024 + 32 words.
 const uint32_t kBlockWords = 64 * 1056;
@@ -320,7 +353,8 @@ TEST(MpfJobs, BtssRecordsOnDeviceBlockZero)
         const std::vector<uint16_t> bad = n == 4 ? std::vector<uint16_t>{3} : std::vector<uint16_t>{};
         for (uint32_t p = 0; p < 4; p++) {
             rig.Chip(n).PeekPage(0, p, page.data());
-            EXPECT_TRUE(page == (p < 3 ? btsspages::ListPage(bad) : btsspages::StatusPage(static_cast<uint8_t>(bad.size()))))
+            EXPECT_TRUE(page ==
+                        (p < 3 ? btsspages::ListPage(bad) : btsspages::StatusPage(static_cast<uint8_t>(bad.size()))))
                 << p;
         }
         rig.Chip(n).PeekPage(0, 4, page.data());
@@ -328,7 +362,6 @@ TEST(MpfJobs, BtssRecordsOnDeviceBlockZero)
     }
     ExpectLayout(rig.Chip(4), image, {S, 1, 2, X, 3, E});
 }
-
 
 TEST(MpfJobs, MixedEccForgivesSpareBitErrorsFromPartitionTwoOnly)
 {
@@ -355,7 +388,6 @@ TEST(MpfJobs, MixedEccForgivesSpareBitErrorsFromPartitionTwoOnly)
     EXPECT_EQ(rig.Host().FailReports()[0].address, (2u << 12) | 3u);
 }
 
-
 TEST(MpfJobs, CountedTableBlocksOfAnUnusedPartitionAreLeftOutEverywhere)
 {
     // The unused partition 1 with Length 3 keeps image blocks 0 and 1
@@ -379,4 +411,28 @@ TEST(MpfJobs, CountedTableBlocksOfAnUnusedPartitionAreLeftOutEverywhere)
     ExpectLayout(rig.Chip(2), image, {E, E, E, E, E, E, E, E, E, E, 10, 11, 12, 13, E, E});
 }
 
-}  // namespace
+TEST(MpfJobs, MainAreaMarkOnPageOneMakesTheBlockBadOnItsSocketOnly)
+{
+    std::map<std::string, uint32_t> f = {{"bad block detection", 1}};
+    AddParts(f, {{0, 5, 4}, {6, 11, 4}});
+    JobRig rig(SchemeConfig(219, f));
+    // Host socket 2: word 0 of page 1 of block 2 written (its page 0 erased).
+    sim::BadBlockMark m = sim::BadBlockMark::MainByte(2, 0);
+    m.pages = {1};
+    rig.Chip(2).ApplyFactoryMark(m);
+    const uint32_t kBlocks = 12;
+    std::vector<uint8_t> image = StampedImage(kBlocks);
+    ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
+    const std::vector<std::string> lines = {
+        "If use the BBM specified BBM detection, then:\n",
+        "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #2 bytes\n",
+        "In page #0 to #1, (0 based) of each block\n", "----------------------------------------------\n"};
+    for (const std::string& l : lines)
+        EXPECT_TRUE(rig.LogHas(l)) << l;
+    ExpectLayout(rig.Chip(2), image, {0, 1, S, 2, 3, E, 6, 7, 8, 9, E, E});
+    for (unsigned n : {1u, 3u, 4u})
+        ExpectLayout(rig.Chip(n), image, kLayout[2]);
+    EXPECT_TRUE(rig.Host().FailReports().empty());
+}
+
+}   // namespace

@@ -41,11 +41,11 @@ TEST(SpecialMark, DefaultsCheckWordZeroOfPagesZeroAndOne)
     SchemeHarness h(g);
     mpftest::SetParts(h.Host(), {{0, 63, 50}});
     BadBlockMgr* s = h.Build(kSpecialMark);
-    EXPECT_EQ(std::vector<std::string>(h.Host().evtlog.end() - 4, h.Host().evtlog.end()), (std::vector<std::string>{
-                                   "If use the BBM specified BBM detection, then:\n",
-                                   "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #2 bytes\n",
-                                   "In page #0 to #1, (0 based) of each block\n",
-                                   "----------------------------------------------\n"}));
+    EXPECT_EQ(std::vector<std::string>(h.Host().evtlog.end() - 4, h.Host().evtlog.end()),
+              (std::vector<std::string>{
+                  "If use the BBM specified BBM detection, then:\n",
+                  "BB location in Main Area: #0(byte or word, depends on device, 0 based), takes #2 bytes\n",
+                  "In page #0 to #1, (0 based) of each block\n", "----------------------------------------------\n"}));
     EXPECT_EQ(s->BB_QueryStyle(), 1);
     EXPECT_EQ(s->BB_MarkGetNumPages(0), 2);
     for (int j = 0; j < 2; j++) {
@@ -54,7 +54,8 @@ TEST(SpecialMark, DefaultsCheckWordZeroOfPagesZeroAndOne)
         std::vector<uint16_t> mask(1024, 0xFFFF);
         mask[0] = 0;
         EXPECT_EQ(std::vector<uint16_t>(q.mask.begin(), q.mask.begin() + 1024), mask);
-        EXPECT_EQ(std::vector<uint16_t>(q.expect.begin(), q.expect.begin() + 1024), std::vector<uint16_t>(1024, 0xFFFF));
+        EXPECT_EQ(std::vector<uint16_t>(q.expect.begin(), q.expect.begin() + 1024),
+                  std::vector<uint16_t>(1024, 0xFFFF));
     }
 }
 
@@ -176,9 +177,10 @@ TEST(MultiStyle, ShortPartitionsByStyle)
     // index 2: three bad blocks in the skip partition 3.
     EXPECT_FALSE(h.PowerUp({{2, 3}, {}, {6, 7, 8}, {5}}));
     ASSERT_GE(h.Host().evtlog.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(h.Host().evtlog.end() - 3, h.Host().evtlog.end()), (std::vector<std::string>{"Not enough blocks in partition 1 on SKT 4 \n",
-                                                         "Not enough blocks in partition 3 on SKT 2 \n",
-                                                         "Not enough blocks in partition 2 on SKT 1 \n"}));
+    EXPECT_EQ(std::vector<std::string>(h.Host().evtlog.end() - 3, h.Host().evtlog.end()),
+              (std::vector<std::string>{"Not enough blocks in partition 1 on SKT 4 \n",
+                                        "Not enough blocks in partition 3 on SKT 2 \n",
+                                        "Not enough blocks in partition 2 on SKT 1 \n"}));
     EXPECT_EQ(h.Translate(4)[3], kNone);
     EXPECT_EQ(h.Translate(0)[0], 0u);
 }
@@ -216,4 +218,25 @@ TEST(MultiStyle, SetUpRefusals)
     EXPECT_EQ(h.Translate(0), (Dev{{kNone, kNone, kNone, kNone}}));
 }
 
-}  // namespace
+TEST(MultiStyle, StyleTwoEmptyWhenBbsOneIsNotAboveBbsZero)
+{
+    SchemeHarness h;
+    h.Host().Set("ALG_MBBS: BBS 0 partition", 1);
+    h.Host().Set("ALG_MBBS: BBS 1 partition", 0);
+    SetStyleParts(h.Host(), {{{0, 4, 4}}, {{4, 2, 4}}, {{8, 2, 4}}});
+    BadBlockMgr* s = h.Build(kStyles);
+    const uint16_t* marks = s->GetSpecialBBmark();
+    // Partition 1 is mapped in place, then again by the skip.
+    EXPECT_FALSE(h.PowerUp({{5}}));
+    EXPECT_EQ(h.Translate(5), (Dev{{6, 5, 5, 5}}));
+    EXPECT_EQ(h.Translate(1), (Dev{{1, 1, 1, 1}}));
+    // A second set-up reads the settings again and keeps the mark map.
+    h.Host().Set("ALG_MBBS: BBS 1 partition", 2);
+    s->Initialize();
+    EXPECT_EQ(s->GetSpecialBBmark(), marks);
+    EXPECT_FALSE(h.PowerUp({{5}}));
+    EXPECT_EQ(h.Translate(5), (Dev{{kNone, 5, 5, 5}}));
+    EXPECT_EQ(h.Translate(8), (Dev{{8, 8, 8, 8}}));
+}
+
+}   // namespace

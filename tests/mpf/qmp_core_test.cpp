@@ -124,7 +124,8 @@ TEST(QmpCore, SetUpRefusesBrokenTables)
         {"overlapping data", {{0, 99, 90}, {50, 199, 10}}, "Partition 1 overlaps or precedes partition 0."},
         {"inside the reserve", {{0, 99, 90}, {95, 199, 10}}, "Partition 1 overlaps or precedes partition 0."},
         {"out of order", {{100, 199, 10}, {0, 99, 10}}, "Partition 1 overlaps or precedes partition 0."},
-        {"used after unused", {{0, 99, 10}, {-1, kNone, 0}, {200, 299, 10}},
+        {"used after unused",
+         {{0, 99, 10}, {-1, kNone, 0}, {200, 299, 10}},
          "Partition 2 is used after an unused partition."},
     };
     for (const Case& c : cases) {
@@ -251,4 +252,4 @@ TEST(QmpCore, MarkMapByTheSettingsRule)
     EXPECT_EQ(f.text, "Invalid setting for \"Bad Block Marker Offset\"");
 }
 
-}  // namespace
+}   // namespace

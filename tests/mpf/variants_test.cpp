@@ -75,7 +75,8 @@ TEST(MpfVariants, MarkMapsByScheme)
         int offered;
         std::vector<uint16_t> want;
     } cases[] = {
-        {"Infineon x16", kInfineon, SchemeGeometry::Page(1024, 32, 16), 1, mpftest::Codes(29, {{0, 1}, {26, 1}, {27, 1}})},
+        {"Infineon x16", kInfineon, SchemeGeometry::Page(1024, 32, 16), 1,
+         mpftest::Codes(29, {{0, 1}, {26, 1}, {27, 1}})},
         {"Infineon x8", kInfineon, SchemeGeometry::Page(2048, 64, 8), 1,
          mpftest::Codes(55, {{0, 3}, {52, 3}, {53, 3}})},
         {"Infineon small page", kInfineon, SchemeGeometry::Page(512, 16, 8), 0, {}},
@@ -274,4 +275,4 @@ TEST(MpfVariants, SecondInitializeReplacesTheCountedTable)
     EXPECT_EQ(h.Host().MemBlocksInUse(), 0u);
 }
 
-}  // namespace
+}   // namespace

@@ -9,6 +9,7 @@
 
 #include "BadBlockMgr.h"
 #include "JobRig.h"
+#include "SchemeClass.h"
 #include "ScratchDir.h"
 #include "skip/BBMgr_Skip.h"
 
@@ -31,17 +32,11 @@ ReadBack g_read_back;
 
 // "Skip Bad Blocks" with one table page, image block 3 page 1, read by the
 // table scan; the scheme keeps what BBTable_Flexmemcpy makes of it.
-class TableSkip : public BBMgr_Skip {
+class TableSkip : public SchemeClass<TableSkip, BBMgr_Skip> {
 public:
-    using BBMgr_Skip::BBMgr_Skip;
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = nullptr;   // the skip's trace alone
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p)
-    {
-        return new (ALIGNED_BUF)
-            TableSkip(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max, p->main_words, p->spare_words,
-                      p->api_p, static_cast<uint8_t>(p->data_width), p->die_avail_start, p->die_img_start,
-                      p->die_avail_end, p->die_img_end, p->dev_avail_size, 0);
-    }
     int BB_QueryStyle() override { return BBMARK_TABLE; }
     int BB_TableGetNumPages() override { return 1; }
     int BB_TableQueryPage(int, int& block, int& page) override
@@ -69,11 +64,7 @@ public:
     }
 };
 
-bool QueryTable(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer)
-{
-    return BadBlockMgr::AnswerQuery(q, answer, "Test: skip with a table page", kTableSchemeId,
-                                    "table_readback_test.cpp", TableSkip::Construct);
-}
+BB_SCHEME(table_readback_test, TableSkip, kTableSchemeId, "Test: skip with a table page");
 
 sim::ProgrammerConfig TableJob(const std::string& dir)
 {
@@ -93,7 +84,7 @@ TEST(TableReadBack, PageWrittenByOneJobReachesTheSchemeInBusOrderInTheNext)
     {
         // Job 1 programs four image blocks; the table page is image data.
         JobRig rig(TableJob(dir.path()));
-        BadBlockMgr::AddBBScheme(QueryTable);
+        BBSchemeRegister_table_readback_test();
         std::vector<uint8_t> img(4 * kBlockBytes, 0xFF);
         memcpy(&img[kTableBlock * kBlockBytes + kTablePage * kPageBytes], kTable, sizeof kTable);
         std::string err;
@@ -110,7 +101,7 @@ TEST(TableReadBack, PageWrittenByOneJobReachesTheSchemeInBusOrderInTheNext)
     {
         // Job 2: the power-up's table scan reads the page back.
         JobRig rig(TableJob(dir.path()));
-        BadBlockMgr::AddBBScheme(QueryTable);
+        BBSchemeRegister_table_readback_test();
         rig.alg->Initialize();
         ASSERT_EQ(rig.alg->PowerUp(), 0);
         rig.alg->PowerDown();

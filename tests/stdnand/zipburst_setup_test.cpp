@@ -6,6 +6,7 @@
 
 #include "BadBlockMgr.h"
 #include "JobRig.h"
+#include "SchemeClass.h"
 #include "skip/BBMgr_Skip.h"
 
 namespace {
@@ -14,26 +15,15 @@ const uint32_t kEccSchemeId = 9003;
 
 // "Skip Bad Blocks" whose blocks from 2 on are programmed with the part's
 // on-chip ECC.
-class OnChipEccFromBlock2 : public BBMgr_Skip {
+class OnChipEccFromBlock2 : public SchemeClass<OnChipEccFromBlock2, BBMgr_Skip> {
 public:
-    using BBMgr_Skip::BBMgr_Skip;
+    using SchemeClass::SchemeClass;
+    static constexpr const char* kDtorText = nullptr;   // the skip's trace alone
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p)
-    {
-        return new (ALIGNED_BUF) OnChipEccFromBlock2(p->dev_blocks, p->img_blocks, p->pages_per_blk, p->blk_bad_max,
-                                                     p->main_words, p->spare_words, p->api_p,
-                                                     static_cast<uint8_t>(p->data_width), p->die_avail_start,
-                                                     p->die_img_start, p->die_avail_end, p->die_img_end,
-                                                     p->dev_avail_size, 0);
-    }
     int QueryExpOnChipECCState(int block) override { return block >= 2 ? 1 : 0; }
 };
 
-bool QueryEcc(BadBlockMgr::BB_SUPPORT_QUERY_E q, void** answer)
-{
-    return BadBlockMgr::AnswerQuery(q, answer, "Test: on-chip ECC from block 2", kEccSchemeId,
-                                    "zipburst_setup_test.cpp", OnChipEccFromBlock2::Construct);
-}
+BB_SCHEME(zipburst_setup_test, OnChipEccFromBlock2, kEccSchemeId, "Test: on-chip ECC from block 2");
 
 const char* const kSkipFree = "Disable ZB as Skip Free Pages enabled.\n";
 const char* const kOnChip = "Disable ZB as On-Chip ECC enabled.\n";
@@ -76,7 +66,7 @@ TEST(ZipBurstDecision, EveryReasonThatHoldsIsPostedAfterTheFeaturesInOrder)
     for (const ZbCase& c : cases) {
         SCOPED_TRACE(c.what);
         JobRig rig(RigConfig(c.features));
-        BadBlockMgr::AddBBScheme(QueryEcc);
+        BBSchemeRegister_zipburst_setup_test();
         rig.alg->Initialize();
         EXPECT_EQ(rig.Paging()->IsSupported(AlgorithmTypes::ALG_SUPPORT_ZIP_BURST, nullptr), c.streams);
         const std::vector<std::string>& log = rig.Host().EventLog();

@@ -56,6 +56,19 @@ TEST(Cli, SchemesListsTheRegistryInOrder)
     EXPECT_EQ(r.out.rfind("0\tNone\n1\tSkip Bad Blocks\n", 0), 0u) << r.out;
 }
 
+// The JSON listing says where each scheme lives; a row that registers
+// another scheme's class names its own file.
+TEST(Cli, SchemesJsonNamesEachSchemesSourceFile)
+{
+    ToolRun r = Nandprog("schemes --json");
+    EXPECT_EQ(r.status, 0);
+    for (const char* entry : {"\"file\": \"..\\\\BBMgr_Skip.cpp\",\n    \"id\": 1,\n    \"name\": \"Skip Bad Blocks\",\n"
+                              "    \"path\": \"bbm/skip/BBMgr_Skip.cpp\"",
+                              "\"id\": 181,\n    \"name\": \"Skip with Atmel BBM Largepage\",\n"
+                              "    \"path\": \"bbm/skip/BBMgr_Skip_Atmel_Largepage.cpp\""})
+        EXPECT_NE(r.out.find(entry), std::string::npos) << entry << "\n" << r.out;
+}
+
 TEST(Cli, BadJobFileNamesTheFileLineAndKey)
 {
     testsupport::ScratchDir scratch("cli_test");

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
             if (!BBSchemeInfoGet(i, &info))
                 continue;
             if (schemes_json)
-                list.push_back({{"id", info.id}, {"name", info.name}, {"file", info.file}});
+                list.push_back({{"id", info.id}, {"name", info.name}, {"file", info.file}, {"path", info.path}});
             else
                 std::cout << info.id << "\t" << info.name << "\n";
         }

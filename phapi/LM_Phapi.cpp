@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "SocketNumber.h"
 #include "dbgcon.h"
 #include "ose.h"
 
@@ -302,7 +303,7 @@ bool LM_Phapi::ActiveReadSocketGet(uint16_t* skt)
     uint16_t dut = 0;
     bool single = ActiveReadDUTGet(&dut);
     if (skt)
-        *skt = static_cast<uint16_t>(5 - dut);
+        *skt = static_cast<uint16_t>(HostSocketOf(dut - 1u));   // DUT n is socket index n - 1
     return single;
 }
 

@@ -8,8 +8,8 @@
 //
 // DUT n is socket 5 - n; socket index s (0..3) is DUT s + 1, host socket
 // 4 - s. Register "pointers" are bus addresses, reached through RegBus.
-#ifndef ALG_LM_PHAPI_H
-#define ALG_LM_PHAPI_H
+#ifndef PHAPI_LM_PHAPI_H
+#define PHAPI_LM_PHAPI_H
 
 #include <stdint.h>
 
