@@ -16,16 +16,12 @@ namespace {
 const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_RS_IMX, true, false, true,
                                                       true, "BBMgr_GMPF_NFC_IMX25_BBT", "GMPF_NFC_BBT_ECC"};
 
-class BBMgr_GMPF_NFC_IMX25_BBT : public BBMgr_GMPF_NFC_IMX_ECC_BBT {
+class BBMgr_GMPF_NFC_IMX25_BBT : public SchemeClass<BBMgr_GMPF_NFC_IMX25_BBT, BBMgr_GMPF_NFC_IMX_ECC_BBT> {
 public:
-    BBMgr_GMPF_NFC_IMX25_BBT(BB_SCHEME_CTOR_PARAMS) : BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_ARGS, kStyle) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_GMPF_NFC_IMX25_BBT, p); }
+    static constexpr const char* kDtorText = "BBMgr_GMPF_NFC_IMX25_BBT: dtor\n";
+    BBMgr_GMPF_NFC_IMX25_BBT(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS, kStyle) {}
 };
 
 }   // namespace
 
-static const char* _BBSchemeName = "Generic MPF NFC IMX25 BBT";
-static const char* _BBFileName = "..\\BBMgr_GMPF_NFC_IMX25_BBT.cpp";
-static uint32_t _BBUniqueID = 252;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_GMPF_NFC_IMX25_BBT::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_GMPF_NFC_IMX25_BBT)
+BB_SCHEME(BBMgr_GMPF_NFC_IMX25_BBT, BBMgr_GMPF_NFC_IMX25_BBT, 252, "Generic MPF NFC IMX25 BBT");

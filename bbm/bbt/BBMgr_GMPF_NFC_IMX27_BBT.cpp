@@ -3,8 +3,4 @@
 // registered under its own name and ID.
 #include "bbt/BBMgr_GMPF_NFC_IMX_ECC_BBT.h"
 
-static const char* _BBSchemeName = "Generic MPF IMX27 BBT";
-static const char* _BBFileName = "..\\BBMgr_GMPF_NFC_IMX27_BBT.cpp";
-static uint32_t _BBUniqueID = 270;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_GMPF_NFC_IMX_ECC_BBT::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_GMPF_NFC_IMX27_BBT)
+BB_SCHEME(BBMgr_GMPF_NFC_IMX27_BBT, BBMgr_GMPF_NFC_IMX_ECC_BBT, 270, "Generic MPF IMX27 BBT");

@@ -12,16 +12,12 @@ namespace {
 const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_RS_IMX, true, true, true, false,
                                                       "BBMgr_GMPF_NFC_BBT_ECC", "GMPF_NFC_BBT_ECC"};
 
-class BBMgr_GMPF_NFC_IMX35_BBT : public BBMgr_GMPF_NFC_IMX_ECC_BBT {
+class BBMgr_GMPF_NFC_IMX35_BBT : public SchemeClass<BBMgr_GMPF_NFC_IMX35_BBT, BBMgr_GMPF_NFC_IMX_ECC_BBT> {
 public:
-    BBMgr_GMPF_NFC_IMX35_BBT(BB_SCHEME_CTOR_PARAMS) : BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_ARGS, kStyle) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_GMPF_NFC_IMX35_BBT, p); }
+    static constexpr const char* kDtorText = "BBMgr_GMPF_NFC_IMX35_BBT: dtor\n";
+    BBMgr_GMPF_NFC_IMX35_BBT(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS, kStyle) {}
 };
 
 }   // namespace
 
-static const char* _BBSchemeName = "Generic MPF NFC BBT ECC";
-static const char* _BBFileName = "..\\BBMgr_GMPF_NFC_IMX35_BBT.cpp";
-static uint32_t _BBUniqueID = 220;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_GMPF_NFC_IMX35_BBT::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_GMPF_NFC_IMX35_BBT)
+BB_SCHEME(BBMgr_GMPF_NFC_IMX35_BBT, BBMgr_GMPF_NFC_IMX35_BBT, 220, "Generic MPF NFC BBT ECC");

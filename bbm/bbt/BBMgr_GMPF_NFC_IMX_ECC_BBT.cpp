@@ -23,7 +23,7 @@ BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS)
 }
 
 BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS, const TableStyle& style)
-    : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_style(style), m_qmp(*this), m_bbt(*this), m_map(),
+    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_style(style), m_qmp(*this), m_bbt(*this), m_map(),
       m_max_partitions(0), m_bbt_enabled(0), m_debug_level(1), m_ecc_start_block(0xFFFFFFFFu), m_erased(0), m_list(0), m_list_n(0)
 {
 }
@@ -40,12 +40,6 @@ BBMgr_GMPF_NFC_IMX_ECC_BBT::~BBMgr_GMPF_NFC_IMX_ECC_BBT()
     m_erased = 0;
     m_marks4.Release(m_api_p);
     m_bbt.Release(m_api_p);
-    m_qmp.Release();
-}
-
-BadBlockMgr* BBMgr_GMPF_NFC_IMX_ECC_BBT::Construct(BB_SCHEME_PARAMS* p)
-{
-    return BB_SCHEME_CONSTRUCT(BBMgr_GMPF_NFC_IMX_ECC_BBT, p);
 }
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::Post(const char* format, ...)
@@ -285,7 +279,7 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks()
                          m_style.four_blocks ? "Not enough blocks in part %d on DUT%d \n"
                                              : "Not enough blocks in partition %d on DUT%d \n",
                          static_cast<int>(n), static_cast<int>(SocketNumChange(s + 1)));
-                if (SocketRefuse(s, line))
+                if (RefuseSocket(s, line))
                     stop = true;
             }
             // Logical block Start + j on the j-th good block at or above Start.
@@ -349,9 +343,12 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapTableArea(uint32_t s, uint32_t n)
 
 bool BBMgr_GMPF_NFC_IMX_ECC_BBT::RefuseTableArea(uint32_t s, uint32_t n, uint32_t bad)
 {
-    Post(m_style.four_blocks ? "Too many bad (%d) blocks in part %d on DUT%d" : "Too many bad (%d) blocks in partition %d on DUT%d",
-         static_cast<int>(bad), static_cast<int>(n), static_cast<int>(SocketNumChange(s + 1)));
-    return !m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, bad, 0x4444);
+    char line[80];
+    snprintf(line, sizeof(line),
+             m_style.four_blocks ? "Too many bad (%d) blocks in part %d on DUT%d"
+                                 : "Too many bad (%d) blocks in partition %d on DUT%d",
+             static_cast<int>(bad), static_cast<int>(n), static_cast<int>(SocketNumChange(s + 1)));
+    return RefuseSocket(s, line, 0x4444, bad);
 }
 
 bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapFourBlockArea(uint32_t s, uint32_t n)
@@ -660,8 +657,7 @@ int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_GetBadBlockInfo(uint8_t* info)
         char line[64];
         snprintf(line, sizeof(line), "Fresh and Reprogram devices are mixed %x",
                  static_cast<unsigned>(m_bbt.FoundIndex()));
-        m_api_p->EvtLogPost(line);
-        if (!m_api_p->SocketFailReport(AlgorithmTypes::DEV_OP_READ, 1u << s, 0x4242, 1)) {
+        if (RefuseSocket(s, line, 1, 0x4242)) {
             Fail(EXC_SETUP, __LINE__, kFile, line);
             return 0;
         }
@@ -669,8 +665,4 @@ int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_GetBadBlockInfo(uint8_t* info)
     return 1;
 }
 
-static const char* _BBSchemeName = "Generic MPF NFC_IMX_ECC & BBT";
-static const char* _BBFileName = "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp";
-static uint32_t _BBUniqueID = 173;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_GMPF_NFC_IMX_ECC_BBT::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_GMPF_NFC_IMX_ECC_BBT)
+BB_SCHEME(BBMgr_GMPF_NFC_IMX_ECC_BBT, BBMgr_GMPF_NFC_IMX_ECC_BBT, 173, "Generic MPF NFC_IMX_ECC & BBT");

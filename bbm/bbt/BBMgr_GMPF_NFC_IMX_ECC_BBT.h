@@ -28,13 +28,14 @@
 #ifndef BBM_BBT_BBMGR_GMPF_NFC_IMX_ECC_BBT_H
 #define BBM_BBT_BBMGR_GMPF_NFC_IMX_ECC_BBT_H
 
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "bbt/Bbt0Table.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
 
-class BBMgr_GMPF_NFC_IMX_ECC_BBT : public BBMgr_Qualcomm {
+class BBMgr_GMPF_NFC_IMX_ECC_BBT : public SchemeClass<BBMgr_GMPF_NFC_IMX_ECC_BBT, BBMgr_Qualcomm> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_GMPF_NFC_IMX_ECC_BBT: dtor\n";
     struct TableStyle {
         Bbt0Table::FORM_E form;
         Bbt0Table::CODE_E code;
@@ -54,7 +55,6 @@ public:
     BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS, const TableStyle& style);
     ~BBMgr_GMPF_NFC_IMX_ECC_BBT() override;
 
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p);
 
     void Initialize() override;
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;

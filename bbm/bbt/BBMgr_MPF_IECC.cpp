@@ -11,16 +11,12 @@ namespace {
 const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_RS_IMX, false, false, false, false,
                                                       "BBMgr_MPF_IECC", "BBMgr_MPF_IECC"};
 
-class BBMgr_MPF_IECC : public BBMgr_GMPF_NFC_IMX_ECC_BBT {
+class BBMgr_MPF_IECC : public SchemeClass<BBMgr_MPF_IECC, BBMgr_GMPF_NFC_IMX_ECC_BBT> {
 public:
-    BBMgr_MPF_IECC(BB_SCHEME_CTOR_PARAMS) : BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_ARGS, kStyle) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MPF_IECC, p); }
+    static constexpr const char* kDtorText = "BBMgr_MPF_IECC: dtor\n";
+    BBMgr_MPF_IECC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS, kStyle) {}
 };
 
 }   // namespace
 
-static const char* _BBSchemeName = "MPF IECC";
-static const char* _BBFileName = "..\\BBMgr_MPF_IECC.cpp";
-static uint32_t _BBUniqueID = 257;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MPF_IECC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_MPF_IECC)
+BB_SCHEME(BBMgr_MPF_IECC, BBMgr_MPF_IECC, 257, "MPF IECC");

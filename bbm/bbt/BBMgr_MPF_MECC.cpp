@@ -10,16 +10,12 @@ namespace {
 const BBMgr_GMPF_NFC_IMX_ECC_BBT::TableStyle kStyle = {Bbt0Table::FORM_A, Bbt0Table::CODE_HAMMING_V1, true, true, true, false,
                                                       "BBMgr_MPF_MECC", "BBMgr_MPF_MECC"};
 
-class BBMgr_MPF_MECC : public BBMgr_GMPF_NFC_IMX_ECC_BBT {
+class BBMgr_MPF_MECC : public SchemeClass<BBMgr_MPF_MECC, BBMgr_GMPF_NFC_IMX_ECC_BBT> {
 public:
-    BBMgr_MPF_MECC(BB_SCHEME_CTOR_PARAMS) : BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_ARGS, kStyle) {}
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_MPF_MECC, p); }
+    static constexpr const char* kDtorText = "BBMgr_MPF_MECC: dtor\n";
+    BBMgr_MPF_MECC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS, kStyle) {}
 };
 
 }   // namespace
 
-static const char* _BBSchemeName = "MPF MECC";
-static const char* _BBFileName = "..\\BBMgr_MPF_MECC.cpp";
-static uint32_t _BBUniqueID = 234;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_MPF_MECC::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_MPF_MECC)
+BB_SCHEME(BBMgr_MPF_MECC, BBMgr_MPF_MECC, 234, "MPF MECC");

@@ -15,7 +15,7 @@
 // Parts of more than 4096 blocks are refused. Mark map, fixed: 8-bit
 // entries 0 and 53 = 3 (55 entries), 16-bit entries 0 and 5 = 1 (7 entries).
 // Blocks in no partition are neither programmed nor read.
-#include "SchemeCtor.h"
+#include "SchemeClass.h"
 #include "bbt/Bbt0Table.h"
 #include "dbgcon.h"
 #include "mpf/QmpPartitionTable.h"
@@ -31,19 +31,14 @@ const char* const kFile = "BBMgr_NFC_GMPF_LinBBT.cpp";
 const QmpPartitionTable::FixedMarks kMarks8 = {55, 2, {{0, BBMARK_CODE_LOBYTE_AND}, {53, BBMARK_CODE_LOBYTE_AND}}};
 const QmpPartitionTable::FixedMarks kMarks16 = {7, 2, {{0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}}};
 
-class BBMgr_NFC_GMPF_LinBBT : public BBMgr_Qualcomm {
+class BBMgr_NFC_GMPF_LinBBT : public SchemeClass<BBMgr_NFC_GMPF_LinBBT, BBMgr_Qualcomm> {
 public:
+    static constexpr const char* kDtorText = "BBMgr_NFC_GMPF_LinBBT: dtor\n";
     BBMgr_NFC_GMPF_LinBBT(BB_SCHEME_CTOR_PARAMS)
-        : BBMgr_Qualcomm(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_bbt(*this), m_bbt_block(0), m_table_ok(0)
+        : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_bbt(*this), m_bbt_block(0), m_table_ok(0)
     {
     }
-    ~BBMgr_NFC_GMPF_LinBBT() override
-    {
-        dbgprintf("BBMgr_NFC_GMPF_LinBBT: dtor\n");
-        m_bbt.Release(m_api_p);
-        m_qmp.Release();
-    }
-    static BadBlockMgr* Construct(BB_SCHEME_PARAMS* p) { return BB_SCHEME_CONSTRUCT(BBMgr_NFC_GMPF_LinBBT, p); }
+    ~BBMgr_NFC_GMPF_LinBBT() override { m_bbt.Release(m_api_p); }
 
     void Initialize() override
     {
@@ -144,7 +139,7 @@ public:
                 snprintf(line, sizeof(line), "Found too many bad blocks: %d, on DUT%d, max allowed is %d \n",
                          static_cast<int>(m_BBFound[s]), static_cast<int>(SocketNumChange(s + 1)),
                          static_cast<int>(m_blk_bad_max));
-                if (SocketRefuse(s, line))
+                if (RefuseSocket(s, line))
                     stop = true;
                 continue;   // no table for this socket
             }
@@ -171,8 +166,4 @@ private:
 
 }   // namespace
 
-static const char* _BBSchemeName = "Multi-Partition w NFC an BBT";
-static const char* _BBFileName = "..\\BBMgr_NFC_GMPF_LinBBT.cpp";
-static uint32_t _BBUniqueID = 160;
-static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = BBMgr_NFC_GMPF_LinBBT::Construct;
-BB_SCHEME_REGISTRATION(BBMgr_NFC_GMPF_LinBBT)
+BB_SCHEME(BBMgr_NFC_GMPF_LinBBT, BBMgr_NFC_GMPF_LinBBT, 160, "Multi-Partition w NFC an BBT");
