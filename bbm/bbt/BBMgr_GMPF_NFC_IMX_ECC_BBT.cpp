@@ -24,7 +24,7 @@ BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS)
 
 BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS, const TableStyle& style)
     : SchemeClass(BB_SCHEME_CTOR_ARGS), m_style(style), m_qmp(*this), m_bbt(*this), m_map(),
-      m_max_partitions(0), m_bbt_enabled(0), m_debug_level(1), m_ecc_start_block(0xFFFFFFFFu), m_erased(0), m_list(0), m_list_n(0)
+      m_max_partitions(0), m_bbt_enabled(0), m_debug_level(1), m_ecc_start_block(0xFFFFFFFFu), m_erased(0), m_table_block_out(false), m_list(0), m_list_n(0)
 {
 }
 
@@ -67,8 +67,9 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
             m_bbt_enabled = v;
         }
     }
-    m_debug_level = 1;
-    uint32_t dbg = 1;
+    // The form-B scheme is quiet unless asked; the others summarise.
+    m_debug_level = m_style.form == Bbt0Table::FORM_B ? 0 : 1;
+    uint32_t dbg = m_debug_level;
     if (m_style.four_blocks)
         m_debug_level = 0;   // its diagnostics go to the debug console
     else if (m_api_p->SFValueGet("Debug Messages in Eventlog", &dbg))
@@ -230,7 +231,7 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::BadBlocksReadNotify()
     bool stop = MapBlocks();
     // The table blocks are written at every job, also when an earlier job's
     // pre-programming left the main copy's block deselected.
-    if (TableWritten() || (m_style.table && m_style.form == Bbt0Table::FORM_B)) {
+    if ((TableWritten() || (m_style.table && m_style.form == Bbt0Table::FORM_B)) && !m_table_block_out) {
         m_api_p->BlockSelectSet(1, m_dev_blocks - 1, true);
         if (m_style.mirror)
             m_api_p->BlockSelectSet(1, m_dev_blocks - 2, true);
@@ -586,6 +587,7 @@ int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_InitialHandleBBMark()
     // table pages are read on the blocks themselves.
     m_bbt.Begin();
     IdentityMaps();
+    m_table_block_out = false;
     return 1;
 }
 
@@ -610,7 +612,13 @@ int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_TableAnalyzeResult(int index, uint16_t** data
     if (index < 0 || index >= Bbt0Table::TABLE_PAGES)
         return 0;
     const uint32_t block = m_dev_blocks - Bbt0Table::TABLE_PAGES + static_cast<uint32_t>(index);
-    if (m_debug_level != 0 && index == 0 && !m_style.four_blocks)
+    if (m_style.form == Bbt0Table::FORM_B) {
+        uint32_t dbg = 0;
+        if (m_api_p->SFValueGet("Debug Messages in Eventlog", &dbg))
+            m_debug_level = dbg;
+        if (index == 0)
+            Post("%s- Searching BBTABLE pageindex:#%d %x", m_style.prefix, index, static_cast<unsigned>(m_main_words));
+    } else if (m_debug_level != 0 && index == 0 && !m_style.four_blocks)
         Post("%s- Searching BB-tbl pageindex:#%d Blk#:%x Psize:%X", m_style.prefix, index,
              static_cast<unsigned>(block), static_cast<unsigned>(m_main_words));
     const uint16_t active = ActiveDUTMaskGet();
@@ -624,7 +632,7 @@ int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_TableAnalyzeResult(int index, uint16_t** data
         if (found && m_style.four_blocks)
             dbgprintf("BB-Signature found in device: %d  block: %d  index: %d\n",
                       static_cast<int>(SocketNumChange(s + 1)), static_cast<int>(block), index);
-        else if (found && m_debug_level != 0)
+        else if (found && m_debug_level > (m_style.form == Bbt0Table::FORM_B ? 1u : 0u))
             Post("BB-Signature found in device: %d  block: %d  index: %d", static_cast<int>(SocketNumChange(s + 1)),
                  static_cast<int>(block), index);
         if ((own & (1u << s)) && m_style.four_blocks) {
@@ -634,6 +642,14 @@ int BBMgr_GMPF_NFC_IMX_ECC_BBT::BB_TableAnalyzeResult(int index, uint16_t** data
             m_api_p->BlockSelectSet(0, block, true);
             m_api_p->BlockSelectSet(1, block, true);
             m_api_p->BlockSelectCommit();
+        } else if ((own & (1u << s)) && m_style.form == Bbt0Table::FORM_B && m_debug_level == 1) {
+            // The form-B scheme at level 1 leaves its table block alone.
+            Post("BBmark found: s:%d b:%d i:%d, Disabling Erase & Program for BBTABLE block.",
+                 static_cast<int>(SocketNumChange(s + 1)), static_cast<int>(block), index);
+            m_api_p->BlockSelectSet(0, m_dev_blocks - 1, false);
+            m_api_p->BlockSelectSet(1, m_dev_blocks - 1, false);
+            m_api_p->BlockSelectCommit();
+            m_table_block_out = true;
         } else if ((own & (1u << s)) && m_debug_level != 0) {
             Post("BBmark found: s:%d b:%d i:%d, Enabling Erase & Program for BBTABLE block.",
                  static_cast<int>(SocketNumChange(s + 1)), static_cast<int>(block), index);

@@ -110,6 +110,9 @@ protected:
     uint32_t m_ecc_start_block;
     uint8_t* m_erased;        // one erased page (four-block area, pages 1 and up)
     SpecialBBmarkMap m_marks4;
+    // The form-B scheme at debug level 1 left its table block out this
+    // power-up (its own table marks it bad).
+    bool m_table_block_out;
     // The socket's list of the last power-up, for the map build.
     const uint32_t* m_list;
     uint32_t m_list_n;

@@ -182,6 +182,18 @@ TEST(Bbt173, CompletesTheImagesTableAndReadsItBack)
     r.h.Host().fail_answers.push_back(false);
     f = CatchHostFault([&] { r.s->BB_GetBadBlockInfo(info.data()); });
     EXPECT_EQ(f.code, 553u);
+    // At debug level 1 a table that marks its own block bad keeps that block
+    // out of the job.
+    r.h.Host().Set("Debug Messages in Eventlog", 1);
+    Bytes own = p1;   // socket 1's table marks 63 bad: read from 63 it is its own block
+    std::vector<uint16_t> wo = AsScan(own);
+    uint16_t* own63[4] = {we.data(), wo.data(), we.data(), we.data()};
+    r.s->BB_InitialHandleBBMark();
+    r.s->BB_TableAnalyzeResult(3, own63);
+    EXPECT_TRUE(Logged(r.h.Host(), "BBmark found: s:3 b:63 i:3, Disabling Erase & Program for BBTABLE block."));
+    EXPECT_FALSE(r.h.Host().Selected(1, 63));
+    EXPECT_FALSE(r.h.Host().Selected(0, 63));
+
     // No table anywhere: the marks are scanned.
     r.s->BB_InitialHandleBBMark();
     r.s->BB_TableAnalyzeResult(3, none);
