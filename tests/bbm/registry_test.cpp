@@ -163,6 +163,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {146, "EMP File System for SDKR2A", "..\\BBMgr_EMP_SDKR2A.cpp"},
         {181, "Skip with Atmel BBM Largepage", "..\\BBMgr_Skip_Atmel_Largepage.cpp"},
         {86, "BroadCom XOR Remapping", "..\\BBMgr_BH200_Broadcom.cpp"},
+        {184, "Multiple Partition Uboot", "..\\BBMgr_MPF_Uboot.cpp"},
         {190, "Harman Multiple Partition style", "..\\BBMgr_HarmanMPF.cpp"},
         {192, "Skip With Monahans ECC", "..\\BBMgr_Skip_Monahans_ECC.cpp"},
         {203, "Mixed style Multiple Partition", "..\\BBMgr_PhoenixSkipType.cpp"},

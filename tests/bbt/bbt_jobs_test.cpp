@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "BitwiseCodes.h"
 #include "ImagePattern.h"
+#include "ImxReference.h"
 #include "JobRig.h"
 #include "SocketNumber.h"
 
@@ -75,36 +75,6 @@ Bytes Page(JobRig& rig, unsigned host, uint32_t block, uint32_t page = 0)
 }
 
 Bytes Slice(const Bytes& p, size_t at, size_t n) { return Bytes(p.begin() + at, p.begin() + at + n); }
-
-// The i.MX controller's code of a 519-byte sector from its description:
-// complemented bytes as a bit stream bit 0 first, 9-bit symbols, long
-// division, p7 .. p0 cut into complemented bytes.
-Bytes ImxReference(const uint8_t* sector)
-{
-    const ref::Field gf{9, 0x211u};
-    std::vector<uint8_t> bits;
-    for (size_t i = 0; i < 519; i++)
-        for (int k = 0; k < 8; k++)
-            bits.push_back(static_cast<uint8_t>(((sector[i] ^ 0xFF) >> k) & 1u));
-    std::vector<uint32_t> symbols;
-    for (size_t at = 0; at < bits.size(); at += 9) {
-        uint32_t v = 0;
-        for (size_t k = 0; k < 9 && at + k < bits.size(); k++)
-            v |= static_cast<uint32_t>(bits[at + k]) << k;
-        symbols.push_back(v);
-    }
-    const std::vector<uint32_t> rem = ref::RsRemainder(gf, ref::RsGenerator(gf, 1, 8), symbols);
-    std::vector<uint8_t> out_bits;
-    for (size_t k = 8; k-- > 0;)
-        for (int b = 0; b < 9; b++)
-            out_bits.push_back(static_cast<uint8_t>((rem[k] >> b) & 1u));
-    Bytes ecc(9, 0);
-    for (size_t j = 0; j < 72; j++)
-        ecc[j / 8] = static_cast<uint8_t>(ecc[j / 8] | (out_bits[j] << (j % 8)));
-    for (uint8_t& e : ecc)
-        e = static_cast<uint8_t>(~e);
-    return ecc;
-}
 
 bool Logged(const sim::JobRecord& r, const std::string& line)
 {
@@ -369,20 +339,20 @@ TEST(Bbt160Jobs, TablePageOnPageZeroOfTheLastPartition)
         Bytes p = Page(rig, 3, b);
         EXPECT_EQ(Slice(p, 0, 512), Bytes(512, 0xFF));
         EXPECT_EQ(Slice(p, 512, 7), (Bytes{0x62, 0x42, 0x30, 0x74, 0xFF, 0x01, 0xFF}));
-        EXPECT_EQ(Slice(p, 519, 9), ImxReference(p.data()));
+        EXPECT_EQ(Slice(p, 519, 9), bbtref::ImxReference(p.data()));
         EXPECT_EQ(Slice(p, 528, kPageBytes - 528), Bytes(kPageBytes - 528, 0xFF));
         EXPECT_EQ(Page(rig, 3, b, 1), sim::StampPage(b, 1));
     }
     // Host 1, block 3: table byte 0 = 3F, no swap; the data skip 3.
     Bytes p1 = Page(rig, 1, 200);
     EXPECT_EQ(p1[0], 0x3F);
-    EXPECT_EQ(Slice(p1, 519, 9), ImxReference(p1.data()));
+    EXPECT_EQ(Slice(p1, 519, 9), bbtref::ImxReference(p1.data()));
     EXPECT_EQ(Page(rig, 1, 4, 0), sim::StampPage(3, 0));
     // Host 2, block 2050: the second sector, page byte 528 = CF, its code.
     Bytes p2 = Page(rig, 2, 200);
     EXPECT_EQ(p2[528], 0xCF);
     EXPECT_EQ(Slice(p2, 512, 4), (Bytes{0x62, 0x42, 0x30, 0x74}));
-    EXPECT_EQ(Slice(p2, 1047, 9), ImxReference(p2.data() + 528));
+    EXPECT_EQ(Slice(p2, 1047, 9), bbtref::ImxReference(p2.data() + 528));
     EXPECT_NE(Slice(p2, 1047, 9), Bytes(9, 0xFF));
     // Blocks in no partition are not programmed.
     EXPECT_EQ(rig.Chip(3).PageProgramCount(100, 0), 0u);
