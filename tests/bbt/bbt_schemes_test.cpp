@@ -80,6 +80,39 @@ TEST(BbtSetUp, RefusesTablesThatCannotWork)
     }
 }
 
+TEST(BbtSetUp, BbtEnabledMakesTheTableAreaAnOrdinaryPartition)
+{
+    for (uint32_t enabled : {0u, 1u}) {
+        SCOPED_TRACE(enabled);
+        SchemeGeometry g = SchemeGeometry::Device();
+        SchemeHarness h(g);
+        // Partition 3 unused after 1 and 2: no check refuses it.
+        SetParts(h.Host(), {{0, 4087, 8}, {4088, 4095, 2}, {0xFFFFFFFFu, 0xFFFFFFFFu, 0}});
+        h.Host().Set("BBT Enabled", enabled);
+        BadBlockMgr* s = h.Build(220);
+        ASSERT_NE(s, nullptr);
+        // 1: the first Length blocks of the area; 0: its top Length blocks.
+        EXPECT_EQ(h.Host().Selected(1, 4088), enabled == 1);
+        EXPECT_EQ(h.Host().Selected(1, 4095), enabled == 0);
+        ASSERT_FALSE(h.PowerUp({{4088, 4095}, {}, {}, {}}));
+        auto dev = h.Translate(enabled ? 4088 : 4095);
+        EXPECT_EQ(dev[0], enabled ? 4089u : 4094u);
+        ImagePageInfo win = h.Window(4095, 1);
+        auto pd = h.Page(4095, 0, win);
+        if (enabled) {
+            // The image's page where the skip places block 4095: not on
+            // socket 0, whose area has two bad blocks.
+            ASSERT_EQ(pd.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+            EXPECT_EQ(pd.data[0], nullptr);
+            ASSERT_NE(pd.data[1], nullptr);
+            EXPECT_EQ(Bytes(pd.data[1], pd.data[1] + 2112), h.StampedPage(4095, 0));
+        } else {
+            ASSERT_EQ(pd.mode, BadBlockMgr::DATA_MODE_PER_SOCKET);
+            EXPECT_EQ(pd.data[0][512], 0x62);
+        }
+    }
+}
+
 // Form B: 8-bit part of 2048 + 64 bytes, 64 blocks; partition 1 = 0..59
 // (20 data blocks), the table area 60..63.
 struct FormBRig {
