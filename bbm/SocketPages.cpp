@@ -13,7 +13,7 @@ SocketPages::SocketPages() : m_bytes(0), m_source(FROM_HEAP), m_api_p(0)
         m_page_p[s] = 0;
 }
 
-void SocketPages::Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8_t fill)
+void SocketPages::Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8_t fill, const char* no_memory)
 {
     if (Exists() && (bytes != m_bytes || source != m_source))
         Release(api);
@@ -27,7 +27,8 @@ void SocketPages::Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8
         if (bytes != 0)
             p = source == FROM_HOST ? static_cast<uint8_t*>(api->MemAlloc(bytes)) : new (std::nothrow) uint8_t[bytes];
         if (p == 0) {
-            api->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "Not enough memory for the scheme's pages");
+            api->ExceptionThrow(EXC_SETUP, __LINE__, kFile,
+                                no_memory ? no_memory : "Not enough memory for the scheme's pages");
             return;
         }
         memset(p, fill, bytes);

@@ -30,8 +30,9 @@ public:
 
     // Takes `bytes` for each socket that has no buffer yet and fills each
     // new buffer with `fill`; buffers already taken are kept as they are.
-    // No memory: 553 "Not enough memory for the scheme's pages".
-    void Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8_t fill);
+    // No memory: 553 with `no_memory` (NULL: "Not enough memory for the
+    // scheme's pages").
+    void Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8_t fill, const char* no_memory = 0);
     // Gives every buffer back where it came from.
     void Release(FlashProgAPI* api);
 
