@@ -239,6 +239,10 @@ uint8_t Bbt0Table::Analyze(uint32_t index, uint16_t** data, uint16_t active, FOR
     uint8_t own_bad = 0;
     if (index >= TABLE_PAGES || m_info == 0 || m_dev_blocks < TABLE_PAGES || data == 0)
         return 0;
+    // A page too small for the form holds no table of it.
+    if ((form == FORM_A && m_page_bytes < FORM_A_PAGE_BYTES) ||
+        (form == FORM_B && (m_page_bytes < table_bytes + 11 || m_page_bytes < 512)))
+        return 0;
     uint32_t block = m_dev_blocks - TABLE_PAGES + index;
     for (uint32_t s = 0; s < 4; s++) {
         if ((active & (1u << s)) == 0 || data[s] == 0 || m_page[s] == 0)

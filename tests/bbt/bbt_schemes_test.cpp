@@ -113,6 +113,26 @@ TEST(BbtSetUp, BbtEnabledMakesTheTableAreaAnOrdinaryPartition)
     }
 }
 
+TEST(BbtSetUp, ASmallPageReadsBackNoTable)
+{
+    // 512 + 16 bytes: with "BBT Enabled" 1 the scheme builds, its reader
+    // must not look past the page.
+    SchemeGeometry g = SchemeGeometry::Page(512, 16, 8);
+    SchemeHarness h(g);
+    h.Geometry().img_blocks = 64;
+    SetParts(h.Host(), {{0, 59, 20}, {60, 63, 2}});
+    h.Host().Set("BBT Enabled", 1);
+    BadBlockMgr* s = h.Build(220);
+    ASSERT_NE(s, nullptr);
+    std::vector<uint16_t> w(528, 0x00FF);
+    uint16_t* d[4] = {w.data(), w.data(), w.data(), w.data()};
+    s->BB_InitialHandleBBMark();
+    for (int i = 0; i < 4; i++)
+        s->BB_TableAnalyzeResult(i, d);
+    Bytes info(64, 0);
+    EXPECT_EQ(s->BB_GetBadBlockInfo(info.data()), 0);
+}
+
 // Form B: 8-bit part of 2048 + 64 bytes, 64 blocks; partition 1 = 0..59
 // (20 data blocks), the table area 60..63.
 struct FormBRig {
