@@ -13,7 +13,7 @@ SocketPages::SocketPages() : m_bytes(0), m_source(FROM_HEAP), m_api_p(0)
         m_page_p[s] = 0;
 }
 
-void SocketPages::Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8_t fill, const char* no_memory)
+void SocketPages::Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8_t fill, const char* no_memory_text)
 {
     if (Exists() && (bytes != m_bytes || source != m_source))
         Release(api);
@@ -28,7 +28,7 @@ void SocketPages::Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8
             p = source == FROM_HOST ? static_cast<uint8_t*>(api->MemAlloc(bytes)) : new (std::nothrow) uint8_t[bytes];
         if (p == 0) {
             api->ExceptionThrow(EXC_SETUP, __LINE__, kFile,
-                                no_memory ? no_memory : "Not enough memory for the scheme's pages");
+                                no_memory_text ? no_memory_text : "Not enough memory for the scheme's pages");
             return;
         }
         memset(p, fill, bytes);
@@ -70,13 +70,14 @@ SocketBlockMap::SocketBlockMap() : m_entries(0), m_api_p(0)
         m_map_p[s] = 0;
 }
 
-void SocketBlockMap::Take(FlashProgAPI* api, uint32_t entries)
+void SocketBlockMap::Take(FlashProgAPI* api, uint32_t entries, const char* no_memory_text)
 {
+    const char* text = no_memory_text ? no_memory_text : "Not enough memory for the scheme's block map";
     if (Exists() && entries != m_entries)
         Release(api);
     // 4 bytes an entry in 32 bits: a count past that cannot be asked for.
     if (entries == 0 || entries > 0x3FFFFFFFu) {
-        api->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "Not enough memory for the scheme's block map");
+        api->ExceptionThrow(EXC_SETUP, __LINE__, kFile, text);
         return;
     }
     m_entries = entries;
@@ -86,7 +87,7 @@ void SocketBlockMap::Take(FlashProgAPI* api, uint32_t entries)
             continue;
         uint32_t* p = static_cast<uint32_t*>(api->MemAlloc(entries * 4));
         if (p == 0) {
-            api->ExceptionThrow(EXC_SETUP, __LINE__, kFile, "Not enough memory for the scheme's block map");
+            api->ExceptionThrow(EXC_SETUP, __LINE__, kFile, text);
             return;
         }
         m_map_p[s] = p;

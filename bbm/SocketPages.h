@@ -30,9 +30,9 @@ public:
 
     // Takes `bytes` for each socket that has no buffer yet and fills each
     // new buffer with `fill`; buffers already taken are kept as they are.
-    // No memory: 553 with `no_memory` (NULL: "Not enough memory for the
-    // scheme's pages").
-    void Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8_t fill, const char* no_memory = 0);
+    // No memory: 553 with `no_memory_text`, by default "Not enough memory
+    // for the scheme's pages".
+    void Take(FlashProgAPI* api, SOURCE_E source, uint32_t bytes, uint8_t fill, const char* no_memory_text = 0);
     // Gives every buffer back where it came from.
     void Release(FlashProgAPI* api);
 
@@ -62,9 +62,9 @@ public:
     SocketBlockMap& operator=(const SocketBlockMap&) = delete;
 
     // Takes `entries` entries for each socket that has no map yet; every
-    // entry of a new map is UNMAPPED. No memory: 553 "Not enough memory for
-    // the scheme's block map".
-    void Take(FlashProgAPI* api, uint32_t entries);
+    // entry of a new map is UNMAPPED. No memory: 553 with `no_memory_text`,
+    // by default "Not enough memory for the scheme's block map".
+    void Take(FlashProgAPI* api, uint32_t entries, const char* no_memory_text = 0);
     void Release(FlashProgAPI* api);
 
     bool Exists() const { return m_map_p[0] != 0; }
