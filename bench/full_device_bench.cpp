@@ -174,4 +174,4 @@ BENCHMARK(BM_FullDeviceJob)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
 
-}  // namespace
+}   // namespace

@@ -58,4 +58,4 @@ std::vector<uint8_t> RandomImage(uint32_t blocks, uint32_t seed)
     return img;
 }
 
-}  // namespace sim
+}   // namespace sim

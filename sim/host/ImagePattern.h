@@ -31,6 +31,6 @@ std::vector<uint8_t> StampBlock(uint32_t block);
 std::vector<uint8_t> StampedImage(uint32_t blocks);
 std::vector<uint8_t> RandomImage(uint32_t blocks, uint32_t seed);
 
-}  // namespace sim
+}   // namespace sim
 
 #endif

@@ -58,7 +58,7 @@ bool AllErased(const uint8_t* p, size_t n)
     return true;
 }
 
-}  // namespace
+}   // namespace
 
 JobDriver::JobDriver(Programmer& prog, ose::OSTIME timeout_ms) : m_prog(prog), m_module(timeout_ms)
 {
@@ -205,8 +205,9 @@ int JobDriver::Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out)
         host.ForgetProgramSelectAsked();
         m_windowed = true;
         try {
-            r = op == JobOp::Program ? paging->Program(win)
-                                     : op == JobOp::Verify ? paging->Verify(win) : paging->Read(win);
+            r = op == JobOp::Program  ? paging->Program(win)
+                : op == JobOp::Verify ? paging->Verify(win)
+                                      : paging->Read(win);
         } catch (...) {
             m_windowed = false;
             throw;
@@ -466,4 +467,4 @@ JobRecord ExecuteJob(const JobSetup& setup)
     return r;
 }
 
-}  // namespace sim
+}   // namespace sim

@@ -49,8 +49,8 @@ struct Windows {
     uint32_t first = 0;
     uint32_t count = kToDeviceEnd;
     uint32_t per_window = 64;
-    bool stream = false;         // program and verify windows come from the image stream (Zip-Burst)
-    uint8_t read_fill = 0xFF;    // a read window's bytes before the algorithm fills it
+    bool stream = false;        // program and verify windows come from the image stream (Zip-Burst)
+    uint8_t read_fill = 0xFF;   // a read window's bytes before the algorithm fills it
 };
 
 struct BlockRange {
@@ -208,7 +208,7 @@ private:
     bool m_windowed = false;   // a program or verify window is with the algorithm
     std::string m_step;
     JobRecord m_record;
-    SocketTrack m_track[4];    // by host socket number - 1
+    SocketTrack m_track[4];   // by host socket number - 1
     bool m_want_map = false;
     std::function<void(JobOp, uint32_t, uint32_t)> m_progress;
     std::vector<uint8_t> m_buf;
@@ -225,13 +225,13 @@ struct ImagePartFile {
 
 struct JobSetup {
     ProgrammerConfig programmer;
-    std::string image;                       // empty: none
+    std::string image;   // empty: none
     std::vector<ImagePartFile> image_parts;
     JobPlan plan;
 };
 
 JobRecord ExecuteJob(const JobSetup& setup);
 
-}  // namespace sim
+}   // namespace sim
 
 #endif

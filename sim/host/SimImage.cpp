@@ -213,4 +213,4 @@ ImagePageInfo SimImage::ReadOnlyWindow(uint32_t blk_start, uint32_t blk_count, s
     return Window(blk_start, blk_count, buf);
 }
 
-}  // namespace sim
+}   // namespace sim

@@ -83,6 +83,6 @@ private:
     mutable std::vector<uint8_t> m_erased;   // all 0xFF, grown on demand
 };
 
-}  // namespace sim
+}   // namespace sim
 
 #endif

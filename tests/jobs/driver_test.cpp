@@ -14,8 +14,8 @@ namespace {
 // less 4000, which keeps the jobs short.
 sim::ProgrammerConfig Config(uint32_t scheme)
 {
-    sim::ProgrammerConfig cfg = SkipConfig(sim::FpgaChoice::Accelerated,
-                                           {{"Bad block handling type", scheme}, {"BB: max allowed", 4000}});
+    sim::ProgrammerConfig cfg =
+        SkipConfig(sim::FpgaChoice::Accelerated, {{"Bad block handling type", scheme}, {"BB: max allowed", 4000}});
     cfg.sockets[1].factory_bad = {1};   // host socket 2
     return cfg;
 }
@@ -149,5 +149,5 @@ TEST(JobDriver, FactoryMarksAtTheChosenSpareWords)
     EXPECT_EQ(prog.Chip(1)->PagesStored(), 0u);
 }
 
-}  // namespace
-}  // namespace jobs
+}   // namespace
+}   // namespace jobs

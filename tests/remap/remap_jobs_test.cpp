@@ -153,7 +153,8 @@ TEST(RemapJobs, LexmarkListsComeBackAtTheNextPowerUp)
                   std::vector<uint8_t>(c.entry, c.entry + 4));
         page = PageOf(rig.Chip(3), 0, 63);   // no entries: the window erased, then the image
         EXPECT_EQ(std::vector<uint8_t>(page.begin() + 1024, page.begin() + 1280), std::vector<uint8_t>(256, 0xFF));
-        EXPECT_EQ(page[1280], StampedImage(8)[63 * kPageBytes + 1280]);
+        // The image's own bytes follow: its record "blk 0000 pg 63  " starts at byte 1280.
+        EXPECT_EQ(std::string(page.begin() + 1280, page.begin() + 1296), "blk 0000 pg 63  ");
 
         rig.alg->PowerDown();
         // A factory mark added since on host socket 2 is not looked at.

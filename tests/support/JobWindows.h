@@ -76,6 +76,6 @@ inline std::vector<uint8_t> BlockOf(sim::NandChip& chip, uint32_t block)
     return out;
 }
 
-}  // namespace jobs
+}   // namespace jobs
 
 #endif

@@ -13,15 +13,14 @@ namespace {
 
 TEST(JobFile, DefaultsAndFeatures)
 {
-    JobSpec s = ParseJob(
-        "job = \"erase\"\n"
-        "sockets = [2, 4]\n"
-        "on_fail = \"stop\"\n"
-        "[features]\n"
-        "\"Bad block handling type\" = 1\n"
-        "\"BB: max allowed\" = 20\n"
-        "\"Some text\" = \"abc\"\n",
-        "/jobs/j.toml");
+    JobSpec s = ParseJob("job = \"erase\"\n"
+                         "sockets = [2, 4]\n"
+                         "on_fail = \"stop\"\n"
+                         "[features]\n"
+                         "\"Bad block handling type\" = 1\n"
+                         "\"BB: max allowed\" = 20\n"
+                         "\"Some text\" = \"abc\"\n",
+                         "/jobs/j.toml");
     EXPECT_EQ(s.job, JobType::Erase);
     EXPECT_EQ(s.operations, std::vector<std::string>{"erase"});
     EXPECT_EQ(s.sockets, (std::vector<unsigned>{2, 4}));
@@ -35,18 +34,17 @@ TEST(JobFile, DefaultsAndFeatures)
 
 TEST(JobFile, SocketTablesGiveFactoryBadBlocksAndFaults)
 {
-    JobSpec s = ParseJob(
-        "job = \"erase\"\n"
-        "fpga = \"accelerated\"\n"
-        "image_source = \"stream\"\n"
-        "window_blocks = 8\n"
-        "[socket.2]\n"
-        "factory_bad = [7, 100]\n"
-        "program_fail = [{ block = 300, page = 5 }]\n"
-        "erase_fail = [{ block = 20 }]\n"
-        "bitflips = [{ block = 40, page = 3, bits = 3 }]\n"
-        "stuck_busy = false\n",
-        "j.toml");
+    JobSpec s = ParseJob("job = \"erase\"\n"
+                         "fpga = \"accelerated\"\n"
+                         "image_source = \"stream\"\n"
+                         "window_blocks = 8\n"
+                         "[socket.2]\n"
+                         "factory_bad = [7, 100]\n"
+                         "program_fail = [{ block = 300, page = 5 }]\n"
+                         "erase_fail = [{ block = 20 }]\n"
+                         "bitflips = [{ block = 40, page = 3, bits = 3 }]\n"
+                         "stuck_busy = false\n",
+                         "j.toml");
     EXPECT_EQ(s.fpga, FpgaClass::Accelerated);
     EXPECT_TRUE(s.stream);
     EXPECT_EQ(s.window_blocks, 8u);
@@ -165,13 +163,13 @@ TEST(JobFile, MistakesNameTheFileTheLineAndTheKey)
         {"work space too large", "work_space = 268435457\n", 1, "work_space", "0..268435456"},
         {"host flag 8 not a flag", "host_flag_8 = 1\n", 1, "host_flag_8", "true or false"},
         {"image parts not an array", "image_parts = 3\n", 1, "image_parts", "must be an array"},
-        {"image part past the device", "image_parts = [{ block = 4096, file = \"r.bin\" }]\n", 1,
-         "image_parts.block", "past the device"},
+        {"image part past the device", "image_parts = [{ block = 4096, file = \"r.bin\" }]\n", 1, "image_parts.block",
+         "past the device"},
         {"image part without file", "image_parts = [{ block = 7 }]\n", 1, "image_parts.file", "missing"},
-        {"image part file missing", "image_parts = [{ block = 7, file = \"no-such.bin\" }]\n", 1,
-         "image_parts.file", "cannot be read"},
-        {"image part unknown key", "image_parts = [{ block = 7, file = \"r.bin\", size = 2 }]\n", 1,
-         "image_parts.size", "unknown key"},
+        {"image part file missing", "image_parts = [{ block = 7, file = \"no-such.bin\" }]\n", 1, "image_parts.file",
+         "cannot be read"},
+        {"image part unknown key", "image_parts = [{ block = 7, file = \"r.bin\", size = 2 }]\n", 1, "image_parts.size",
+         "unknown key"},
     };
     for (const BadJob& c : cases) {
         try {
@@ -188,5 +186,5 @@ TEST(JobFile, MistakesNameTheFileTheLineAndTheKey)
     }
 }
 
-}  // namespace
-}  // namespace nandprog
+}   // namespace
+}   // namespace nandprog

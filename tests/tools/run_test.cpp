@@ -27,10 +27,12 @@ protected:
         std::ofstream(dir + "/image.bin", std::ios::binary)
             .write(reinterpret_cast<const char*>(img.data()), static_cast<std::streamsize>(img.size()));
     }
+    // "Skip Bad Blocks" with 4000 bad blocks allowed: the scheme's range is
+    // the device's 4096 blocks less 4000, which keeps the jobs short.
     JobSpec Job(const std::string& extra)
     {
         std::string text = "job = \"program\"\nimage = \"image.bin\"\non_fail = \"continue\"\nwindow_blocks = 4\n" +
-                           extra + "\n[features]\n\"Bad block handling type\" = 1\n\"BB: max allowed\" = 20\n";
+                           extra + "\n[features]\n\"Bad block handling type\" = 1\n\"BB: max allowed\" = 4000\n";
         std::ofstream(dir + "/job.toml") << text;
         return LoadJobFile(dir + "/job.toml");
     }
@@ -130,14 +132,14 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 // "Techsonic Mode4 style" with an image far shorter than the device: the
-// scheme's range ends with its table block (image block 4016, the device's
-// 4096 blocks less 80 for bad ones), which the job must hand over too. The
-// table page lands on every page of device block 0 of every socket.
+// scheme's range ends with its table block (image block 96: the device's
+// 4096 blocks less 4000 allowed bad ones), which the job must hand over too.
+// The table page lands on every page of device block 0 of every socket.
 TEST_F(RunTest, Mode4ShortImagePutsTheTablePageOnDeviceBlockZeroOfEverySocket)
 {
     WriteFile(dir + "/eight.bin", sim::StampedImage(8));
     std::ofstream(dir + "/job.toml") << "job = \"program\"\nimage = \"eight.bin\"\nstate = \"parts\"\n"
-                                        "[features]\n\"Bad block handling type\" = 53\n"
+                                        "[features]\n\"Bad block handling type\" = 53\n\"BB: max allowed\" = 4000\n"
                                         "[socket.2]\nfactory_bad = [2, 3]\n";
     JobSpec job = LoadJobFile(dir + "/job.toml");
     RunOptions opt;
@@ -145,8 +147,8 @@ TEST_F(RunTest, Mode4ShortImagePutsTheTablePageOnDeviceBlockZeroOfEverySocket)
     ASSERT_EQ(RunJob(job, opt, out, err), 0) << out.str() << err.str();
     // "NAND128MMODE4", 00, FF FF, the count of listed blocks plus one, 00 00,
     // the listed blocks low byte first, then 0xFF to the end of the page.
-    const uint8_t head[] = {0x4E, 0x41, 0x4E, 0x44, 0x31, 0x32, 0x38, 0x4D, 0x4D, 0x4F, 0x44, 0x45, 0x34, 0x00,
-                            0xFF, 0xFF};
+    const uint8_t head[] = {0x4E, 0x41, 0x4E, 0x44, 0x31, 0x32, 0x38, 0x4D,
+                            0x4D, 0x4F, 0x44, 0x45, 0x34, 0x00, 0xFF, 0xFF};
     for (unsigned n = 1; n <= 4; n++) {
         std::vector<uint8_t> table(2112, 0xFF);
         std::memcpy(table.data(), head, sizeof(head));
@@ -168,7 +170,9 @@ TEST_F(RunTest, Mode4ShortImagePutsTheTablePageOnDeviceBlockZeroOfEverySocket)
 }
 
 // A sparse image: a record placed at image block 4092 and nothing else; the
-// rest of the image is erased and costs no file.
+// rest of the image is erased and costs no file. "None" hands the whole
+// device over; program and verify are what place and check the part, on
+// the sockets at either end of the gang.
 TEST_F(RunTest, SparseImagePlacesItsPart)
 {
     std::vector<uint8_t> rec(2112 + 100, 0x00);
@@ -176,13 +180,14 @@ TEST_F(RunTest, SparseImagePlacesItsPart)
         rec[i] = static_cast<uint8_t>(i * 7 + 1);
     rec[2048] = rec[2049] = 0xFF;   // spare word 0: no bad-block mark in the image
     WriteFile(dir + "/rec.bin", rec);
-    std::ofstream(dir + "/job.toml") << "job = \"program\"\nimage_parts = [{ block = 4092, file = \"rec.bin\" }]\n"
+    std::ofstream(dir + "/job.toml") << "job = \"program\"\noperations = [\"program\", \"verify\"]\nsockets = [1, 4]\n"
+                                        "image_parts = [{ block = 4092, file = \"rec.bin\" }]\n"
                                         "state = \"parts\"\n[features]\n\"Bad block handling type\" = 0\n";
     JobSpec job = LoadJobFile(dir + "/job.toml");
     RunOptions opt;
     std::ostringstream out, err;
     ASSERT_EQ(RunJob(job, opt, out, err), 0) << out.str() << err.str();
-    for (unsigned n = 1; n <= 4; n++) {
+    for (unsigned n : {1u, 4u}) {
         std::unique_ptr<sim::NandChip> part = PartOf(dir + "/parts", n);
         EXPECT_TRUE(PageOf(*part, 4092, 0) == std::vector<uint8_t>(rec.begin(), rec.begin() + 2112)) << n;
         std::vector<uint8_t> second(2112, 0xFF);
@@ -222,12 +227,12 @@ TEST_F(RunTest, MapOfAShortImageLabelsOnlyTheBlocksHoldingIt)
             EXPECT_NE(group.find("<title>block 5: image block 5</title>"), std::string::npos) << n;
         }
         EXPECT_NE(group.find("<title>block 6: untouched</title>"), std::string::npos) << n;
-        EXPECT_NE(group.find("<title>block 100: untouched</title>"), std::string::npos) << n;
+        EXPECT_NE(group.find("<title>block 90: untouched</title>"), std::string::npos) << n;
     }
     EXPECT_NE(svg.find("<title>block 4: grown bad</title>"), std::string::npos);
     EXPECT_NE(svg.find("grown bad</text>"), std::string::npos) << "the legend names every kind";
     EXPECT_NE(svg.find("image data"), std::string::npos);
 }
 
-}  // namespace
-}  // namespace nandprog
+}   // namespace
+}   // namespace nandprog

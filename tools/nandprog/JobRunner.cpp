@@ -155,7 +155,7 @@ private:
     bool m_dirty = false;
 };
 
-}  // namespace
+}   // namespace
 
 JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream& err)
 {
@@ -306,7 +306,7 @@ namespace {
 // rest, so the picture reads at a glance.
 struct CellStyle {
     sim::BlockUse use;
-    const char* css;     // class name
+    const char* css;   // class name
     const char* fill;
     const char* legend;
 };
@@ -343,7 +343,7 @@ std::string XmlText(const std::string& in)
     return out;
 }
 
-}  // namespace
+}   // namespace
 
 void WriteSvgMap(const JobReport& r, std::ostream& out)
 {
@@ -400,8 +400,8 @@ void WriteSvgMap(const JobReport& r, std::ostream& out)
             if (n)
                 counts += ", " + std::to_string(n) + " " + sim::BlockUseName(c.use);
         }
-        out << "<text x=\"" << x0 << "\" y=\"" << (y + 14) << "\">socket " << sr.number << " (" << sr.state
-            << ")" << counts << "</text>\n";
+        out << "<text x=\"" << x0 << "\" y=\"" << (y + 14) << "\">socket " << sr.number << " (" << sr.state << ")"
+            << counts << "</text>\n";
         const int y0 = y + label;
         for (size_t b = 0; b < sr.map.size(); b++) {
             const sim::BlockCell& c = sr.map[b];
@@ -442,4 +442,4 @@ int RunJob(const JobSpec& request, const RunOptions& opt, std::ostream& out, std
     return r.exit_status;
 }
 
-}  // namespace nandprog
+}   // namespace nandprog

@@ -16,12 +16,7 @@ namespace nandprog {
 
 // Exit statuses of the tool besides the job result codes (1, 2, 3, 6, 10,
 // 11, 12) of a failing operation.
-enum {
-    EXIT_OK = 0,
-    EXIT_USAGE = 64,
-    EXIT_BAD_INPUT = 65,
-    EXIT_FATAL = 70
-};
+enum { EXIT_OK = 0, EXIT_USAGE = 64, EXIT_BAD_INPUT = 65, EXIT_FATAL = 70 };
 
 struct RunOptions {
     bool debug_to_stderr = false;   // echo the debug console to stderr
@@ -33,38 +28,37 @@ struct RunOptions {
 
 // One failure the algorithm reported for a socket.
 struct SocketFailure {
-    uint32_t op;          // DEV_OP_E
-    std::string what;     // its name
-    uint64_t address;     // block << 12 | page
+    uint32_t op;        // DEV_OP_E
+    std::string what;   // its name
+    uint64_t address;   // block << 12 | page
     uint32_t info;
 };
 
-
 struct SocketReport {
-    unsigned number = 0;              // host socket 1..4
+    unsigned number = 0;   // host socket 1..4
     bool took_part = false;
-    std::string state;                // "active", "failed", "off"
-    std::vector<uint32_t> bad_blocks; // as the power-up scan found them
+    std::string state;                  // "active", "failed", "off"
+    std::vector<uint32_t> bad_blocks;   // marked bad on the part when power-up ended
     std::vector<SocketFailure> failures;
-    std::vector<sim::BlockCell> map;  // one cell per device block, filled for --map
+    std::vector<sim::BlockCell> map;   // one cell per device block, filled for --map
 };
 
 struct OperationReport {
     std::string name;
-    int result = 0;                   // OP_RESULT_E
+    int result = 0;   // OP_RESULT_E
 };
 
 struct JobReport {
-    std::string job;                  // job type
-    std::string scheme;               // "Bad blocking scheme = ..." text, when logged
+    std::string job;      // job type
+    std::string scheme;   // "Bad blocking scheme = ..." text, when logged
     int exit_status = EXIT_OK;
     bool fatal = false;
     uint32_t fatal_code = 0;
-    std::string fatal_text;           // "error <code>: <text> [...]"
+    std::string fatal_text;   // "error <code>: <text> [...]"
     std::vector<OperationReport> operations;
     std::vector<std::string> event_log;
     std::vector<std::string> warnings;
-    SocketReport sockets[4];          // by host socket number - 1
+    SocketReport sockets[4];   // by host socket number - 1
 };
 
 // Runs the job; prints progress to err when asked. Never throws for a job
@@ -83,6 +77,6 @@ const char* DevOpName(uint32_t op);
 // The job result code that stands for a socket failure of this operation.
 int JobResultOf(uint32_t op);
 
-}  // namespace nandprog
+}   // namespace nandprog
 
 #endif
