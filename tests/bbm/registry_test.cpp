@@ -196,6 +196,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {247, "Skip BBT", "..\\BBMgr_Skip_BBT.cpp"},
         {248, "Monahans with BCH ECC", "..\\BBMgr_Monahans_with_BCH_ECC.cpp"},
         {251, "Skip BCH24-EC", "..\\BBMgr_Skip_BCH24EC.cpp"},
+        {249, "Multi bad block scheme multi partition style", "..\\BBMgr_MBBS_MPF_BCH4.cpp"},
         {234, "MPF MECC", "..\\BBMgr_MPF_MECC.cpp"},
         {254, "Skip with Check image ECC", "..\\BBMgr_Skip_with_Check_image_ECC.cpp"},
         {257, "MPF IECC", "..\\BBMgr_MPF_IECC.cpp"},
