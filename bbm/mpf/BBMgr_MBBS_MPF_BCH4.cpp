@@ -60,8 +60,15 @@ class BBMgr_MBBS_MPF_BCH4 : public SchemeClass<BBMgr_MBBS_MPF_BCH4, BBMgr_Qualco
 public:
     static constexpr const char* kDtorText = "BBMgr_MBBS_MPF_BCH4: dtor\n";
     BBMgr_MBBS_MPF_BCH4(BB_SCHEME_CTOR_PARAMS)
-        : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_bbs_last(0), m_bbt_location(0), m_bbt_reserved(4),
-          m_uboot_group(3), m_bbt_init_version(0), m_bbt_reset_version(false), m_BBTExist(0xFF)
+        : SchemeClass(BB_SCHEME_CTOR_ARGS),
+          m_qmp(*this),
+          m_bbs_last(0),
+          m_bbt_location(0),
+          m_bbt_reserved(4),
+          m_uboot_group(3),
+          m_bbt_init_version(0),
+          m_bbt_reset_version(false),
+          m_BBTExist(0xFF)
     {
     }
 
@@ -191,8 +198,8 @@ void BBMgr_MBBS_MPF_BCH4::Initialize()
         }
     }
     m_bbt_init_version = 0;
-    m_bbt_reset_version = m_api_p->SFValueGet("MBBS BCH4: BB-Table Init Version", &m_bbt_init_version) &&
-                          m_bbt_init_version != 0;
+    m_bbt_reset_version =
+        m_api_p->SFValueGet("MBBS BCH4: BB-Table Init Version", &m_bbt_init_version) && m_bbt_init_version != 0;
     dbgprintf("MBBS BCH4: BB-Table Init Version %d\n", static_cast<int>(m_bbt_init_version));
     dbgprintf("MBBS BCH4: Reset BB-Table Version %d\n", m_bbt_reset_version ? 1 : 0);
 
