@@ -164,6 +164,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {136, "Infinion Multiple Partitions style", "..\\BBMgr_InfinionMPF.cpp"},
         {153, "Multiple Parition Skip for MLC", "..\\BBMgr_SkipMPF_MLC.cpp"},
         {139, "Skip bad blocks MLC3", "..\\BBMgr_Skip_MLC3.cpp"},
+        {156, "Mixed style Multiple Partition", "..\\BBMgr_MixedStyleMPF.cpp"},
         {160, "Multi-Partition w NFC an BBT", "..\\BBMgr_NFC_GMPF_LinBBT.cpp"},
         {77, "Samsung GBBM2.2 For PIA File", "..\\BBMgr_GBBM2_PIA_RFS121.cpp"},
         {173, "Generic MPF NFC_IMX_ECC & BBT", "..\\BBMgr_GMPF_NFC_IMX_ECC_BBT.cpp"},
