@@ -50,6 +50,7 @@ public:
           m_BBTablepages(0),
           m_BBTablepagesPerBlock(1),
           m_BadBlockInfo_p(0),
+          m_swap_page(0),
           m_bbmap_block(0xFFFFFFFFu),
           m_disturb(-1)
     {
@@ -67,6 +68,8 @@ public:
     {
         if (m_BadBlockInfo_p)
             m_api_p->MemFree(m_BadBlockInfo_p);
+        if (m_swap_page)
+            m_api_p->MemFree(m_swap_page);
         m_table_page.Release(m_api_p);
     }
 
@@ -141,6 +144,7 @@ private:
     uint32_t m_BBTablepagesPerBlock;
     int32_t m_table_ok_page[4];
     uint8_t* m_BadBlockInfo_p;
+    uint8_t* m_swap_page;   // an image page read for the BBMAP exchange
     uint32_t m_bbmap_block;
     int m_disturb;   // BBMDisturbBlankCheck's answer, -1 until first asked
 };
@@ -169,7 +173,7 @@ uint32_t BBMgr_MixedStyleMPF::Exchange(uint32_t img) const
     if (m_bbmap_block == 0xFFFFFFFFu)
         return img;
     const uint32_t* op = m_api_p->OpInfoGet();
-    if (op == 0 || (op[0] != 3 && op[0] != 10))
+    if (op == 0 || (op[0] != HOST_OP_PROGRAM && op[0] != HOST_OP_VERIFY))
         return img;
     if (img == 0)
         return m_bbmap_block;
@@ -185,6 +189,13 @@ void BBMgr_MixedStyleMPF::Initialize()
     m_bbmap_block = 0xFFFFFFFFu;
     m_disturb = -1;
     m_table_page.Take(m_api_p, SocketPages::FROM_HOST, m_page_sz_bytes, 0xFF);
+    if (m_swap_page == 0) {
+        m_swap_page = static_cast<uint8_t*>(m_api_p->MemAlloc(m_page_sz_bytes));
+        if (m_swap_page == 0) {
+            Fail(EXC_SETUP, __LINE__, kFile, "Allocation of swap page Failed.");
+            return;
+        }
+    }
 
     bool no_padding[PARTS];
     for (uint32_t n = 0; n < PARTS; n++) {
@@ -370,7 +381,27 @@ void BBMgr_MixedStyleMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E
             data[s] = 0;
         return;
     }
-    BadBlockMgr::PageDataGet(blk, page, mode, data, win);
+    if (blk != block) {
+        // The exchanged block's page comes from the image itself: the
+        // window holds the block asked for.
+        if (m_swap_page == 0) {
+            Fail(EXC_SETUP, __LINE__, kFile, "Allocation of swap page Failed.");
+            return;
+        }
+        void* dst = m_swap_page;
+        const uint64_t offset = (static_cast<uint64_t>(blk) * m_pages_per_blk + page) * m_page_sz_bytes;
+        uint32_t got = m_api_p->ImageRead(offset, &dst, m_page_sz_bytes);
+        if (got > m_page_sz_bytes)
+            got = m_page_sz_bytes;
+        if (dst != 0 && dst != m_swap_page)
+            memmove(m_swap_page, dst, got);
+        memset(m_swap_page + got, 0xFF, m_page_sz_bytes - got);
+        mode = DATA_MODE_COMMON;
+        for (uint32_t s = 0; s < 4; s++)
+            data[s] = m_swap_page;
+    } else {
+        BadBlockMgr::PageDataGet(blk, page, mode, data, win);
+    }
     const uint32_t e = InPartition(blk, p);
     const uint32_t style = m_part_style[p];
     if (style == STYLE_NONE || style == STYLE_MAP_NONE) {
