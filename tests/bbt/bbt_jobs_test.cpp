@@ -354,6 +354,15 @@ TEST(Bbt160Jobs, TablePageOnPageZeroOfTheLastPartition)
     EXPECT_EQ(Slice(p2, 512, 4), (Bytes{0x62, 0x42, 0x30, 0x74}));
     EXPECT_EQ(Slice(p2, 1047, 9), bbtref::ImxReference(p2.data() + 528));
     EXPECT_NE(Slice(p2, 1047, 9), Bytes(9, 0xFF));
+    // Bad blocks are filled with zeros at their own device block: host 1's
+    // block 3 and host 2's block 2050, pages 0 and 1, and nowhere else.
+    for (uint32_t pg : {0u, 1u}) {
+        EXPECT_EQ(Page(rig, 1, 3, pg), Bytes(kPageBytes, 0x00)) << pg;
+        EXPECT_EQ(Page(rig, 2, 2050, pg), Bytes(kPageBytes, 0x00)) << pg;
+    }
+    EXPECT_EQ(rig.Chip(1).PageProgramCount(3, 2), 0u);
+    EXPECT_EQ(rig.Chip(3).PageProgramCount(3, 0), 1u) << "a good block gets its image page only";
+    EXPECT_EQ(Page(rig, 3, 3, 0), sim::StampPage(3, 0));
     // Blocks in no partition are not programmed.
     EXPECT_EQ(rig.Chip(3).PageProgramCount(100, 0), 0u);
     EXPECT_EQ(rig.Chip(3).PageProgramCount(150, 0), 0u);
