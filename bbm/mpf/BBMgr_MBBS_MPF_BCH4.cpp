@@ -404,6 +404,10 @@ bool BBMgr_MBBS_MPF_BCH4::MapTable(uint32_t s)
         m_map.Set(s, m_dev_blocks - 1 - found, b);
         found++;
     }
+    // One copy placed: the second keeps its partition place, but never the
+    // first copy's block.
+    if (found == 1 && m_map.Get(s, m_dev_blocks - 2) == m_map.Get(s, m_dev_blocks - 1))
+        m_map.Set(s, m_dev_blocks - 2, QmpPartitionTable::UNMAPPED);
     return found > 0;
 }
 

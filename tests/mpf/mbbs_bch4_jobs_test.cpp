@@ -204,6 +204,35 @@ TEST(MbbsBch4Jobs, InitVersionAndABootGroupWithNoGoodBlock)
     EXPECT_EQ(Page(rig, 4, 4094), TablePage({{1023, 0x3F}}, "Bbt0", 0x05));
 }
 
+TEST(MbbsBch4Jobs, ATableCopyNeverTakesABlockOfTheSocketsData)
+{
+    // Partition 2: blocks 4092 .. 4095, data 4092 and 4093 by the skip.
+    sim::ProgrammerConfig cfg = Config({{"ALG_MBBS: Partition 2 Start", 4092},
+                                        {"ALG_MBBS: Partition 2 Length", 2},
+                                        {"ALG_MBBS: Partition 2 Size", 4}});
+    cfg.sockets[1].factory_bad = {4094, 4095};   // host 2: nothing left for a copy
+    JobRig rig(cfg);
+    LoadImage(rig);
+    std::string err;
+    ASSERT_TRUE(rig.Host().Image().AddPart(kDev - 4, sim::StampBlock(kDev - 4), &err)) << err;
+    ASSERT_TRUE(rig.Host().Image().AddPart(kDev - 3, sim::StampBlock(kDev - 3), &err)) << err;
+    const sim::JobRecord& r = Job(rig, false);
+    ASSERT_FALSE(r.fatal) << r.fatal_text;
+    EXPECT_TRUE(Logged(r, "Not enough blocks to store BBTable on SKT 2 \n"));
+    const std::vector<sim::FailReport>& f = r.sockets[1].failures;
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(f[0].op, 6u);
+    EXPECT_EQ(f[0].info, 1u);
+    // Host 4 (4095 bad): the main copy on 4094; 4093 and 4092 hold data, so
+    // there is no mirror.
+    EXPECT_EQ(Page(rig, 4, 4094), TablePage({{1023, 0x3F}}, "Bbt0", 0x00));
+    EXPECT_EQ(Page(rig, 4, 4093, 0), sim::StampPage(4093, 0));
+    EXPECT_EQ(Page(rig, 4, 4092, 0), sim::StampPage(4092, 0));
+    // Host 3, clean: both copies above the data.
+    EXPECT_EQ(Page(rig, 3, 4094), TablePage({}, "1tbB", 0x00));
+    EXPECT_EQ(Page(rig, 3, 4093, 0), sim::StampPage(4093, 0));
+}
+
 TEST(MbbsBch4Jobs, SetUpRefusals)
 {
     struct Case {
