@@ -263,17 +263,19 @@ TEST(MbbsBch4Jobs, SetUpRefusals)
         EXPECT_EQ(r.fatal_code, 553u);
         EXPECT_NE(r.fatal_text.find(c.text), std::string::npos) << r.fatal_text;
     }
-    // The table blocks inside a partition's data: the warning names them.
-    JobRig rig(Config({{"ALG_MBBS: Partition 2 Start", 4088},
-                       {"ALG_MBBS: Partition 2 Length", 8},
-                       {"ALG_MBBS: Partition 2 Size", 8}}));
-    LoadImage(rig);
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().AddPart(kDev - 8, Bytes(8 * 64 * kPageBytes, 0xFF), &err)) << err;
-    const sim::JobRecord& r = Job(rig, false);
-    EXPECT_FALSE(r.fatal) << r.fatal_text;
-    EXPECT_TRUE(Logged(r, "Warning: BBT reserved block 4095 may be replaced with BBT information!\n"));
-    EXPECT_TRUE(Logged(r, "Warning: BBT reserved block 4094 may be replaced with BBT information!\n"));
+    {
+        // The table blocks inside a partition's data: the warning names them.
+        JobRig rig(Config({{"ALG_MBBS: Partition 2 Start", 4088},
+                           {"ALG_MBBS: Partition 2 Length", 8},
+                           {"ALG_MBBS: Partition 2 Size", 8}}));
+        LoadImage(rig);
+        std::string err;
+        ASSERT_TRUE(rig.Host().Image().AddPart(kDev - 8, Bytes(8 * 64 * kPageBytes, 0xFF), &err)) << err;
+        const sim::JobRecord& r = Job(rig, false);
+        EXPECT_FALSE(r.fatal) << r.fatal_text;
+        EXPECT_TRUE(Logged(r, "Warning: BBT reserved block 4095 may be replaced with BBT information!\n"));
+        EXPECT_TRUE(Logged(r, "Warning: BBT reserved block 4094 may be replaced with BBT information!\n"));
+    }
     // A group of 3 with BBS 0 unused: -1 is a multiple of 3.
     JobRig rig3(Config({{"ALG_MBBS: BBS 0 partition", 5}}));
     LoadImage(rig3);
