@@ -68,6 +68,7 @@ JobDriver::JobDriver(Programmer& prog, ose::OSTIME timeout_ms) : m_prog(prog), m
         if (NandChip* chip = prog.Chip(n)) {
             m_track[n - 1].programmed.assign(chip->Geometry().blocks, false);
             chip->SetObserver(this);
+            m_before[n - 1] = SignatureOf(*chip);
         }
     }
     m_module.Load();
@@ -80,6 +81,75 @@ JobDriver::JobDriver(Programmer& prog, ose::OSTIME timeout_ms) : m_prog(prog), m
 }
 
 JobDriver::~JobDriver() { Finish(); }
+
+JobDriver::Signature JobDriver::SignatureOf(const NandChip& chip)
+{
+    Signature sig;
+    const uint32_t blocks = chip.Geometry().blocks;
+    sig.flags.resize(blocks);
+    for (uint32_t b = 0; b < blocks; b++) {
+        sig.erases += chip.BlockEraseCount(b);
+        sig.flags[b] = chip.BlockFlags(b);
+    }
+    return sig;
+}
+
+bool JobDriver::Changed(unsigned host_socket)
+{
+    NandChip* chip = m_prog.Chip(host_socket);
+    if (!chip || host_socket < 1 || host_socket > 4)
+        return false;
+    if (m_track[host_socket - 1].programs > 0)
+        return true;
+    return !(SignatureOf(*chip) == m_before[host_socket - 1]);
+}
+
+void JobDriver::Step(const char* algorithm_step, const char* job_step)
+{
+    m_step = algorithm_step;
+    m_prog.Host().SetStep(job_step);
+}
+
+bool JobDriver::StopAsked()
+{
+    if (StopRequested() == 0)
+        return false;
+    m_record.stopped_by = StopRequested();
+    return true;
+}
+
+// Program stops at the scheme's range; image data past the last block it
+// handed to the parts would be left out without a word.
+void JobDriver::CheckImageRange()
+{
+    const SimImage& image = m_prog.Host().Image();
+    const uint64_t size = image.Size();
+    if (size == 0)
+        return;
+    const uint64_t bb = image.Geometry().BlockBytes();
+    uint32_t last = static_cast<uint32_t>((size - 1) / bb);
+    while (last > 0 && !image.BlockHasData(last))
+        last--;
+    if (static_cast<int64_t>(last) <= m_program_reach)
+        return;
+    const std::string scheme = m_record.scheme.empty() ? "the bad-block scheme" : "\"" + m_record.scheme + "\"";
+    const std::string reach = m_program_reach < 0 ? "no image block"
+                                                  : "image blocks 0.." + std::to_string(m_program_reach);
+    const std::string lost = m_program_reach + 1 == static_cast<int64_t>(last)
+                                 ? "image block " + std::to_string(last)
+                                 : "image blocks " + std::to_string(m_program_reach + 1) + ".." + std::to_string(last);
+    const std::string text = "the image (" + std::to_string(size) + " bytes, data up to image block " +
+                             std::to_string(last) + ") is larger than what " + scheme + " programs: " + reach +
+                             "; " + lost + " would not be written";
+    if (m_record.scheme == "Block 0 Only") {
+        m_record.notes.push_back(scheme + " programs image block 0 only, as it is meant to: " + lost +
+                                 " of the image are not written");
+        return;
+    }
+    m_record.image_past_range =
+        text + ". The scheme's settings limit its range (\"BB: max allowed\" for the skip schemes, the partition or "
+               "area sizes for the others)";
+}
 
 void JobDriver::Finish()
 {
@@ -108,7 +178,7 @@ int JobDriver::Note(const char* name, int result)
 
 void JobDriver::Initialize()
 {
-    m_step = "Initialize";
+    Step("Initialize", "set-up");
     m_alg->Initialize();
     const std::string lead = "Bad blocking scheme = ";
     for (const std::string& line : m_prog.Host().EventLog())
@@ -118,7 +188,7 @@ void JobDriver::Initialize()
 
 int JobDriver::PowerUp()
 {
-    m_step = "PowerUp";
+    Step("PowerUp", "power-up");
     int r = m_alg->PowerUp();
     NoteBadBlocks();
     return Note("power-up", r);
@@ -126,25 +196,25 @@ int JobDriver::PowerUp()
 
 int JobDriver::PowerDown()
 {
-    m_step = "PowerDown";
+    Step("PowerDown", "power-down");
     return Note("power-down", m_alg->PowerDown());
 }
 
 int JobDriver::IdCheck()
 {
-    m_step = "IDCheck";
+    Step("IDCheck", "id");
     return Note("id", Flash()->IDCheck() == 1 ? OP_RESULT_OK : OP_RESULT_ADDR_FAIL);
 }
 
 int JobDriver::Erase()
 {
-    m_step = "Erase";
+    Step("Erase", "erase");
     return Note("erase", Flash()->Erase());
 }
 
 int JobDriver::BlankCheck()
 {
-    m_step = "BlankCheck";
+    Step("BlankCheck", "blank");
     return Note("blank", Flash()->BlankCheck());
 }
 
@@ -178,7 +248,7 @@ int JobDriver::Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out)
     const uint32_t end = first + count;
     const uint32_t per = w.per_window ? w.per_window : 1;
     AlgImagePaging* paging = Paging();
-    m_step = StepOf(op);
+    Step(StepOf(op), JobOpName(op));
     m_running = op;
     if (op == JobOp::Program)
         host.SetHostOp(HOST_OP_PROGRAM);
@@ -213,6 +283,8 @@ int JobDriver::Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out)
             throw;
         }
         m_windowed = false;
+        if (op == JobOp::Program)
+            m_program_reach = std::max(m_program_reach, host.ProgramSelectAsked());
         if (op == JobOp::Read) {
             if (out)
                 out->insert(out->end(), m_buf.begin(), m_buf.end());
@@ -256,6 +328,8 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
         Initialize();
         int r = PowerUp();
         for (size_t i = 0; r == OP_RESULT_OK && i < plan.operations.size(); i++) {
+            if (StopAsked())
+                break;
             const JobOp op = plan.operations[i];
             if (op != JobOp::Program && op != JobOp::Verify && op != JobOp::Read) {
                 r = Run(op);
@@ -272,7 +346,13 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
                     break;
             }
             Note(JobOpName(op), r);
+            if (op == JobOp::Program && r == OP_RESULT_OK) {
+                CheckImageRange();
+                if (!m_record.image_past_range.empty())
+                    break;
+            }
         }
+        StopAsked();
         PowerDown();
     } catch (const HostError& e) {
         m_record.fatal = true;
@@ -457,12 +537,28 @@ JobRecord ExecuteJob(const JobSetup& setup)
     driver.Run(setup.plan);
     driver.Finish();
     r = driver.Record();
-    if (!r.fatal) {
-        try {
-            prog->SaveState();
-        } catch (const std::exception& e) {
-            r.warnings.push_back(std::string("socket state not saved: ") + e.what());
+    r.warnings.insert(r.warnings.begin(), prog->Warnings().begin(), prog->Warnings().end());
+    if (setup.programmer.state_dir.empty())
+        return r;
+    if (r.fatal)
+        r.not_saved = "a fatal error ended the job";
+    else if (!r.image_past_range.empty())
+        r.not_saved = "the image does not fit the scheme's range";
+    else if (r.stopped_by != 0)
+        r.not_saved = "the job was stopped before its end";
+    if (!r.not_saved.empty())
+        return r;
+    std::vector<unsigned> save;
+    for (unsigned n = 1; n <= 4; n++)
+        if (prog->TakesPart(n) && (driver.Changed(n) || prog->StateIsNew(n)))
+            save.push_back(n);
+    try {
+        for (unsigned n : save) {
+            prog->SaveSocket(n);
+            r.saved.push_back(n);
         }
+    } catch (const std::exception& e) {
+        r.save_error = e.what();
     }
     return r;
 }

@@ -133,6 +133,20 @@ struct JobRecord {
     // What the read operations brought back, image blocks from 0 on, without
     // the erased blocks that end it.
     std::vector<uint8_t> read_back;
+    // The image holds data past what the program operation handed to the
+    // parts (the scheme's program range ends before it): the job failed and
+    // nothing was saved. Says the image's size, the range and the setting.
+    std::string image_past_range;
+    // Notes on what the job did that the user should know (a scheme that
+    // programs only part of the image).
+    std::vector<std::string> notes;
+    // A stop asked by a signal (its number): the job ended at a safe point.
+    int stopped_by = 0;
+    // Saving the socket state: the sockets saved, and why the state was not
+    // saved (an I/O failure naming the file, or a policy's reason).
+    std::vector<unsigned> saved;
+    std::string save_error;
+    std::string not_saved;
     SocketRecord sockets[4];   // by host socket number - 1
 };
 
@@ -188,6 +202,9 @@ private:
 
     int Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out);
     int Note(const char* name, int result);
+    void Step(const char* algorithm_step, const char* job_step);
+    void CheckImageRange();
+    bool StopAsked();
     void Place(unsigned host_socket, uint32_t device_block, bool programmed);
     void NoteBadBlocks();
     void AppendReadBack(uint32_t first_block, const std::vector<uint8_t>& bytes);
@@ -212,11 +229,26 @@ private:
     bool m_want_map = false;
     std::function<void(JobOp, uint32_t, uint32_t)> m_progress;
     std::vector<uint8_t> m_buf;
+    int64_t m_program_reach = -1;   // the highest image block program handed to the parts
+    struct Signature {
+        uint64_t erases = 0;
+        std::vector<uint32_t> flags;
+        bool operator==(const Signature& o) const { return erases == o.erases && flags == o.flags; }
+    };
+    Signature m_before[4];   // each part as the job found it
+
+public:
+    static Signature SignatureOf(const NandChip& chip);
+    // True when the job changed the part in the host socket: a page
+    // programmed, a block erased or a block flag changed.
+    bool Changed(unsigned host_socket);
 };
 
 // A whole job from its description: the programmer, the image from files
 // (a file at image block 0 and parts at chosen blocks), the plan. The socket
-// state files are saved when no fatal error ended the job. Never throws for
+// state files of the sockets the job changed are saved when the job ran to
+// its end (no fatal error, no stop asked, the image fit the scheme's range);
+// a save that fails is in save_error. Never throws for
 // what the job's input or the algorithm did: that is in the record.
 struct ImagePartFile {
     uint32_t block;

@@ -55,6 +55,11 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg), m_scoped(&m_bu
             // Only the sockets that take part in the job use their state
             // files; the others hold a fresh part for this job alone.
             m_chips[n - 1] = m_store && TakesPart(n) ? m_store->Open(n, setup) : CreateFreshSocket(n, setup);
+            if (m_store && TakesPart(n) && !m_store->Created(n) && (!sc.factory_bad.empty() || !sc.extra_id.empty()))
+                m_warnings.push_back("socket " + std::to_string(n) + ": " +
+                                     (sc.factory_bad.empty() ? "extra ID bytes are" : "factory_bad is") +
+                                     " ignored: the part comes from its state file " + m_store->PathOf(n) +
+                                     " and keeps its own; delete that file to start with a fresh part");
             m_chips[n - 1]->SetFaults(sc.faults);
             m_board->SetSocket(SocketIndexOf(n), m_chips[n - 1].get());
         }
@@ -91,11 +96,17 @@ NandChip* Programmer::Chip(unsigned host_socket)
 
 void Programmer::SaveState()
 {
-    if (!m_store)
-        return;
     for (unsigned n = 1; n <= 4; n++)
-        if (m_chips[n - 1] && TakesPart(n))
-            m_store->Save(n, *m_chips[n - 1]);
+        if (TakesPart(n))
+            SaveSocket(n);
 }
+
+void Programmer::SaveSocket(unsigned host_socket)
+{
+    if (m_store && host_socket >= 1 && host_socket <= 4 && m_chips[host_socket - 1])
+        m_store->Save(host_socket, *m_chips[host_socket - 1]);
+}
+
+bool Programmer::StateIsNew(unsigned host_socket) const { return m_store && m_store->Created(host_socket); }
 
 }  // namespace sim

@@ -253,6 +253,8 @@ uint64_t Parser::ImageFileBytes(const toml::node& n, const std::string& key, con
     std::ifstream probe(path, std::ios::binary);
     if (ec || !probe)
         Fail(n, key, "image file '" + path + "' cannot be read");
+    if (bytes == 0)
+        Fail(n, key, "image file '" + path + "' is empty: the image is empty");
     const sim::ImageGeometry g;
     const uint64_t room = g.DeviceBytes() - g.BlockBytes() * block;
     if (bytes > room)
@@ -326,6 +328,8 @@ JobSpec Parser::Parse()
                     Fail(e, key, "unknown operation '" + op + "' (id, erase, blank, program, verify or read)");
                 request.operations.push_back(op);
             }
+            if (request.operations.empty())
+                Fail(n, key, "is empty: no operation to run");
             have_ops = true;
         } else if (key == "image") {
             std::string img = String(n, key);
@@ -353,6 +357,8 @@ JobSpec Parser::Parse()
                     Fail(e, key, "socket " + std::to_string(s) + " is listed twice");
                 request.sockets.push_back(static_cast<unsigned>(s));
             }
+            if (request.sockets.empty())
+                Fail(n, key, "is empty: no socket takes part");
         } else if (key == "on_fail") {
             std::string p = String(n, key);
             if (p == "continue")

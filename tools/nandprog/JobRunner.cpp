@@ -15,6 +15,10 @@
 
 namespace nandprog {
 
+namespace {
+const uint64_t kPagesPerBlock = sim::ImageGeometry().pages_per_block;   // of the device built in
+}
+
 const char* DevOpName(uint32_t op)
 {
     switch (op) {
@@ -157,10 +161,46 @@ private:
 
 }   // namespace
 
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The event-log line the algorithm or scheme posted last before the report,
+// in the same step.
+std::string ReasonOf(const sim::FailReport& f, const std::vector<std::string>& log)
+{
+    for (size_t i = std::min(f.log_at, log.size()); i > f.log_from; i--) {
+        std::string line = Trimmed(log[i - 1]);
+        if (!line.empty())
+            return line;
+    }
+    return std::string();
+}
+
+std::string SignalName(int sig)
+{
+    switch (sig) {
+    case 2: return "SIGINT";
+    case 15: return "SIGTERM";
+    default: return "signal " + std::to_string(sig);
+    }
+}
+
 JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream& err)
 {
     JobReport r;
     r.job = JobTypeName(request.job);
+    if (!opt.debug_file.empty() && !dbgcon::EchoToFile(opt.debug_file.c_str())) {
+        r.fatal = true;
+        r.exit_status = EXIT_IO;
+        r.fatal_text = "error: " + opt.debug_file + ": cannot open the debug log for writing; nothing was run";
+        dbgcon::EchoToFile(nullptr);
+        return r;
+    }
+    dbgcon::EchoToFile(nullptr);
     EchoGuard echo(opt);
     Progress progress(opt.progress, err);
 
@@ -187,6 +227,8 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
                                             : request.path + ": \"" + rec.input + "\": " + rec.input_error;
         return r;
     }
+    r.notes = rec.notes;
+    r.stopped_by = rec.stopped_by;
     r.scheme = rec.scheme;
     for (const sim::OpRecord& op : rec.operations)
         r.operations.push_back({op.name, op.result});
@@ -203,7 +245,7 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
         const sim::SocketRecord& ss = rec.sockets[i];
         sr.bad_blocks = ss.bad_blocks;
         for (const sim::FailReport& f : ss.failures)
-            sr.failures.push_back({f.op, DevOpName(f.op), f.address, f.info});
+            sr.failures.push_back({f.op, DevOpName(f.op), f.address, f.info, f.step, ReasonOf(f, rec.event_log)});
         if (!sr.took_part)
             sr.state = "off";
         else if (ss.active)
@@ -213,14 +255,50 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
         sr.map = ss.map;
     }
 
-    if (!rec.fatal && request.job == JobType::Read && !request.output.empty() && !rec.read_back.empty()) {
-        std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(reinterpret_cast<const char*>(rec.read_back.data()),
-                               static_cast<std::streamsize>(rec.read_back.size())))
-            r.warnings.push_back(request.output + ": cannot write the image read back");
+    // An operation in which a socket failed did not succeed.
+    for (OperationReport& op : r.operations) {
+        if (op.result != OP_RESULT_OK)
+            continue;
+        for (const SocketReport& sr : r.sockets)
+            for (const SocketFailure& f : sr.failures)
+                if (f.step == op.name && op.result == OP_RESULT_OK)
+                    op.result = JobResultOf(f.op);
     }
 
-    if (r.fatal) {
+    if (!rec.fatal && rec.stopped_by == 0 && request.job == JobType::Read && !request.output.empty()) {
+        std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
+        if (out)
+            out.write(reinterpret_cast<const char*>(rec.read_back.data()),
+                      static_cast<std::streamsize>(rec.read_back.size()));
+        if (out)
+            out.close();
+        if (!out)
+            r.io_errors.push_back(request.output + ": cannot write the image read back");
+    }
+
+    if (!request.state.empty()) {
+        if (!rec.save_error.empty()) {
+            r.io_errors.push_back("socket state not saved: " + rec.save_error);
+        } else if (!rec.not_saved.empty()) {
+            r.state_note = "socket state not saved (" + rec.not_saved + "): the state files in " + request.state +
+                           " are as they were before the job";
+        } else {
+            std::string saved;
+            for (unsigned n : rec.saved)
+                saved += (saved.empty() ? "" : ", ") + std::to_string(n);
+            r.state_note = saved.empty() ? "socket state unchanged: nothing to save"
+                                         : "socket state saved for socket" + std::string(rec.saved.size() > 1 ? "s " : " ") +
+                                               saved + " (the others are unchanged)";
+        }
+    }
+
+    if (!rec.image_past_range.empty()) {
+        r.fatal = true;
+        r.exit_status = EXIT_BAD_INPUT;
+        r.fatal_text = "error: " + request.image + ": " + rec.image_past_range;
+    } else if (rec.stopped_by != 0) {
+        r.exit_status = EXIT_SIGNAL + rec.stopped_by;
+    } else if (r.fatal) {
         r.exit_status = EXIT_FATAL;
     } else if (rec.first_failure != OP_RESULT_OK) {
         r.exit_status = rec.first_failure;
@@ -229,6 +307,8 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
             if (sr.took_part && !sr.failures.empty() && r.exit_status == EXIT_OK)
                 r.exit_status = JobResultOf(sr.failures.front().op);
     }
+    if (r.exit_status == EXIT_OK && !r.io_errors.empty())
+        r.exit_status = EXIT_IO;
     return r;
 }
 
@@ -245,6 +325,8 @@ void PrintReport(const JobReport& r, std::ostream& out)
         out << "operation " << op.name << ": " << (op.result == 0 ? "ok" : "job result " + std::to_string(op.result))
             << "\n";
     for (const SocketReport& sr : r.sockets) {
+        if (sr.state.empty())
+            continue;   // the job ended before the sockets were set up
         out << "socket " << sr.number << ": " << sr.state;
         if (sr.took_part) {
             out << ", bad blocks:";
@@ -257,12 +339,27 @@ void PrintReport(const JobReport& r, std::ostream& out)
         for (const SocketFailure& f : sr.failures) {
             char addr[32];
             std::snprintf(addr, sizeof(addr), "0x%llX", static_cast<unsigned long long>(f.address));
-            out << "  failed: " << f.what << " at block " << (f.address >> 12) << " page " << (f.address & 0xFFF)
-                << " (address " << addr << ")\n";
+            const uint64_t page = f.address & 0xFFF;
+            out << "  failed in " << (f.step.empty() ? f.what : f.step) << ": " << f.what << " at block "
+                << (f.address >> 12);
+            if (page < kPagesPerBlock)
+                out << " page " << page;
+            out << " (address " << addr << ")";
+            if (!f.reason.empty())
+                out << ": " << f.reason;
+            out << "\n";
         }
     }
+    for (const std::string& n : r.notes)
+        out << "note: " << n << "\n";
     for (const std::string& w : r.warnings)
         out << "warning: " << w << "\n";
+    if (!r.state_note.empty())
+        out << r.state_note << "\n";
+    for (const std::string& e : r.io_errors)
+        out << "error: " << e << "\n";
+    if (r.stopped_by != 0)
+        out << "stopped by " << SignalName(r.stopped_by) << " at a safe point\n";
     if (r.fatal)
         out << r.fatal_text << "\n";
     out << "result: " << r.exit_status << "\n";
@@ -421,24 +518,31 @@ void WriteSvgMap(const JobReport& r, std::ostream& out)
 int RunJob(const JobSpec& request, const RunOptions& opt, std::ostream& out, std::ostream& err)
 {
     JobReport r = ExecuteJob(request, opt, err);
+    // The report files come first, so that one that cannot be written is in
+    // the printed report and its exit status.
+    std::vector<std::string> late;
+    auto write = [&](const std::string& path, const char* what, void (*writer)(const JobReport&, std::ostream&)) {
+        if (path.empty())
+            return;
+        std::ofstream f(path, std::ios::trunc);
+        if (f)
+            writer(r, f);
+        if (f)
+            f.close();
+        if (!f)
+            late.push_back(path + ": cannot write " + what);
+    };
+    write(opt.json_file, "the JSON report", WriteJsonReport);
+    write(opt.map_file, "the map", WriteSvgMap);
+    for (const std::string& e : late)
+        r.io_errors.push_back(e);
+    if (!late.empty() && r.exit_status == EXIT_OK)
+        r.exit_status = EXIT_IO;
     PrintReport(r, out);
     if (r.fatal)
         err << r.fatal_text << "\n";
-    if (!opt.json_file.empty()) {
-        std::ofstream j(opt.json_file, std::ios::trunc);
-        if (!j) {
-            err << opt.json_file << ": cannot write the report\n";
-        } else {
-            WriteJsonReport(r, j);
-        }
-    }
-    if (!opt.map_file.empty()) {
-        std::ofstream m(opt.map_file, std::ios::trunc);
-        if (!m)
-            err << opt.map_file << ": cannot write the map\n";
-        else
-            WriteSvgMap(r, m);
-    }
+    for (const std::string& e : r.io_errors)
+        err << "error: " << e << "\n";
     return r.exit_status;
 }
 

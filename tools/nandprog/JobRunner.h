@@ -15,8 +15,10 @@
 namespace nandprog {
 
 // Exit statuses of the tool besides the job result codes (1, 2, 3, 6, 10,
-// 11, 12) of a failing operation.
-enum { EXIT_OK = 0, EXIT_USAGE = 64, EXIT_BAD_INPUT = 65, EXIT_FATAL = 70 };
+// 11, 12) of a failing operation: 74 when a file the user asked for (the
+// socket state, a read job's output, the JSON report, the map, the debug
+// log) could not be written, and 128 + N when signal N stopped the job.
+enum { EXIT_OK = 0, EXIT_USAGE = 64, EXIT_BAD_INPUT = 65, EXIT_FATAL = 70, EXIT_IO = 74, EXIT_SIGNAL = 128 };
 
 struct RunOptions {
     bool debug_to_stderr = false;   // echo the debug console to stderr
@@ -32,6 +34,8 @@ struct SocketFailure {
     std::string what;   // its name
     uint64_t address;   // block << 12 | page
     uint32_t info;
+    std::string step;     // the job's operation it came in ("power-up", "program", ...)
+    std::string reason;   // the event-log line the algorithm or scheme posted with it
 };
 
 struct SocketReport {
@@ -58,6 +62,11 @@ struct JobReport {
     std::vector<OperationReport> operations;
     std::vector<std::string> event_log;
     std::vector<std::string> warnings;
+    std::vector<std::string> notes;
+    // Files the user asked for that could not be written (exit 74).
+    std::vector<std::string> io_errors;
+    int stopped_by = 0;          // the signal that stopped the job
+    std::string state_note;      // what became of the socket state
     SocketReport sockets[4];   // by host socket number - 1
 };
 

@@ -1,8 +1,10 @@
 // nandprog: the simulated gang NAND programmer on the command line.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -11,6 +13,7 @@
 
 #include "BBSchemeRegistry.h"
 #include "DeviceDef.h"
+#include "SimHost.h"
 #include "SocketStore.h"
 #include "lm_static_init.h"
 #include "JobFile.h"
@@ -76,6 +79,13 @@ int main(int argc, char** argv)
             return nandprog::EXIT_BAD_INPUT;
         }
         opt.progress = isatty(STDERR_FILENO) != 0;
+        // SIGINT and SIGTERM ask the job to stop at its next safe point.
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof(sa));
+        sa.sa_handler = [](int sig) { sim::RequestStop(sig); };
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
         return nandprog::RunJob(request, opt, std::cout, std::cerr);
     }
     if (*schemes) {
