@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "SocketNumber.h"
+#include "SocketStore.h"
 
 namespace sim {
 
@@ -511,6 +512,11 @@ JobRecord ExecuteJob(const JobSetup& setup)
     std::unique_ptr<Programmer> prog;
     try {
         prog = std::make_unique<Programmer>(setup.programmer);
+    } catch (const StateDirBusy& e) {
+        r.bad_input = true;
+        r.input = "busy";
+        r.input_error = e.what();
+        return r;
     } catch (const std::exception& e) {
         r.bad_input = true;
         r.input = "state";

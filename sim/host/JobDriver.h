@@ -115,7 +115,8 @@ struct JobRecord {
     std::vector<OpRecord> operations;
     int first_failure = OP_RESULT_OK;   // the result of the first operation that did not succeed
     // Input the job could not use: nothing ran. `input` names it: "state"
-    // (a socket state file), "image" or "image_parts".
+    // (a socket state file), "busy" (the state directory is locked by
+    // another job), "image" or "image_parts".
     bool bad_input = false;
     std::string input;
     std::string input_error;

@@ -567,7 +567,7 @@ int LockStateDir(const std::string& dir)
         while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' '))
             holder.pop_back();
         if (e == EWOULDBLOCK)
-            throw StateFileError(dir, "the state directory is in use by another job" +
+            throw StateDirBusy(dir, "the state directory is in use by another job" +
                                           (holder.empty() ? std::string() : " (process " + holder + ")"));
         throw StateFileError(dir, "cannot lock the state directory: " + std::string(std::strerror(e)));
     }

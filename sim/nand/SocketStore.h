@@ -61,6 +61,12 @@ public:
     std::string reason;
 };
 
+// The state directory is locked by another job.
+class StateDirBusy : public StateFileError {
+public:
+    using StateFileError::StateFileError;
+};
+
 // How a socket's part is made: its behaviour (busy polls, strict mode,
 // faults) always comes from here; its geometry must match the file; its
 // identity and factory bad blocks are used only for a fresh device.

@@ -81,7 +81,7 @@ TEST_F(RunTest, FailingSocketGivesTheOperationsJobResult)
     for (int i : {0, 2, 3})
         EXPECT_EQ(j["sockets"][i]["state"], "active") << i;
     EXPECT_NE(out.str().find("socket 2: failed"), std::string::npos);
-    EXPECT_NE(out.str().find("failed in program: program at block 2 page 5"), std::string::npos);
+    EXPECT_NE(out.str().find("failed in program at block 2 page 5"), std::string::npos);
 }
 
 TEST_F(RunTest, MapHasOneCellPerBlockPerSocket)

@@ -222,8 +222,8 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
     }
     if (rec.bad_input) {
         r.fatal = true;
-        r.exit_status = EXIT_BAD_INPUT;
-        r.fatal_text = rec.input == "state" ? "error: " + rec.input_error
+        r.exit_status = rec.input == "busy" ? EXIT_BUSY : EXIT_BAD_INPUT;
+        r.fatal_text = rec.input == "state" || rec.input == "busy" ? "error: " + rec.input_error
                                             : request.path + ": \"" + rec.input + "\": " + rec.input_error;
         return r;
     }
@@ -340,11 +340,14 @@ void PrintReport(const JobReport& r, std::ostream& out)
             char addr[32];
             std::snprintf(addr, sizeof(addr), "0x%llX", static_cast<unsigned long long>(f.address));
             const uint64_t page = f.address & 0xFFF;
-            out << "  failed in " << (f.step.empty() ? f.what : f.step) << ": " << f.what << " at block "
-                << (f.address >> 12);
+            const std::string step = f.step.empty() ? f.what : f.step;
+            out << "  failed in " << step << " at block " << (f.address >> 12);
             if (page < kPagesPerBlock)
                 out << " page " << page;
-            out << " (address " << addr << ")";
+            out << " (address " << addr;
+            if (step != f.what)
+                out << ", reported as " << f.what;
+            out << ")";
             if (!f.reason.empty())
                 out << ": " << f.reason;
             out << "\n";

@@ -17,8 +17,17 @@ namespace nandprog {
 // Exit statuses of the tool besides the job result codes (1, 2, 3, 6, 10,
 // 11, 12) of a failing operation: 74 when a file the user asked for (the
 // socket state, a read job's output, the JSON report, the map, the debug
-// log) could not be written, and 128 + N when signal N stopped the job.
-enum { EXIT_OK = 0, EXIT_USAGE = 64, EXIT_BAD_INPUT = 65, EXIT_FATAL = 70, EXIT_IO = 74, EXIT_SIGNAL = 128 };
+// log) could not be written, 75 when another job holds the state directory,
+// and 128 + N when signal N stopped the job.
+enum {
+    EXIT_OK = 0,
+    EXIT_USAGE = 64,
+    EXIT_BAD_INPUT = 65,
+    EXIT_FATAL = 70,
+    EXIT_IO = 74,
+    EXIT_BUSY = 75,
+    EXIT_SIGNAL = 128
+};
 
 struct RunOptions {
     bool debug_to_stderr = false;   // echo the debug console to stderr

@@ -106,17 +106,19 @@ int main(int argc, char** argv)
     }
     if (*dump) {
         uint32_t first = 0, last = 4095;
-        if (!dump_blocks.empty()) {
-            unsigned a = 0, b = 0;
-            char extra = 0;
-            if (std::sscanf(dump_blocks.c_str(), "%u-%u%c", &a, &b, &extra) != 2 || a > b || b > 4095) {
-                std::cerr << "--blocks: '" << dump_blocks << "' is not a range A-B of blocks 0..4095\n";
-                return nandprog::EXIT_USAGE;
-            }
-            first = a;
-            last = b;
+        if (!dump_blocks.empty() && !nandprog::ParseBlockRange(dump_blocks, 4095, &first, &last)) {
+            std::cerr << "--blocks: '" << dump_blocks << "' is not a range A-B of blocks 0..4095\n";
+            return nandprog::EXIT_USAGE;
         }
         std::string path = dump_state + "/" + sim::StateFileName(dump_socket);
+        for (unsigned s = 1; s <= 4; s++) {
+            const std::string state_file = dump_state + "/" + sim::StateFileName(s);
+            if (nandprog::SameFile(dump_out, state_file) || nandprog::SameFile(dump_out, sim::StateLockPath(dump_state))) {
+                std::cerr << dump_out << ": is a file of the state directory " << dump_state
+                          << "; the dump goes to a file of its own\n";
+                return nandprog::EXIT_USAGE;
+            }
+        }
         try {
             sim::NandChipConfig cfg;
             cfg.socket = dump_socket;
