@@ -107,6 +107,16 @@ private:
     }
 
     void ParseSocket(const toml::table& t, const std::string& where, SocketSpec* out) const;
+    // A device block: "block N is past the device (0..last)" otherwise.
+    uint32_t Block(const toml::node& n, const std::string& key, uint32_t blocks) const
+    {
+        if (!n.is_integer())
+            Fail(n, key, "must be an integer");
+        int64_t v = n.as_integer()->get();
+        if (v < 0 || v >= static_cast<int64_t>(blocks))
+            Fail(n, key, "block " + std::to_string(v) + " is past the device (0.." + std::to_string(blocks - 1) + ")");
+        return static_cast<uint32_t>(v);
+    }
     uint32_t Field(const toml::table& t, const char* name, const std::string& where, bool required,
                    uint32_t dflt, uint32_t lo = 0, uint32_t hi = std::numeric_limits<uint32_t>::max()) const
     {
@@ -161,7 +171,9 @@ void Parser::ParseSocket(const toml::table& t, const std::string& where, SocketS
                         "goes_bad", "seed"});
     const uint32_t blocks = 4096;
     auto block_of = [&](const toml::table& e, const std::string& k) {
-        return Field(e, "block", k, true, 0, 0, blocks - 1);
+        if (!e.get("block"))
+            Fail(e, k + ".block", "missing");
+        return Block(*e.get("block"), k + ".block", blocks);
     };
     for (const auto& kv : t) {
         std::string k(kv.first.str());
@@ -169,7 +181,7 @@ void Parser::ParseSocket(const toml::table& t, const std::string& where, SocketS
         const toml::node& n = kv.second;
         if (k == "factory_bad") {
             for (const toml::node& e : Array(n, key)) {
-                out->factory_bad.push_back(U32(e, key, 0, blocks - 1));
+                out->factory_bad.push_back(Block(e, key, blocks));
             }
         } else if (k == "stuck_busy") {
             out->faults.stuck_busy.enabled = Flag(n, key);
@@ -411,7 +423,9 @@ JobSpec Parser::Parse()
                     Fail(en, key, "entries must be tables { block = ..., file = ... }");
                 const toml::table& e = *en.as_table();
                 OnlyKeys(e, key, {"block", "file"});
-                uint32_t block = Field(e, "block", key, true, 0, 0, geo.blocks - 1);
+                if (!e.get("block"))
+                    Fail(e, key + ".block", "missing");
+                uint32_t block = Block(*e.get("block"), key + ".block", geo.blocks);
                 const toml::node* fn = e.get("file");
                 if (!fn)
                     Fail(e, key + ".file", "missing");
