@@ -1,6 +1,8 @@
 #include "JobDriver.h"
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 #include <cstring>
 #include <memory>
 
@@ -49,6 +51,53 @@ const char* StepOf(JobOp op)
     case JobOp::Read: return "Read";
     }
     return "?";
+}
+
+std::string Trim(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The event-log line posted in the step just before the error's own text,
+// when the algorithm logged that text; otherwise nothing (a line from
+// earlier in the step need not belong to the error).
+std::string ReasonBefore(const std::vector<std::string>& log, size_t from, const std::string& error_text)
+{
+    const std::string own = Trim(error_text);
+    for (size_t i = log.size(); i > from; i--) {
+        if (Trim(log[i - 1]) != own)
+            continue;
+        for (size_t k = i - 1; k > from; k--) {
+            std::string line = Trim(log[k - 1]);
+            if (!line.empty())
+                return line;
+        }
+        break;
+    }
+    return std::string();
+}
+
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); j++)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); i++) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); j++) {
+            const size_t up = row[j];
+            const size_t cost = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                                        std::tolower(static_cast<unsigned char>(b[j - 1]))
+                                    ? 0
+                                    : 1;
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + cost});
+            diag = up;
+        }
+    }
+    return row[b.size()];
 }
 
 bool AllErased(const uint8_t* p, size_t n)
@@ -362,9 +411,40 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
         m_record.fatal_file = e.file;
         m_record.fatal_line = e.line;
         m_record.fatal_step = m_step;
+        m_record.fatal_reason = ReasonBefore(m_prog.Host().EventLog(), m_prog.Host().StepLogFrom(), e.text);
     }
     m_progress = nullptr;
+    WarnUnaskedFeatures();
     return Record();
+}
+
+// A special feature of the job that neither the algorithm nor the scheme
+// asked for has no effect: most often a misspelt name.
+void JobDriver::WarnUnaskedFeatures()
+{
+    const SimHost& host = m_prog.Host();
+    const std::set<std::string>& asked = host.FeaturesAsked();
+    std::vector<std::string> given;
+    for (const auto& kv : host.Config().features)
+        given.push_back(kv.first);
+    for (const auto& kv : host.Config().text_features)
+        given.push_back(kv.first);
+    for (const std::string& name : given) {
+        if (asked.count(name))
+            continue;
+        std::string nearest;
+        size_t best = std::max<size_t>(2, name.size() / 4) + 1;
+        for (const std::string& a : asked) {
+            const size_t d = EditDistance(name, a);
+            if (d < best) {
+                best = d;
+                nearest = a;
+            }
+        }
+        m_record.warnings.push_back("special feature \"" + name +
+                                    "\" was not asked for by the algorithm or the scheme and has no effect" +
+                                    (nearest.empty() ? std::string() : " (did you mean \"" + nearest + "\"?)"));
+    }
 }
 
 void JobDriver::NoteBadBlocks()

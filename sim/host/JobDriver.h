@@ -129,6 +129,9 @@ struct JobRecord {
     std::string fatal_file;
     uint32_t fatal_line = 0;
     std::string fatal_step;
+    // The event-log line the algorithm or scheme posted last in that step
+    // before the error (its own text aside): what went wrong, in its words.
+    std::string fatal_reason;
     std::vector<std::string> event_log;
     std::vector<std::string> warnings;
     // What the read operations brought back, image blocks from 0 on, without
@@ -205,6 +208,7 @@ private:
     int Note(const char* name, int result);
     void Step(const char* algorithm_step, const char* job_step);
     void CheckImageRange();
+    void WarnUnaskedFeatures();
     bool StopAsked();
     void Place(unsigned host_socket, uint32_t device_block, bool programmed);
     void NoteBadBlocks();

@@ -233,6 +233,7 @@ bool SimHost::SFValueGet(const char* name, uint32_t* value)
 {
     if (!name)
         return false;
+    m_features_asked.insert(name);
     auto it = m_cfg.features.find(name);
     if (it == m_cfg.features.end())
         return false;
@@ -245,6 +246,7 @@ bool SimHost::SFStringGet(const char* name, char** text)
 {
     if (!name)
         return false;
+    m_features_asked.insert(name);
     auto it = m_cfg.text_features.find(name);
     if (it == m_cfg.text_features.end())
         return false;

@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,10 @@ public:
     // Names the job's step now running (a failure report keeps it, with the
     // event log's length when the step began).
     void SetStep(const std::string& step);
+    // Every special-feature name the algorithm and the scheme asked for.
+    const std::set<std::string>& FeaturesAsked() const { return m_features_asked; }
+    // Event-log lines there were when the step now running began.
+    size_t StepLogFrom() const { return m_step_log_from; }
 
     // The host's operation word (OpInfoGet word 0) for the next call.
     void SetHostOp(uint32_t op) { m_op_info[0] = op; }
@@ -168,6 +173,7 @@ private:
     int64_t m_program_select_asked = -1;
     std::string m_step;
     size_t m_step_log_from = 0;
+    std::set<std::string> m_features_asked;
     std::vector<uint8_t> m_work_space;
     uint32_t m_op_info[8];
     std::string m_info_text;

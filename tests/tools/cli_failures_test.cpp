@@ -162,6 +162,31 @@ std::vector<ToolCase> Cases()
          {"\"socket.1.wrong_id.maker\": must lie in 0..255"}, {}, nullptr, nullptr},
         {"MissingJobFile", false, "", "run {d}/nothere.toml", 65,
          {"nothere.toml:0: cannot open the job file: No such file or directory"}, {}, nullptr, nullptr},
+        {"UnaskedFeatures", false,
+         job("job = \"erase\"\nsockets = [1]\n" + skip + "\"Frobnicate\" = 1\n\"BB: max alowed\" = 3\n"), kRun, 0,
+         {"warning: special feature \"Frobnicate\" was not asked for by the algorithm or the scheme and has no "
+          "effect\n",
+          "warning: special feature \"BB: max alowed\" was not asked for by the algorithm or the scheme and has no "
+          "effect (did you mean \"BB: max allowed\"?)\n"},
+         {}, nullptr, nullptr},
+        {"MisspeltRequiredFeature", false,
+         job("job = \"erase\"\nsockets = [1]\n[features]\n\"Bad block handlin type\" = 1\n"), kRun, 65,
+         {"job.toml: [features]: error 553: Missing parameter: Bad block handling type [Initialize, ",
+          "(did you mean \"Bad block handling type\"?)"},
+         {"socket 1:"}, nullptr, nullptr},
+        {"ImageCarriesABadBlockMark", false,
+         job("job = \"program\"\nimage = \"mark.bin\"\nsockets = [1]\n" + skip), kRun, 70,
+         {"error 553: ", "[Program, ", "\n  reason (event log): Datafile has invalid bad block mark: blk=0, page=0\n"},
+         {},
+         [](const std::string& d) {
+             // Page 0 of block 0 with its spare's first word cleared: a
+             // factory mark in the data.
+             std::string page(2112, '\xff');
+             page[2048] = 0;
+             page[2049] = 0;
+             std::ofstream(d + "/mark.bin", std::ios::binary) << page;
+         },
+         nullptr},
         {"JobFileIsADirectory", false, "", "run {d}", 65, {"is a directory, not a job file"}, {}, nullptr, nullptr},
     };
 }

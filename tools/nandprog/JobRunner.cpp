@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 
@@ -180,6 +181,23 @@ std::string ReasonOf(const sim::FailReport& f, const std::vector<std::string>& l
     return std::string();
 }
 
+// A fatal error of the set-up that the job file's special features caused:
+// one missing, misspelt or refused.
+bool SetUpErrorFromJobFile(const sim::JobRecord& rec)
+{
+    if (rec.fatal_step != "Initialize")
+        return false;
+    for (const std::string& t : {rec.fatal_text, rec.fatal_reason}) {
+        std::string low;
+        for (char c : t)
+            low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (low.find("parameter") != std::string::npos || low.find("feature") != std::string::npos ||
+            low.find("setting") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 std::string SignalName(int sig)
 {
     switch (sig) {
@@ -238,6 +256,12 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
         r.fatal = true;
         r.fatal_code = rec.fatal_code;
         r.fatal_text = Describe(rec);
+        if (!rec.fatal_reason.empty())
+            r.fatal_text += "\n  reason (event log): " + rec.fatal_reason;
+        r.setup_error = SetUpErrorFromJobFile(rec);
+        if (r.setup_error)
+            r.fatal_text = request.path + ": [features]: " + r.fatal_text +
+                           "\n  (the job file's special features do not suit the algorithm or the scheme)";
     }
 
     for (int i = 0; i < 4; i++) {
@@ -246,7 +270,9 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
         sr.bad_blocks = ss.bad_blocks;
         for (const sim::FailReport& f : ss.failures)
             sr.failures.push_back({f.op, DevOpName(f.op), f.address, f.info, f.step, ReasonOf(f, rec.event_log)});
-        if (!sr.took_part)
+        if (rec.fatal && (rec.fatal_step == "Initialize" || rec.fatal_step == "handshake"))
+            sr.state.clear();   // the job ended before the sockets were powered
+        else if (!sr.took_part)
             sr.state = "off";
         else if (ss.active)
             sr.state = "active";
@@ -299,7 +325,7 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
     } else if (rec.stopped_by != 0) {
         r.exit_status = EXIT_SIGNAL + rec.stopped_by;
     } else if (r.fatal) {
-        r.exit_status = EXIT_FATAL;
+        r.exit_status = r.setup_error ? EXIT_BAD_INPUT : EXIT_FATAL;
     } else if (rec.first_failure != OP_RESULT_OK) {
         r.exit_status = rec.first_failure;
     } else {

@@ -67,7 +67,8 @@ struct JobReport {
     int exit_status = EXIT_OK;
     bool fatal = false;
     uint32_t fatal_code = 0;
-    std::string fatal_text;   // "error <code>: <text> [...]"
+    std::string fatal_text;   // "error <code>: <text> [...]", then the event log's reason
+    bool setup_error = false; // the set-up refused the job file's special features (exit 65)
     std::vector<OperationReport> operations;
     std::vector<std::string> event_log;
     std::vector<std::string> warnings;
