@@ -39,6 +39,19 @@ int main(int argc, char** argv)
     run->add_option("--debug-log", opt.debug_file, "Append the algorithm's debug console to this file");
     run->add_option("--json", opt.json_file, "Write the job's results as JSON to this file");
     run->add_option("--map", opt.map_file, "Draw every socket's blocks as an SVG map in this file");
+    run->footer(
+        "Job-file keys (TOML): device, job (program|verify|blank|erase|read), operations (id, erase, blank,\n"
+        "program, verify, read), image, image_parts = [{ block, file }], state, sockets, on_fail\n"
+        "(continue|stop), fpga, image_source (window|stream), window_blocks, output (read jobs),\n"
+        "factory_mark_words, work_space, host_flag_8, [features] (special features by their exact names),\n"
+        "[socket.N] (factory_bad, program_fail, erase_fail, bitflips, stuck_busy, wrong_id, goes_bad, seed).\n"
+        "The README's \"Running a job\" and \"Socket faults\" describe each.\n"
+        "\n"
+        "Exit status: 0 the job succeeded; 1, 2, 3, 6, 10, 11, 12 the job result of the first failing\n"
+        "operation; 64 bad usage; 65 bad input (job file, image, special features the set-up refused);\n"
+        "70 a fatal algorithm error; 74 a file asked for could not be written (socket state, output,\n"
+        "--json, --map, --debug-log); 75 another job holds the state directory; 130 / 143 stopped by\n"
+        "SIGINT / SIGTERM.");
 
     std::string pattern = "stamp";
     uint32_t blocks = 40;
@@ -52,8 +65,10 @@ int main(int argc, char** argv)
     make->add_option("-o,--output", image_out, "The image file to write")->required();
 
     bool schemes_json = false;
-    CLI::App* schemes = app.add_subcommand("schemes", "List the bad-block schemes, in registry order: ID, a tab, the name");
-    schemes->add_flag("--json", schemes_json, "As JSON: ID, name and source file of each scheme");
+    CLI::App* schemes = app.add_subcommand(
+        "schemes", "List the bad-block schemes, in registry order: ID in decimal, a tab, in hex, a tab, the name");
+    schemes->add_flag("--json", schemes_json,
+                      "As JSON: ID (decimal and hex), name, source file and its path in the repository");
 
     std::string dump_state, dump_out, dump_blocks;
     unsigned dump_socket = 0;
@@ -95,10 +110,16 @@ int main(int argc, char** argv)
             BBSchemeInfo info;
             if (!BBSchemeInfoGet(i, &info))
                 continue;
+            char hex[16];
+            std::snprintf(hex, sizeof(hex), "0x%02X", static_cast<unsigned>(info.id));
             if (schemes_json)
-                list.push_back({{"id", info.id}, {"name", info.name}, {"file", info.file}, {"path", info.path}});
+                list.push_back({{"id", info.id},
+                                {"hex", hex},
+                                {"name", info.name},
+                                {"file", info.file},
+                                {"path", info.path}});
             else
-                std::cout << info.id << "\t" << info.name << "\n";
+                std::cout << info.id << "\t" << hex << "\t" << info.name << "\n";
         }
         if (schemes_json)
             std::cout << list.dump(2) << "\n";
