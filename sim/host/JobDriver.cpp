@@ -450,8 +450,10 @@ void JobDriver::WarnUnaskedFeatures()
 void JobDriver::NoteBadBlocks()
 {
     for (unsigned n = 1; n <= 4; n++) {
-        std::vector<uint32_t>& bad = m_record.sockets[n - 1].bad_blocks;
-        bad.clear();
+        SocketRecord& sr = m_record.sockets[n - 1];
+        sr.bad_blocks.clear();
+        sr.factory_bad.clear();
+        sr.grown_bad.clear();
         NandChip* chip = m_prog.Chip(n);
         if (!chip)
             continue;
@@ -459,7 +461,9 @@ void JobDriver::NoteBadBlocks()
             uint32_t f = chip->BlockFlags(b);
             bool marked = (f & NandChip::kBlockFactoryBad) && !(f & NandChip::kBlockMarkErased);
             if (marked || (f & NandChip::kBlockGrownBad))
-                bad.push_back(b);
+                sr.bad_blocks.push_back(b);
+            if (marked)
+                sr.factory_bad.push_back(b);
         }
     }
 }
@@ -522,6 +526,11 @@ const JobRecord& JobDriver::Record()
                 sr.failures.push_back(f);
         sr.active = sr.took_part && host.HostSocketState(n) == 1 && sr.failures.empty();
         sr.pages_programmed = t.programs;
+        sr.grown_bad.clear();
+        if (const NandChip* chip = m_prog.Chip(n))
+            for (uint32_t b = 0; b < chip->Geometry().blocks; b++)
+                if (chip->BlockFlags(b) & (NandChip::kBlockGrownBad | NandChip::kBlockFailed))
+                    sr.grown_bad.push_back(b);
         sr.placements.clear();
         for (const auto& kv : t.index)
             sr.placements.push_back(t.placements[kv.second]);

@@ -99,6 +99,8 @@ struct SocketRecord {
     bool took_part = false;
     bool active = false;                 // took part, still switched on and no failure reported
     std::vector<uint32_t> bad_blocks;    // marked bad on the part when power-up ended
+    std::vector<uint32_t> factory_bad;   // of those, the ones made bad at the factory
+    std::vector<uint32_t> grown_bad;     // as the job ends: turned bad, or a program or erase failed there
     std::vector<Placement> placements;   // ascending image block, then device block
     uint64_t pages_programmed = 0;       // page programs the part took during the job
     std::vector<FailReport> failures;    // the algorithm's reports that name this socket

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "ScratchDir.h"
 #include "ToolRun.h"
 
@@ -116,12 +118,12 @@ std::vector<ToolCase> Cases()
         {"SocketFailsInProgram", false,
          job("job = \"program\"\nimage = \"image.bin\"\nsockets = [1, 2]\n[socket.2]\n"
              "program_fail = [{ block = 2, page = 5 }]\n" + skip),
-         kRun, 6, {"operation program: job result 6\n", "socket 2: failed", "  failed in program at block 2 page 5 ("},
+         kRun, 6, {"operation program: job result 6 (program failed)\n", "socket 2: failed", "  failed in program at block 2 page 5 ("},
          {"operation program: ok"}, nullptr, nullptr},
         {"SchemeRefusesASocket", false,
          job("job = \"program\"\nimage = \"image.bin\"\nsockets = [1, 2]\n[socket.2]\nfactory_bad = [0]\n" + skip),
          kRun, 12,
-         {"operation power-up: job result 12\n",
+         {"operation power-up: job result 12 (read failed)\n",
           "  failed in power-up at block 0 page 0 (address 0x0, reported as read): Block 0 is bad on Skt2\n"},
          {}, nullptr, nullptr},
 
@@ -237,6 +239,42 @@ TEST_P(ToolFailures, ExitStatusAndMessage)
 
 INSTANTIATE_TEST_SUITE_P(Cli, ToolFailures, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<ToolCase>& i) { return std::string(i.param.name); });
+
+// The JSON report reads without the source at hand: the device, the scheme
+// by ID and name, the image, results by name and code, each failure's
+// operation and the bad blocks by kind.
+TEST(CliJson, TheReportExplainsItself)
+{
+    testsupport::ScratchDir scratch("cli_failures");
+    ASSERT_TRUE(scratch.ok());
+    const std::string& d = scratch.path();
+    ASSERT_EQ(Nandprog("make-image --blocks 6 -o " + d + "/image.bin").status, 0);
+    std::ofstream(d + "/job.toml") << "job = \"program\"\nimage = \"image.bin\"\nsockets = [1, 3]\n"
+                                      "[socket.1]\nfactory_bad = [4]\n[socket.3]\nerase_fail = [{ block = 2 }]\n"
+                                   << kSkip;
+    ToolRun r = Nandprog("run " + d + "/job.toml --json " + d + "/r.json");
+    ASSERT_EQ(r.status, 10) << r.out;
+    nlohmann::json j = nlohmann::json::parse(Slurp(d + "/r.json"));
+    EXPECT_EQ(j["device"], "HYN_H9DA4GH2GHAMER_FBGA-107_K402_16bit");
+    EXPECT_EQ(j["scheme"], "Skip Bad Blocks");
+    EXPECT_EQ(j["scheme_id"], 1);
+    EXPECT_EQ(j["scheme_id_hex"], "0x01");
+    EXPECT_EQ(j["image"]["file"], d + "/image.bin");
+    EXPECT_EQ(j["image"]["bytes"], 6 * 64 * 2112);
+    ASSERT_GE(j["operations"].size(), 2u);
+    EXPECT_EQ(j["operations"][1], (nlohmann::json{{"name", "erase"}, {"result", 10}, {"result_name", "erase failed"}}));
+    for (const auto& line : j["event_log"]) {
+        const std::string text = line;
+        EXPECT_TRUE(text.empty() || text.back() != '\n') << text;
+    }
+    EXPECT_EQ(j["sockets"][0]["factory_bad"], nlohmann::json::array({4}));
+    EXPECT_EQ(j["sockets"][0]["grown_bad"], nlohmann::json::array());
+    EXPECT_EQ(j["sockets"][2]["factory_bad"], nlohmann::json::array());
+    EXPECT_EQ(j["sockets"][2]["grown_bad"], nlohmann::json::array({2}));
+    ASSERT_EQ(j["sockets"][2]["failures"].size(), 1u);
+    EXPECT_EQ(j["sockets"][2]["failures"][0]["operation"], "erase");
+    EXPECT_EQ(j["sockets"][2]["failures"][0]["block"], 2);
+}
 
 // A second job on a state directory that a job holds is refused at once,
 // naming the directory and the holder; nothing of the holder's is touched.

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "AlgorithmTypes.h"
+#include "DeviceDef.h"
 #include "Programmer.h"
 #include "SocketNumber.h"
 #include "dbgcon.h"
@@ -31,6 +33,21 @@ const char* DevOpName(uint32_t op)
     case AlgorithmTypes::DEV_OP_READ: return "read";
     case AlgorithmTypes::DEV_OP_BBDETECT: return "bad-block detection";
     default: return "operation";
+    }
+}
+
+const char* JobResultName(int result)
+{
+    switch (result) {
+    case OP_RESULT_OK: return "ok";
+    case OP_RESULT_ABORTED: return "aborted";
+    case OP_RESULT_ADDR_FAIL: return "address or ID failed";
+    case OP_RESULT_BLANK_FAIL: return "blank check failed";
+    case OP_RESULT_PROG_FAIL: return "program failed";
+    case OP_RESULT_ERASE_FAIL: return "erase failed";
+    case OP_RESULT_VERIFY_FAIL: return "verify failed";
+    case OP_RESULT_READ_FAIL: return "read failed";
+    default: return "failed";
     }
 }
 
@@ -211,6 +228,16 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
 {
     JobReport r;
     r.job = JobTypeName(request.job);
+    r.device = DeviceName();
+    auto type = request.features.find("Bad block handling type");
+    if (type != request.features.end())
+        r.scheme_id = type->second;
+    r.image = request.image;
+    if (!request.image.empty()) {
+        std::error_code ec;
+        const uintmax_t bytes = std::filesystem::file_size(request.image, ec);
+        r.image_bytes = ec ? 0 : static_cast<uint64_t>(bytes);
+    }
     if (!opt.debug_file.empty() && !dbgcon::EchoToFile(opt.debug_file.c_str())) {
         r.fatal = true;
         r.exit_status = EXIT_IO;
@@ -250,7 +277,8 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
     r.scheme = rec.scheme;
     for (const sim::OpRecord& op : rec.operations)
         r.operations.push_back({op.name, op.result});
-    r.event_log = rec.event_log;
+    for (const std::string& line : rec.event_log)
+        r.event_log.push_back(Trimmed(line));
     r.warnings = rec.warnings;
     if (rec.fatal) {
         r.fatal = true;
@@ -268,6 +296,8 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
         SocketReport& sr = r.sockets[i];
         const sim::SocketRecord& ss = rec.sockets[i];
         sr.bad_blocks = ss.bad_blocks;
+        sr.factory_bad = ss.factory_bad;
+        sr.grown_bad = ss.grown_bad;
         for (const sim::FailReport& f : ss.failures)
             sr.failures.push_back({f.op, DevOpName(f.op), f.address, f.info, f.step, ReasonOf(f, rec.event_log)});
         if (rec.fatal && (rec.fatal_step == "Initialize" || rec.fatal_step == "handshake"))
@@ -346,9 +376,11 @@ void PrintReport(const JobReport& r, std::ostream& out)
     out << "\n";
     out << "event log:\n";
     for (const std::string& line : r.event_log)
-        out << "  " << line << (line.empty() || line.back() != '\n' ? "\n" : "");
+        out << "  " << line << "\n";
     for (const OperationReport& op : r.operations)
-        out << "operation " << op.name << ": " << (op.result == 0 ? "ok" : "job result " + std::to_string(op.result))
+        out << "operation " << op.name << ": "
+            << (op.result == 0 ? std::string("ok")
+                               : "job result " + std::to_string(op.result) + " (" + JobResultName(op.result) + ")")
             << "\n";
     for (const SocketReport& sr : r.sockets) {
         if (sr.state.empty())
@@ -398,14 +430,27 @@ void WriteJsonReport(const JobReport& r, std::ostream& out)
 {
     nlohmann::json j;
     j["job"] = r.job;
+    j["device"] = r.device;
     j["scheme"] = r.scheme;
+    j["scheme_id"] = r.scheme_id >= 0 ? nlohmann::json(r.scheme_id) : nlohmann::json(nullptr);
+    if (r.scheme_id >= 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "0x%02X", static_cast<unsigned>(r.scheme_id));
+        j["scheme_id_hex"] = hex;
+    }
+    j["image"] = r.image.empty() ? nlohmann::json(nullptr) : nlohmann::json{{"file", r.image}, {"bytes", r.image_bytes}};
     j["result"] = r.exit_status;
     j["fatal"] = r.fatal ? nlohmann::json{{"code", r.fatal_code}, {"text", r.fatal_text}} : nlohmann::json(nullptr);
     j["operations"] = nlohmann::json::array();
     for (const OperationReport& op : r.operations)
-        j["operations"].push_back({{"name", op.name}, {"result", op.result}});
+        j["operations"].push_back(
+            {{"name", op.name}, {"result", op.result}, {"result_name", JobResultName(op.result)}});
     j["event_log"] = r.event_log;
     j["warnings"] = r.warnings;
+    j["notes"] = r.notes;
+    j["errors"] = r.io_errors;
+    j["state"] = r.state_note;
+    j["stopped_by_signal"] = r.stopped_by;
     j["sockets"] = nlohmann::json::array();
     for (const SocketReport& sr : r.sockets) {
         nlohmann::json s;
@@ -413,9 +458,13 @@ void WriteJsonReport(const JobReport& r, std::ostream& out)
         s["took_part"] = sr.took_part;
         s["state"] = sr.state;
         s["bad_blocks"] = sr.bad_blocks;
+        s["factory_bad"] = sr.factory_bad;
+        s["grown_bad"] = sr.grown_bad;
         s["failures"] = nlohmann::json::array();
         for (const SocketFailure& f : sr.failures)
-            s["failures"].push_back({{"operation", f.what},
+            s["failures"].push_back({{"operation", f.step.empty() ? f.what : f.step},
+                                     {"reported_as", f.what},
+                                     {"reason", f.reason},
                                      {"op_code", f.op},
                                      {"block", f.address >> 12},
                                      {"page", f.address & 0xFFF},

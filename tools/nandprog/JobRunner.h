@@ -52,6 +52,8 @@ struct SocketReport {
     bool took_part = false;
     std::string state;                  // "active", "failed", "off"
     std::vector<uint32_t> bad_blocks;   // marked bad on the part when power-up ended
+    std::vector<uint32_t> factory_bad;  // of those, made bad at the factory
+    std::vector<uint32_t> grown_bad;    // as the job ends: turned bad, or a program or erase failed
     std::vector<SocketFailure> failures;
     std::vector<sim::BlockCell> map;   // one cell per device block, filled for --map
 };
@@ -63,7 +65,11 @@ struct OperationReport {
 
 struct JobReport {
     std::string job;      // job type
+    std::string device;   // the part programmed
     std::string scheme;   // "Bad blocking scheme = ..." text, when logged
+    int64_t scheme_id = -1;   // "Bad block handling type", when the job gives it
+    std::string image;        // the image file, when there is one
+    uint64_t image_bytes = 0;
     int exit_status = EXIT_OK;
     bool fatal = false;
     uint32_t fatal_code = 0;
@@ -91,6 +97,8 @@ void WriteSvgMap(const JobReport& r, std::ostream& out);
 // Runs the job and writes what the options ask for; returns the exit status.
 int RunJob(const JobSpec& request, const RunOptions& opt, std::ostream& out, std::ostream& err);
 
+// The name of an OP_RESULT_E code in reports ("ok", "program failed", ...).
+const char* JobResultName(int result);
 // The name of a DEV_OP_E code in reports.
 const char* DevOpName(uint32_t op);
 // The job result code that stands for a socket failure of this operation.
