@@ -158,6 +158,8 @@ void JobDriver::Step(const char* algorithm_step, const char* job_step)
 {
     m_step = algorithm_step;
     m_prog.Host().SetStep(job_step);
+    if (m_step_shown)
+        m_step_shown(job_step);
 }
 
 bool JobDriver::StopAsked()
@@ -371,6 +373,7 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
     if (!Ready())
         return Record();
     m_progress = plan.progress;
+    m_step_shown = plan.step;
     std::vector<BlockRange> ranges = plan.ranges;
     if (ranges.empty())
         ranges.push_back(BlockRange{0, kToDeviceEnd});
@@ -414,6 +417,7 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
         m_record.fatal_reason = ReasonBefore(m_prog.Host().EventLog(), m_prog.Host().StepLogFrom(), e.text);
     }
     m_progress = nullptr;
+    m_step_shown = nullptr;
     WarnUnaskedFeatures();
     return Record();
 }
@@ -647,6 +651,8 @@ JobRecord ExecuteJob(const JobSetup& setup)
     for (unsigned n = 1; n <= 4; n++)
         if (prog->TakesPart(n) && (driver.Changed(n) || prog->StateIsNew(n)))
             save.push_back(n);
+    if (setup.plan.step && !save.empty())
+        setup.plan.step("saving the state");
     try {
         for (unsigned n : save) {
             prog->SaveSocket(n);

@@ -68,6 +68,9 @@ struct JobPlan {
     bool map = false;   // fill each socket's block map
     // Called before each window and once at the end of a windowed operation.
     std::function<void(JobOp op, uint32_t done, uint32_t total)> progress;
+    // Called as each step of the job begins: "set-up", "power-up", the
+    // operations, "power-down" and, from ExecuteJob, "saving the state".
+    std::function<void(const std::string& step)> step;
 };
 
 // Image block n handed over to device block d of one socket.
@@ -235,6 +238,7 @@ private:
     SocketTrack m_track[4];   // by host socket number - 1
     bool m_want_map = false;
     std::function<void(JobOp, uint32_t, uint32_t)> m_progress;
+    std::function<void(const std::string&)> m_step_shown;
     std::vector<uint8_t> m_buf;
     int64_t m_program_reach = -1;   // the highest image block program handed to the parts
     struct Signature {

@@ -234,5 +234,24 @@ TEST_F(RunTest, MapOfAShortImageLabelsOnlyTheBlocksHoldingIt)
     EXPECT_NE(svg.find("image data"), std::string::npos);
 }
 
+// On a terminal the progress line follows the whole job, not only the
+// windows: every step is shown as it begins, saving the state too.
+TEST_F(RunTest, ProgressCoversTheWholeJob)
+{
+    JobSpec job = Job("state = \"st\"\nsockets = [1]\n");
+    RunOptions opt;
+    opt.progress = true;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunJob(job, opt, out, err), 0) << out.str() << err.str();
+    size_t at = 0;
+    for (const char* step : {"set-up...", "power-up...", "erase...", "blank...", "program: 0/", "verify: 0/",
+                             "power-down...", "saving the state..."}) {
+        size_t found = err.str().find(step, at);
+        EXPECT_NE(found, std::string::npos) << step << " (in order)\n" << err.str();
+        if (found != std::string::npos)
+            at = found;
+    }
+}
+
 }   // namespace
 }   // namespace nandprog

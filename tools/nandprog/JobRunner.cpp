@@ -164,6 +164,13 @@ public:
               << (sockets == 1 ? "" : "s") << "   " << std::flush;
         m_dirty = true;
     }
+    void Step(const std::string& step)
+    {
+        if (!m_on)
+            return;
+        m_err << "\r" << std::string(60, ' ') << "\r" << step << "..." << std::flush;
+        m_dirty = true;
+    }
     void Done()
     {
         if (m_on && m_dirty)
@@ -256,6 +263,7 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
         if (done == total)
             progress.Done();
     };
+    setup.plan.step = [&](const std::string& step) { progress.Step(step); };
     const sim::JobRecord rec = sim::ExecuteJob(setup);
     progress.Done();
 
