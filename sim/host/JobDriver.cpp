@@ -653,13 +653,14 @@ JobRecord ExecuteJob(const JobSetup& setup)
             save.push_back(n);
     if (setup.plan.step && !save.empty())
         setup.plan.step("saving the state");
-    try {
-        for (unsigned n : save) {
+    for (unsigned n : save) {
+        try {
             prog->SaveSocket(n);
             r.saved.push_back(n);
+        } catch (const std::exception& e) {
+            r.save_error += (r.save_error.empty() ? "" : "; ") + std::string("socket ") + std::to_string(n) + ": " +
+                            e.what() + " (its state file keeps the state from before the job)";
         }
-    } catch (const std::exception& e) {
-        r.save_error = e.what();
     }
     return r;
 }

@@ -18,9 +18,10 @@ struct ToolRun {
     std::string out;
 };
 
+// args: the tool's arguments, or a whole command line that starts with "sh ".
 inline ToolRun Nandprog(const std::string& args)
 {
-    std::string cmd = std::string(NANDPROG_EXE) + " " + args + " 2>&1";
+    std::string cmd = (args.compare(0, 3, "sh ") == 0 ? args : std::string(NANDPROG_EXE) + " " + args) + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     ToolRun r{-1, ""};
     if (!p)

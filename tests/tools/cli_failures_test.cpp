@@ -115,6 +115,13 @@ std::vector<ToolCase> Cases()
          "run {d}/job.toml --debug-log {d}/nowhere/debug.log", 74,
          {"nowhere/debug.log: cannot open the debug log for writing; nothing was run"}, {"socket 1:"}, nullptr,
          nullptr},
+        {"StateCannotBeSaved", true,
+         job("job = \"program\"\nimage = \"image.bin\"\nstate = \"st\"\nsockets = [1]\n" + skip),
+         // Files of this job may not grow past 1 KiB: the state file is larger.
+         "sh -c \"trap '' XFSZ; ulimit -f 1; exec " NANDPROG_EXE " run {d}/job.toml\"", 74,
+         {"error: socket state not saved: socket 1: ", "cannot write: File too large",
+          "(its state file keeps the state from before the job)"},
+         {"result: 0"}, nullptr, nullptr},
         {"SocketFailsInProgram", false,
          job("job = \"program\"\nimage = \"image.bin\"\nsockets = [1, 2]\n[socket.2]\n"
              "program_fail = [{ block = 2, page = 5 }]\n" + skip),
