@@ -182,6 +182,13 @@ void JobDriver::CheckImageRange()
     uint32_t last = static_cast<uint32_t>((size - 1) / bb);
     while (last > 0 && !image.BlockHasData(last))
         last--;
+    // This scheme programs image block 0 alone, by design.
+    if (m_record.scheme == "Block 0 Only") {
+        if (last > 0)
+            m_record.notes.push_back("\"Block 0 Only\" programs image block 0 only, as it is meant to: image blocks 1.." +
+                                     std::to_string(last) + " of the image are not written");
+        return;
+    }
     if (static_cast<int64_t>(last) <= m_program_reach)
         return;
     const std::string scheme = m_record.scheme.empty() ? "the bad-block scheme" : "\"" + m_record.scheme + "\"";
@@ -193,11 +200,6 @@ void JobDriver::CheckImageRange()
     const std::string text = "the image (" + std::to_string(size) + " bytes, data up to image block " +
                              std::to_string(last) + ") is larger than what " + scheme + " programs: " + reach +
                              "; " + lost + " would not be written";
-    if (m_record.scheme == "Block 0 Only") {
-        m_record.notes.push_back(scheme + " programs image block 0 only, as it is meant to: " + lost +
-                                 " of the image are not written");
-        return;
-    }
     m_record.image_past_range =
         text + ". The scheme's settings limit its range (\"BB: max allowed\" for the skip schemes, the partition or "
                "area sizes for the others)";

@@ -90,6 +90,19 @@ std::vector<ToolCase> Cases()
              ASSERT_EQ(Nandprog("make-image --blocks 40 -o " + d + "/big.bin").status, 0);
          },
          [](const std::string& d) { EXPECT_FALSE(std::filesystem::exists(d + "/st/socket1.nandstate")); }},
+        {"SparseImagePastTheSchemesRange", false,
+         job("job = \"program\"\nimage_parts = [{ block = 4074, file = \"image.bin\" }]\nsockets = [1]\n"
+             "operations = [\"program\"]\n[features]\n\"Bad block handling type\" = 1\n\"BB: max allowed\" = 20\n"),
+         kRun, 65,
+         {"error: image_parts: the image (551485440 bytes, data up to image block 4079) is larger than what \"Skip Bad "
+          "Blocks\" programs: image blocks 0..4075; image blocks 4076..4079 would not be written"},
+         {}, nullptr, nullptr},
+        {"BlockZeroOnlyProgramsPartOfTheImageByDesign", false,
+         job("job = \"program\"\nimage = \"image.bin\"\nsockets = [1]\n[features]\n\"Bad block handling type\" = 209\n"),
+         kRun, 0,
+         {"note: \"Block 0 Only\" programs image block 0 only, as it is meant to: image blocks 1..5 of the image are "
+          "not written\n"},
+         {}, nullptr, nullptr},
         {"EmptyImage", false, job("job = \"program\"\nimage = \"empty.bin\"\n"), kRun, 65, {"the image is empty"}, {},
          [](const std::string& d) { std::ofstream(d + "/empty.bin"); }, nullptr},
         {"DeviceFileImage", false, job("job = \"program\"\nimage = \"/dev/zero\"\n"), kRun, 65,

@@ -359,7 +359,8 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
     if (!rec.image_past_range.empty()) {
         r.fatal = true;
         r.exit_status = EXIT_BAD_INPUT;
-        r.fatal_text = "error: " + request.image + ": " + rec.image_past_range;
+        r.fatal_text = "error: " + (request.image.empty() ? std::string("image_parts") : request.image) + ": " +
+                       rec.image_past_range;
     } else if (rec.stopped_by != 0) {
         r.exit_status = EXIT_SIGNAL + rec.stopped_by;
     } else if (r.fatal) {
