@@ -1,5 +1,7 @@
 #include "Programmer.h"
 
+#include <algorithm>
+
 #include "BoardMap.h"
 #include "SocketNumber.h"
 #include "FpgaBoard.h"
@@ -55,11 +57,8 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg), m_scoped(&m_bu
             // Only the sockets that take part in the job use their state
             // files; the others hold a fresh part for this job alone.
             m_chips[n - 1] = m_store && TakesPart(n) ? m_store->Open(n, setup) : CreateFreshSocket(n, setup);
-            if (m_store && TakesPart(n) && !m_store->Created(n) && (!sc.factory_bad.empty() || !sc.extra_id.empty()))
-                m_warnings.push_back("socket " + std::to_string(n) + ": " +
-                                     (sc.factory_bad.empty() ? "extra ID bytes are" : "factory_bad is") +
-                                     " ignored: the part comes from its state file " + m_store->PathOf(n) +
-                                     " and keeps its own; delete that file to start with a fresh part");
+            if (m_store && TakesPart(n) && !m_store->Created(n))
+                WarnCreationSettings(n, sc);
             m_chips[n - 1]->SetFaults(sc.faults);
             m_board->SetSocket(SocketIndexOf(n), m_chips[n - 1].get());
         }
@@ -75,6 +74,25 @@ Programmer::~Programmer()
 {
     if (m_board)
         m_board->Detach(m_bus);
+}
+
+// The factory bad blocks are made with a fresh part; a part loaded from its
+// state file keeps its own, so a job that asks for others is told.
+void Programmer::WarnCreationSettings(unsigned n, const SocketConfig& sc)
+{
+    const NandChip& chip = *m_chips[n - 1];
+    std::vector<uint32_t> has;
+    for (uint32_t b = 0; b < chip.Geometry().blocks; b++)
+        if (chip.BlockFlags(b) & NandChip::kBlockFactoryBad)
+            has.push_back(b);
+    std::vector<uint32_t> wants = sc.factory_bad;
+    std::sort(wants.begin(), wants.end());
+    wants.erase(std::unique(wants.begin(), wants.end()), wants.end());
+    if (wants == has)
+        return;
+    m_warnings.push_back("socket " + std::to_string(n) +
+                         ": factory_bad is ignored: the part comes from its state file " + m_store->PathOf(n) +
+                         ", which keeps its own factory bad blocks; delete that file to start with a fresh part");
 }
 
 bool Programmer::TakesPart(unsigned host_socket) const

@@ -80,6 +80,8 @@ public:
     const std::vector<std::string>& Warnings() const { return m_warnings; }
 
 private:
+    void WarnCreationSettings(unsigned host_socket, const SocketConfig& sc);
+
     ProgrammerConfig m_cfg;
     SimBus m_bus;
     std::unique_ptr<ControllerMap> m_ctl;

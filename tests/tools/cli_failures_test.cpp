@@ -160,7 +160,7 @@ std::vector<ToolCase> Cases()
              "factory_bad = [5]\n" + skip),
          kRun, 0,
          {"warning: socket 1: factory_bad is ignored: the part comes from its state file ",
-          "socket1.nandstate and keeps its own; delete that file to start with a fresh part"},
+          "socket1.nandstate, which keeps its own factory bad blocks; delete that file to start with a fresh part"},
          {}, nullptr, nullptr},
         {"ReadOutputIsTheImage", false,
          job("job = \"read\"\nimage = \"image.bin\"\nsockets = [1]\noutput = \"image.bin\"\n" + skip), kRun, 65,

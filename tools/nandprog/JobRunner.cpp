@@ -350,9 +350,12 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
             std::string saved;
             for (unsigned n : rec.saved)
                 saved += (saved.empty() ? "" : ", ") + std::to_string(n);
+            size_t taking_part = 0;
+            for (const sim::SocketRecord& ss : rec.sockets)
+                taking_part += ss.took_part ? 1 : 0;
             r.state_note = saved.empty() ? "socket state unchanged: nothing to save"
                                          : "socket state saved for socket" + std::string(rec.saved.size() > 1 ? "s " : " ") +
-                                               saved + " (the others are unchanged)";
+                                               saved + (rec.saved.size() < taking_part ? " (the others are unchanged)" : "");
         }
     }
 
