@@ -172,7 +172,7 @@ bool JobDriver::StopAsked()
 
 // Program stops at the scheme's range; image data past the last block it
 // handed to the parts would be left out without a word.
-void JobDriver::CheckImageRange()
+void JobDriver::CheckImageRange(JobOp op)
 {
     const SimImage& image = m_prog.Host().Image();
     const uint64_t size = image.Size();
@@ -199,7 +199,7 @@ void JobDriver::CheckImageRange()
                                  : "image blocks " + std::to_string(m_program_reach + 1) + ".." + std::to_string(last);
     const std::string text = "the image (" + std::to_string(size) + " bytes, data up to image block " +
                              std::to_string(last) + ") is larger than what " + scheme + " programs: " + reach +
-                             "; " + lost + " would not be written";
+                             "; " + lost + (op == JobOp::Verify ? " are not verified" : " would not be written");
     m_record.image_past_range =
         text + ". The scheme's settings limit its range (\"BB: max allowed\" for the skip schemes, the partition or "
                "area sizes for the others)";
@@ -337,7 +337,7 @@ int JobDriver::Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out)
             throw;
         }
         m_windowed = false;
-        if (op == JobOp::Program)
+        if (op == JobOp::Program || op == JobOp::Verify)
             m_program_reach = std::max(m_program_reach, host.ProgramSelectAsked());
         if (op == JobOp::Read) {
             if (out)
@@ -401,8 +401,12 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
                     break;
             }
             Note(JobOpName(op), r);
-            if (op == JobOp::Program && r == OP_RESULT_OK) {
-                CheckImageRange();
+            // A verify job checks the same range that program writes.
+            const bool checks_range = op == JobOp::Program ||
+                                      (op == JobOp::Verify && std::find(plan.operations.begin(), plan.operations.end(),
+                                                                        JobOp::Program) == plan.operations.end());
+            if (checks_range && r == OP_RESULT_OK) {
+                CheckImageRange(op);
                 if (!m_record.image_past_range.empty())
                     break;
             }

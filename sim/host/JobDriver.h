@@ -212,7 +212,7 @@ private:
     int Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out);
     int Note(const char* name, int result);
     void Step(const char* algorithm_step, const char* job_step);
-    void CheckImageRange();
+    void CheckImageRange(JobOp op);
     void WarnUnaskedFeatures();
     bool StopAsked();
     void Place(unsigned host_socket, uint32_t device_block, bool programmed);

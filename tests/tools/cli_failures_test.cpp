@@ -103,6 +103,10 @@ std::vector<ToolCase> Cases()
          {"note: \"Block 0 Only\" programs image block 0 only, as it is meant to: image blocks 1..5 of the image are "
           "not written\n"},
          {}, nullptr, nullptr},
+        {"VerifyOfAnImagePastTheSchemesRange", false,
+         job("job = \"verify\"\nimage_parts = [{ block = 4074, file = \"image.bin\" }]\nsockets = [1]\n"
+             "[features]\n\"Bad block handling type\" = 1\n\"BB: max allowed\" = 20\n"),
+         kRun, 65, {"image blocks 0..4075; image blocks 4076..4079 are not verified"}, {}, nullptr, nullptr},
         {"EmptyImage", false, job("job = \"program\"\nimage = \"empty.bin\"\n"), kRun, 65, {"the image is empty"}, {},
          [](const std::string& d) { std::ofstream(d + "/empty.bin"); }, nullptr},
         {"DeviceFileImage", false, job("job = \"program\"\nimage = \"/dev/zero\"\n"), kRun, 65,
