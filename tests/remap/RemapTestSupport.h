@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "SchemeHarness.h"
@@ -37,6 +38,43 @@ inline std::vector<uint8_t> StreamToBuffer(std::vector<uint8_t> v, uint32_t data
         for (size_t i = 0; i + 1 < v.size(); i += 2)
             std::swap(v[i], v[i + 1]);
     return v;
+}
+
+// The small geometry with another device size.
+inline testsupport::SchemeGeometry Blocks(uint32_t dev_blocks)
+{
+    testsupport::SchemeGeometry g;
+    g.dev_blocks = dev_blocks;
+    return g;
+}
+
+// NRRelocTable's first 4R + 4 stream bytes, worked out from the layout:
+// 'N' 'R', the count, then (bad, replacement) u16 little-endian, then 0xFF.
+inline std::vector<uint8_t> RelocHead(uint32_t r, const std::vector<std::pair<uint32_t, uint32_t>>& entries)
+{
+    std::vector<uint8_t> v(4 * r + 4, 0xFF);
+    v[0] = 0x4E;
+    v[1] = 0x52;
+    v[2] = static_cast<uint8_t>(entries.size());
+    v[3] = static_cast<uint8_t>(entries.size() >> 8);
+    for (size_t j = 0; j < entries.size(); j++) {
+        v[4 + 4 * j] = static_cast<uint8_t>(entries[j].first);
+        v[5 + 4 * j] = static_cast<uint8_t>(entries[j].first >> 8);
+        v[6 + 4 * j] = static_cast<uint8_t>(entries[j].second);
+        v[7 + 4 * j] = static_cast<uint8_t>(entries[j].second >> 8);
+    }
+    return v;
+}
+
+// The whole table page: the head in the bus's buffer order, then the
+// image's own bytes of the page.
+inline std::vector<uint8_t> RelocPage(const testsupport::SchemeGeometry& g, const std::vector<uint8_t>& image_page,
+                                      uint32_t r, const std::vector<std::pair<uint32_t, uint32_t>>& entries)
+{
+    std::vector<uint8_t> head = StreamToBuffer(RelocHead(r, entries), g.data_width);
+    std::vector<uint8_t> page = image_page;
+    std::copy(head.begin(), head.end(), page.begin());
+    return page;
 }
 
 // Every 553 the test expects carries this text.

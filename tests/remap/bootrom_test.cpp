@@ -8,9 +8,11 @@
 #include "Bch.h"
 #include "RemapTestSupport.h"
 
+using remaptest::Blocks;
 using remaptest::Bytes;
 using remaptest::Dev;
 using remaptest::Logged;
+using remaptest::RelocPage;
 using remaptest::StreamToBuffer;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
@@ -21,40 +23,6 @@ namespace {
 
 const uint32_t kBootRom = 0xE1;
 const uint32_t kMonahansBch = 0xF8;
-
-SchemeGeometry Blocks(uint32_t dev_blocks)
-{
-    SchemeGeometry g;
-    g.dev_blocks = dev_blocks;
-    return g;
-}
-
-// 'N' 'R', count, (bad, replacement) pairs u16 little-endian, 0xFF up to
-// 4R + 4: the table's device stream.
-std::vector<uint8_t> RelocHead(uint32_t r, const std::vector<std::pair<uint32_t, uint32_t>>& entries)
-{
-    std::vector<uint8_t> v(4 * r + 4, 0xFF);
-    v[0] = 0x4E;
-    v[1] = 0x52;
-    v[2] = static_cast<uint8_t>(entries.size());
-    v[3] = static_cast<uint8_t>(entries.size() >> 8);
-    for (size_t j = 0; j < entries.size(); j++) {
-        v[4 + 4 * j] = static_cast<uint8_t>(entries[j].first);
-        v[5 + 4 * j] = static_cast<uint8_t>(entries[j].first >> 8);
-        v[6 + 4 * j] = static_cast<uint8_t>(entries[j].second);
-        v[7 + 4 * j] = static_cast<uint8_t>(entries[j].second >> 8);
-    }
-    return v;
-}
-
-std::vector<uint8_t> RelocPage(const SchemeGeometry& g, const std::vector<uint8_t>& image, uint32_t r,
-                               const std::vector<std::pair<uint32_t, uint32_t>>& entries)
-{
-    std::vector<uint8_t> head = StreamToBuffer(RelocHead(r, entries), g.data_width);
-    std::vector<uint8_t> page = image;
-    std::copy(head.begin(), head.end(), page.begin());
-    return page;
-}
 
 // The parity of the buffer's first 2080 bytes, e(29 - k) at spare byte
 // 32 + k of the buffer.
