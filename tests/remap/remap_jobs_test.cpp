@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "JobWindows.h"
 #include "BadBlockMgr.h"
+#include "JobWindows.h"
 
 namespace {
 
@@ -37,17 +37,47 @@ std::vector<uint8_t> Head(const std::vector<uint8_t>& v, size_t n)
     return std::vector<uint8_t>(v.begin(), v.begin() + n);
 }
 
+// Hands the stamped image of `image_blocks` blocks to the host and powers
+// the programmer up.
+::testing::AssertionResult LoadAndPowerUp(JobRig& rig, uint32_t image_blocks)
+{
+    std::string err;
+    if (!rig.Host().Image().SetBytes(StampedImage(image_blocks), &err))
+        return ::testing::AssertionFailure() << "image: " << err;
+    rig.alg->Initialize();
+    int r = rig.alg->PowerUp();
+    if (r != 0)
+        return ::testing::AssertionFailure() << "power-up returned " << r;
+    return ::testing::AssertionSuccess();
+}
+
+// Image blocks [first, first + count) in windows of `per_window` blocks.
+struct Span {
+    uint32_t first;
+    uint32_t count;
+    uint32_t per_window;
+};
+
+// Runs the operation over every span in order; names the first that fails.
+::testing::AssertionResult RunSpans(JobRig& rig, Op op, const std::vector<Span>& spans)
+{
+    for (const Span& w : spans) {
+        int r = RunWindows(rig, op, w.first, w.count, w.per_window);
+        if (r != 0)
+            return ::testing::AssertionFailure() << (op == Op::Program ? "program" : "verify") << " of blocks "
+                                                 << w.first << ".." << (w.first + w.count - 1) << " returned " << r;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST(RemapJobs, MonahansBbmRelocatesEverySocketsBadBlocks)
 {
     const uint32_t kBlocks = 8;
     // Host sockets 1..4.
     JobRig rig(SchemeConfig(0x6C, {{"MON: Number of Reserved blocks", 16}}, {{5, 4095}, {3}, {}, {6, 4094}}));
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(kBlocks), &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 4), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, kBlocks, 4), 0);
+    ASSERT_TRUE(LoadAndPowerUp(rig, kBlocks));
+    ASSERT_TRUE(RunSpans(rig, Op::Program, {{0, kBlocks, 4}}));
+    EXPECT_TRUE(RunSpans(rig, Op::Verify, {{0, kBlocks, 4}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
 
     // Host socket 1: 5 takes 4094 (4095 is bad, its entry 0xFFFF). Stream
@@ -82,14 +112,9 @@ TEST(RemapJobs, RbaLge25ShiftsTheImageAndWritesTheTableOnBlockZero)
 {
     // Host socket 1: device block 10 (image block 9) bad and 4095 bad.
     JobRig rig(SchemeConfig(0x10F, {}, {{10, 4095}, {}, {3}, {}}));
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(12), &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 12, 4), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 1976, 1, 1), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 12, 4), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 1976, 1, 1), 0);
+    ASSERT_TRUE(LoadAndPowerUp(rig, 12));
+    ASSERT_TRUE(RunSpans(rig, Op::Program, {{0, 12, 4}, {1976, 1, 1}}));
+    EXPECT_TRUE(RunSpans(rig, Op::Verify, {{0, 12, 4}, {1976, 1, 1}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
 
     // Socket 2: no bad blocks, next free 4095.
@@ -139,12 +164,9 @@ TEST(RemapJobs, LexmarkListsComeBackAtTheNextPowerUp)
         std::vector<uint8_t> list(kPageBytes, 0xFF);
         std::copy(c.entry, c.entry + 4, list.begin() + 1024);
         rig.Chip(1).RestorePage(0, 63, list.data(), 1);
-        std::string err;
-        ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(8), &err)) << err;
-        rig.alg->Initialize();
-        ASSERT_EQ(rig.alg->PowerUp(), 0);
-        ASSERT_EQ(RunWindows(rig, Op::Program, 0, 8, 4), 0);
-        EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+        ASSERT_TRUE(LoadAndPowerUp(rig, 8));
+        ASSERT_TRUE(RunSpans(rig, Op::Program, {{0, 8, 4}}));
+        EXPECT_TRUE(RunSpans(rig, Op::Verify, {{0, 8, 4}}));
         // Block 5 of host socket 1 went to 4095.
         EXPECT_TRUE(BlockOf(rig.Chip(1), 4095) == StampBlock(5));
         EXPECT_EQ(rig.Chip(1).PageProgramCount(5, 0), 0u);
@@ -162,7 +184,7 @@ TEST(RemapJobs, LexmarkListsComeBackAtTheNextPowerUp)
         mark.block = 3000;
         rig.Chip(2).ApplyFactoryMark(mark);
         ASSERT_EQ(rig.alg->PowerUp(), 0);
-        EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+        EXPECT_TRUE(RunSpans(rig, Op::Verify, {{0, 8, 4}}));
         EXPECT_TRUE(rig.Host().FailReports().empty());
         EXPECT_TRUE(rig.LogHas("Skt1 bad blocks= < 1> 5,"));
         // Both power-ups found host socket 2 clean.
@@ -179,14 +201,9 @@ namespace {
 TEST(RemapJobs, HyundaiTablesOnTheLastTwoBlocks)
 {
     JobRig rig(SchemeConfig(0xDA, {}, {{5, 6, 4093}, {}, {7}, {}}));
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(8), &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 8, 4), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 4094, 2, 2), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 4094, 2, 2), 0);
+    ASSERT_TRUE(LoadAndPowerUp(rig, 8));
+    ASSERT_TRUE(RunSpans(rig, Op::Program, {{0, 8, 4}, {4094, 2, 2}}));
+    EXPECT_TRUE(RunSpans(rig, Op::Verify, {{0, 8, 4}, {4094, 2, 2}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
     for (uint32_t blk : {4094u, 4095u}) {
         SCOPED_TRACE(blk);
@@ -211,14 +228,9 @@ TEST(RemapJobs, HiffsMapCopiesAtTheBottomOfTheReservedArea)
 {
     JobRig rig(SchemeConfig(0xA3, {{"HiFFS Version", 2}, {"BootCode SizeBlock", 5}, {"BB: max allowed", 20}},
                             {{}, {12}, {4074}, {}}));
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(16), &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 16, 4), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 4074, 2, 2), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 16, 4), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 4074, 2, 2), 0);
+    ASSERT_TRUE(LoadAndPowerUp(rig, 16));
+    ASSERT_TRUE(RunSpans(rig, Op::Program, {{0, 16, 4}, {4074, 2, 2}}));
+    EXPECT_TRUE(RunSpans(rig, Op::Verify, {{0, 16, 4}, {4074, 2, 2}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
     // Host socket 1: no bad blocks; the checksums of the two copies.
     for (uint32_t copy = 0; copy < 2; copy++) {
@@ -243,15 +255,10 @@ TEST(RemapJobs, MotorolaTablesAreFoundGoodOnARescan)
                              {"Bad Block Marker Offset", 0},
                              {"Bad Block Mark Masks", 2}},
                             {{5}, {}, {4095}, {}}));
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(8), &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_TRUE(LoadAndPowerUp(rig, 8));
     // T = 4096 - 20: tables at image blocks 4071..4075.
-    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 8, 4), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 4071, 5, 5), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 4071, 5, 5), 0);
+    ASSERT_TRUE(RunSpans(rig, Op::Program, {{0, 8, 4}, {4071, 5, 5}}));
+    EXPECT_TRUE(RunSpans(rig, Op::Verify, {{0, 8, 4}, {4071, 5, 5}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
     // Host socket 1: 5 takes the pool's first block, D - R - 5 = 4071.
     EXPECT_TRUE(BlockOf(rig.Chip(1), 4071) == StampBlock(5));
@@ -267,7 +274,7 @@ TEST(RemapJobs, MotorolaTablesAreFoundGoodOnARescan)
     }
     rig.alg->PowerDown();
     ASSERT_EQ(rig.alg->PowerUp(), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+    EXPECT_TRUE(RunSpans(rig, Op::Verify, {{0, 8, 4}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
     const auto& log = rig.Host().EventLog();
     // Both scans find the factory bad blocks only; the table blocks stay good.
@@ -294,12 +301,9 @@ TEST(RemapJobs, SpareErrorsCountOnlyWithoutTheOnChipEcc)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " block " + std::to_string(c.block));
         JobRig rig(SchemeConfig(c.id, {{"MON: Number of Reserved blocks", 16}}, {{}, {4}, {}, {}}));
-        std::string err;
-        ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(4), &err)) << err;
-        rig.alg->Initialize();
-        ASSERT_EQ(rig.alg->PowerUp(), 0);
-        ASSERT_EQ(RunWindows(rig, Op::Program, 0, 4, 4), 0);
-        ASSERT_EQ(RunWindows(rig, Op::Verify, 0, 4, 4), 0);
+        ASSERT_TRUE(LoadAndPowerUp(rig, 4));
+        ASSERT_TRUE(RunSpans(rig, Op::Program, {{0, 4, 4}}));
+        ASSERT_TRUE(RunSpans(rig, Op::Verify, {{0, 4, 4}}));
         // One spare bit of page 1 on host socket 3.
         std::vector<uint8_t> page = PageOf(rig.Chip(3), c.block, 1);
         page[kMainBytes + 10] ^= 0x01;
@@ -327,12 +331,9 @@ TEST(RemapJobs, LexmarkNoErrorBitsArea)
                                  {"Error bits allowed in one page", 2},
                                  {"Check BB Marker In DataFile", 0}},
                                 {}));
-        std::string err;
-        ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(4), &err)) << err;
-        rig.alg->Initialize();
-        ASSERT_EQ(rig.alg->PowerUp(), 0);
-        ASSERT_EQ(RunWindows(rig, Op::Program, 0, 4, 4), 0);
-        ASSERT_EQ(RunWindows(rig, Op::Verify, 0, 4, 4), 0);
+        ASSERT_TRUE(LoadAndPowerUp(rig, 4));
+        ASSERT_TRUE(RunSpans(rig, Op::Program, {{0, 4, 4}}));
+        ASSERT_TRUE(RunSpans(rig, Op::Verify, {{0, 4, 4}}));
         std::vector<uint8_t> page = PageOf(rig.Chip(2), block, 5);
         page[100] ^= 0x10;
         rig.Chip(2).RestorePage(block, 5, page.data(), 1);
