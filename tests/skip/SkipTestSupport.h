@@ -31,6 +31,15 @@ inline std::vector<uint8_t> PageOf(size_t n, uint8_t fill, size_t at = 0, const 
     return p;
 }
 
+// Blocks from, from + 1, .., from + count - 1: a run of bad blocks.
+inline std::vector<uint32_t> BlockRun(uint32_t from, uint32_t count)
+{
+    std::vector<uint32_t> v;
+    for (uint32_t i = 0; i < count; i++)
+        v.push_back(from + i);
+    return v;
+}
+
 // The window's page of image block b, page p (the stamped image).
 inline const uint8_t* WindowPage(const ImagePageInfo& w, const testsupport::SchemeGeometry& g, uint32_t b, uint32_t p)
 {

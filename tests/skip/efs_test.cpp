@@ -7,6 +7,7 @@
 
 #include "SkipTestSupport.h"
 
+using skiptest::BlockRun;
 using skiptest::Dev;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
@@ -19,14 +20,6 @@ const uint32_t kEfs = 9;
 const uint32_t kEfs6280 = 56;
 const uint32_t kSkipEfs = 43;
 const uint32_t NOWHERE = 0xFFFFFFFFu;
-
-std::vector<uint32_t> Blocks(uint32_t from, uint32_t count)
-{
-    std::vector<uint32_t> v;
-    for (uint32_t i = 0; i < count; i++)
-        v.push_back(from + i);
-    return v;
-}
 
 SchemeGeometry EfsGeometry()
 {
@@ -107,12 +100,12 @@ TEST(EfsArea, PaddingTests)
         const char* text;
     } cases[] = {
         {"MSM6100: FS start bad", kEfs, {1023}, "Device FS Start block is bad on DUT 4."},
-        {"MSM6100: 124 up to the FS start", kEfs, Blocks(100, 124),
+        {"MSM6100: 124 up to the FS start", kEfs, BlockRun(100, 124),
          "There are too many bad blocks before the FS start on the device need:123 blocks of padding on DUT4 \n"},
-        {"MSM6100: 123 up to the FS start", kEfs, Blocks(100, 123), nullptr},
-        {"MSM6280: 124 above block 2000", kEfs6280, Blocks(2001, 124),
+        {"MSM6100: 123 up to the FS start", kEfs, BlockRun(100, 123), nullptr},
+        {"MSM6280: 124 above block 2000", kEfs6280, BlockRun(2001, 124),
          "Reserved block array too small, need:124 blocks on DUT4 \n"},
-        {"MSM EFS Skip: 124 up to the FS start, 1023 among them", kSkipEfs, Blocks(900, 124),
+        {"MSM EFS Skip: 124 up to the FS start, 1023 among them", kSkipEfs, BlockRun(900, 124),
          "There are too many bad blocks before the FS start on the device need:123 blocks of padding on DUT4 \n"},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 #include "SkipTestSupport.h"
 #include "dbgcon.h"
 
+using skiptest::BlockRun;
 using skiptest::Dev;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
@@ -15,14 +16,6 @@ using testsupport::SchemeHarness;
 namespace {
 
 const uint32_t kPhoenix = 203;
-
-std::vector<uint32_t> BlockRun(uint32_t from, uint32_t count)
-{
-    std::vector<uint32_t> v;
-    for (uint32_t i = 0; i < count; i++)
-        v.push_back(from + i);
-    return v;
-}
 
 TEST(PhoenixSkipType, FileSystemLengthSelectsTheProgrammedBlocks)
 {
