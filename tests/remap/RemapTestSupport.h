@@ -3,8 +3,11 @@
 #ifndef TESTS_REMAP_REMAPTESTSUPPORT_H
 #define TESTS_REMAP_REMAPTESTSUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +78,24 @@ inline std::vector<uint8_t> RelocPage(const testsupport::SchemeGeometry& g, cons
     std::vector<uint8_t> page = image_page;
     std::copy(head.begin(), head.end(), page.begin());
     return page;
+}
+
+// Builds scheme `id` on the harness and expects the set-up fault: code 553
+// with `text`.
+inline ::testing::AssertionResult RefusesSetUp(testsupport::SchemeHarness& h, uint32_t id, const std::string& text)
+{
+    testsupport::HostFault f = testsupport::CatchHostFault([&] { h.Build(id); });
+    if (f.code == 553u && f.text == text)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "fault " << f.code << " \"" << f.text << "\", expected 553 \"" << text
+                                         << "\"";
+}
+
+// Sets each of the features on the harness's host.
+inline void SetFeatures(testsupport::SchemeHarness& h, const std::map<std::string, uint32_t>& features)
+{
+    for (const auto& f : features)
+        h.Host().Set(f.first, f.second);
 }
 
 // Every 553 the test expects carries this text.

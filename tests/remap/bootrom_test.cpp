@@ -12,7 +12,9 @@ using remaptest::Blocks;
 using remaptest::Bytes;
 using remaptest::Dev;
 using remaptest::Logged;
+using remaptest::RefusesSetUp;
 using remaptest::RelocPage;
+using remaptest::SetFeatures;
 using remaptest::StreamToBuffer;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
@@ -133,11 +135,8 @@ TEST(BootRom, SetUpsThatCannotWorkAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeHarness h(c.g);
-        for (const auto& f : c.features)
-            h.Host().Set(f.first, f.second);
-        HostFault f = CatchHostFault([&] { h.Build(kBootRom); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        SetFeatures(h, c.features);
+        EXPECT_TRUE(RefusesSetUp(h, kBootRom, c.text));
     }
     // A start that puts the reserve's end exactly on the device's end is fine.
     SchemeHarness h;
@@ -198,9 +197,7 @@ TEST(MonahansBch, RefusedSetUps)
         h.Host().Set("MON: Number of Reserved blocks", 16);
         h.Host().Set("Spare area", 1);
         h.Host().mem_fail_at = c.mem_fail_at;
-        HostFault f = CatchHostFault([&] { h.Build(kMonahansBch); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        EXPECT_TRUE(RefusesSetUp(h, kMonahansBch, c.text));
     }
 }
 

@@ -10,6 +10,7 @@
 using remaptest::Bytes;
 using remaptest::Dev;
 using remaptest::Logged;
+using remaptest::RefusesSetUp;
 using testsupport::CatchHostFault;
 using testsupport::FailReport;
 using testsupport::HostFault;
@@ -139,9 +140,7 @@ TEST(Hyundai, SetUpsThatCannotWorkAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeHarness h(c.g);
-        HostFault f = CatchHostFault([&] { h.Build(kHyundai); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        EXPECT_TRUE(RefusesSetUp(h, kHyundai, c.text));
     }
 }
 

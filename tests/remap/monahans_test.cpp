@@ -13,6 +13,8 @@ using remaptest::Blocks;
 using remaptest::Bytes;
 using remaptest::Dev;
 using remaptest::Logged;
+using remaptest::RefusesSetUp;
+using remaptest::SetFeatures;
 using remaptest::RelocPage;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
@@ -228,12 +230,9 @@ TEST(MonahansReloc, SetUpsThatCannotWorkAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeHarness h(c.g);
-        for (const auto& f : c.features)
-            h.Host().Set(f.first, f.second);
+        SetFeatures(h, c.features);
         h.Host().mem_fail_at = c.mem_fail_at;
-        HostFault f = CatchHostFault([&] { h.Build(kInternalEcc); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        EXPECT_TRUE(RefusesSetUp(h, kInternalEcc, c.text));
     }
 }
 

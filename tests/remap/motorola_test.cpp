@@ -11,6 +11,8 @@
 
 using remaptest::Bytes;
 using remaptest::Dev;
+using remaptest::RefusesSetUp;
+using remaptest::SetFeatures;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
 using testsupport::SchemeGeometry;
@@ -161,8 +163,7 @@ TEST(Motorola, TheMarkMapFollowsTheSettings)
     };
     for (const Case& c : cases) {
         SchemeHarness h(Moto(c.width));
-        for (const auto& f : c.features)
-            h.Host().Set(f.first, f.second);
+        SetFeatures(h, c.features);
         BadBlockMgr* s = h.Build(kMotorola);
         ASSERT_TRUE(s->HasSpecialBBmark());
         const uint16_t* map = s->GetSpecialBBmark();
@@ -201,11 +202,8 @@ TEST(Motorola, SetUpsThatCannotWorkAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeHarness h(c.g);
-        for (const auto& f : c.features)
-            h.Host().Set(f.first, f.second);
-        HostFault f = CatchHostFault([&] { h.Build(kMotorola); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        SetFeatures(h, c.features);
+        EXPECT_TRUE(RefusesSetUp(h, kMotorola, c.text));
     }
 }
 

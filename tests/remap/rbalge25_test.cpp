@@ -10,6 +10,7 @@
 using remaptest::Bytes;
 using remaptest::Dev;
 using remaptest::Logged;
+using remaptest::RefusesSetUp;
 using testsupport::CatchHostFault;
 using testsupport::FailReport;
 using testsupport::HostFault;
@@ -166,9 +167,7 @@ TEST(RbaLge25, SetUpsThatCannotWorkAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeHarness h(c.g);
-        HostFault f = CatchHostFault([&] { h.Build(kRbaLge25); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        EXPECT_TRUE(RefusesSetUp(h, kRbaLge25, c.text));
     }
 }
 

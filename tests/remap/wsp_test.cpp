@@ -10,6 +10,8 @@
 using remaptest::Bytes;
 using remaptest::Dev;
 using remaptest::Logged;
+using remaptest::RefusesSetUp;
+using remaptest::SetFeatures;
 using testsupport::CatchHostFault;
 using testsupport::FailReport;
 using testsupport::HostFault;
@@ -210,11 +212,8 @@ TEST(Wsp, SetUpsThatCannotWorkAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeHarness h(c.g);
-        for (const auto& f : c.features)
-            h.Host().Set(f.first, f.second);
-        HostFault f = CatchHostFault([&] { h.Build(kWsp); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        SetFeatures(h, c.features);
+        EXPECT_TRUE(RefusesSetUp(h, kWsp, c.text));
     }
 }
 
