@@ -98,6 +98,27 @@ inline void SetFeatures(testsupport::SchemeHarness& h, const std::map<std::strin
         h.Host().Set(f.first, f.second);
 }
 
+// A set-up the scheme refuses: the geometry, the settings given and the
+// text of the fault.
+struct Refusal {
+    const char* name;
+    testsupport::SchemeGeometry g;
+    std::map<std::string, uint32_t> features;
+    std::string text;
+};
+
+// Each case on a harness of its own, with its settings: scheme `id` refuses
+// it with the case's text.
+inline void ExpectRefusals(uint32_t id, const std::vector<Refusal>& cases)
+{
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::SchemeHarness h(c.g);
+        SetFeatures(h, c.features);
+        EXPECT_TRUE(RefusesSetUp(h, id, c.text));
+    }
+}
+
 // Every 553 the test expects carries this text.
 inline std::string FaultText(const testsupport::HostFault& f) { return f.text; }
 

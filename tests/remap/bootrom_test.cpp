@@ -11,13 +11,13 @@
 using remaptest::Blocks;
 using remaptest::Bytes;
 using remaptest::Dev;
+using remaptest::ExpectRefusals;
 using remaptest::Logged;
+using remaptest::Refusal;
 using remaptest::RefusesSetUp;
 using remaptest::RelocPage;
-using remaptest::SetFeatures;
 using remaptest::StreamToBuffer;
 using testsupport::CatchHostFault;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 
@@ -104,12 +104,7 @@ TEST(BootRom, AscendingFromAStartInsideTheDevice)
 
 TEST(BootRom, SetUpsThatCannotWorkAreRefused)
 {
-    struct Case {
-        const char* name;
-        SchemeGeometry g;
-        std::map<std::string, uint32_t> features;
-        std::string text;
-    } cases[] = {
+    std::vector<Refusal> cases = {
         {"small page",
          SchemeGeometry::Page(256, 8, 16),
          {{"RBA area: Number of blocks", 4}},
@@ -132,12 +127,7 @@ TEST(BootRom, SetUpsThatCannotWorkAreRefused)
          {{"RBA area: Number of blocks", 8}},
          "No Enough space for the table ECC in the spare area\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SchemeHarness h(c.g);
-        SetFeatures(h, c.features);
-        EXPECT_TRUE(RefusesSetUp(h, kBootRom, c.text));
-    }
+    ExpectRefusals(kBootRom, cases);
     // A start that puts the reserve's end exactly on the device's end is fine.
     SchemeHarness h;
     h.Host().Set("RBA area: Number of blocks", 8);

@@ -13,7 +13,6 @@ using remaptest::Dev;
 using remaptest::Logged;
 using remaptest::RefusesSetUp;
 using testsupport::CatchHostFault;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 

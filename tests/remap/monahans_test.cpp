@@ -17,7 +17,6 @@ using remaptest::RefusesSetUp;
 using remaptest::SetFeatures;
 using remaptest::RelocPage;
 using testsupport::CatchHostFault;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 

@@ -11,10 +11,9 @@
 
 using remaptest::Bytes;
 using remaptest::Dev;
-using remaptest::RefusesSetUp;
+using remaptest::ExpectRefusals;
+using remaptest::Refusal;
 using remaptest::SetFeatures;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 
@@ -175,12 +174,7 @@ TEST(Motorola, TheMarkMapFollowsTheSettings)
 
 TEST(Motorola, SetUpsThatCannotWorkAreRefused)
 {
-    struct Case {
-        const char* name;
-        SchemeGeometry g;
-        std::map<std::string, uint32_t> features;
-        std::string text;
-    } cases[] = {
+    std::vector<Refusal> cases = {
         {"image past the device", Moto(16), {}, "Image blks exceed device blks"},
         {"more blocks than one BBM block holds", Moto(16), {}, "BBM table is larger than one block"},
         {"short image", Moto(16), {}, "Image blks too few for the Motorola table blocks"},
@@ -199,12 +193,7 @@ TEST(Motorola, SetUpsThatCannotWorkAreRefused)
     cases[1].g.dev_blocks = cases[1].g.img_blocks = 8193;
     cases[2].g.img_blocks = 12;                            // R + 5 = 13
     cases[5].g.dev_blocks = cases[5].g.img_blocks = 300;   // 1 page of 512 bytes for 600
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SchemeHarness h(c.g);
-        SetFeatures(h, c.features);
-        EXPECT_TRUE(RefusesSetUp(h, kMotorola, c.text));
-    }
+    ExpectRefusals(kMotorola, cases);
 }
 
 }   // namespace
