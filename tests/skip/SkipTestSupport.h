@@ -3,6 +3,8 @@
 #ifndef TESTS_SKIP_SKIPTESTSUPPORT_H
 #define TESTS_SKIP_SKIPTESTSUPPORT_H
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -17,6 +19,18 @@ typedef std::array<uint32_t, 4> Dev;
 inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
 {
     return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
+}
+
+// The power-up's failure reports are one: operation 6 for the sockets in
+// `skt_mask`, refused.
+inline ::testing::AssertionResult OneRefusal(const testsupport::FakeFlashProgAPI& h, uint32_t skt_mask)
+{
+    if (h.fail_reports.size() != 1)
+        return ::testing::AssertionFailure() << h.fail_reports.size() << " failure reports";
+    const testsupport::FailReport& r = h.fail_reports[0];
+    if (r.op != 6u || r.skt_mask != skt_mask)
+        return ::testing::AssertionFailure() << "operation " << r.op << " for sockets 0x" << std::hex << r.skt_mask;
+    return ::testing::AssertionSuccess();
 }
 
 // The bytes a page pointer holds, `n` of them.

@@ -9,6 +9,7 @@
 
 using skiptest::BlockRun;
 using skiptest::Dev;
+using skiptest::OneRefusal;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
 using testsupport::SchemeGeometry;
@@ -119,9 +120,7 @@ TEST(EfsArea, PaddingTests)
             continue;
         }
         EXPECT_TRUE(skiptest::Logged(h.Host(), c.text));
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x1u);
-        EXPECT_EQ(h.Host().fail_reports[0].op, 6u);
+        ASSERT_TRUE(OneRefusal(h.Host(), 0x1u));
     }
 }
 
@@ -167,8 +166,7 @@ TEST(EfsArea, SocketWhoseEfsImageRunsPastTheDeviceIsRefusedOnItsOwn)
                                   2042, 2043, 2044, 2045, 2046, 2047, 2048, 2049, 2050, 2051, 2052, 2053, 2054, 2055,
                                   2056, 2057, 2058, 2059, 2060, 2061, 2062, 2063, 2064, 2065, 2066, 2067, 2068, 2069,
                                   2070, 2071, 2072, 2073, 2074, 2075, 2076, 2077, 2078, 2079, 2080, 2081, 2082}}));
-    ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-    EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x2u);
+    ASSERT_TRUE(OneRefusal(h.Host(), 0x2u));
     EXPECT_EQ(h.Host().evtlog.back(), "Not enough good blocks for the image on Skt3");
     Dev d = h.Translate(3965);
     EXPECT_EQ(d[0], 4042u);

@@ -8,6 +8,7 @@
 
 using skiptest::BlockRun;
 using skiptest::Dev;
+using skiptest::OneRefusal;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
 using testsupport::SchemeGeometry;
@@ -97,9 +98,7 @@ TEST(PhoenixSkipType, AnAreaWithTooManyBadBlocksRefusesTheSocket)
             continue;
         }
         EXPECT_TRUE(skiptest::Logged(h.Host(), c.text));
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x2u);
-        EXPECT_EQ(h.Host().fail_reports[0].op, 6u);
+        ASSERT_TRUE(OneRefusal(h.Host(), 0x2u));
     }
 }
 
@@ -173,8 +172,7 @@ TEST(SkipWithCheckImageECC, RefusalsWithoutTheBlockZeroTest)
             continue;
         }
         EXPECT_EQ(h.Host().evtlog.back(), c.text);
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x2u);
+        ASSERT_TRUE(OneRefusal(h.Host(), 0x2u));
     }
 }
 

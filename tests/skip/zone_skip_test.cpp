@@ -8,6 +8,7 @@
 
 using skiptest::BlockRun;
 using skiptest::Dev;
+using skiptest::OneRefusal;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
 using testsupport::SchemeGeometry;
@@ -72,9 +73,7 @@ TEST(ZoneSkip, ZonesWithTooManyBadBlocks)
             continue;
         }
         EXPECT_EQ(h.Host().evtlog.back(), c.text);
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x1u);
-        EXPECT_EQ(h.Host().fail_reports[0].op, 6u);
+        ASSERT_TRUE(OneRefusal(h.Host(), 0x1u));
     }
 }
 
@@ -103,8 +102,7 @@ TEST(ZoneSkip, ABadBlockInTheTailRefusesOnlyItsSocket)
     BadBlockMgr* s = h.Build(kZone);
     EXPECT_EQ(s->NumBlocksProgGet(), 4513u);   // image blocks 4001 .. 4512 in blocks 4096 .. 4607
     EXPECT_FALSE(h.PowerUp({{}, {4200}}));
-    ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-    EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x2u);
+    ASSERT_TRUE(OneRefusal(h.Host(), 0x2u));
     EXPECT_EQ(h.Host().evtlog.back(), "Too many bad blocks in DUT2 (Zone 4: 1 blks)");
     Dev d{};
     HostFault f = CatchHostFault([&] { d = h.Translate(4512); });
