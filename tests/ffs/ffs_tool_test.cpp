@@ -65,6 +65,8 @@ struct SchemeJob {
     const char* line;   // what the tool prints
 };
 
+void PrintTo(const SchemeJob& j, std::ostream* os) { *os << j.id << " \"" << j.name << "\""; }
+
 const SchemeJob kJobs[] = {
     {84, "Skip with DPS", "", "", 70, "error 553: device data width specified niether 16 nor 8!?"},
     {76, "Datalight FlashFX Pro 3.0", "", "factory_mark_words = [0, 2]\n", 0, "socket 3: active, bad blocks: 5"},
