@@ -95,10 +95,11 @@ public:
             return;
         char text[128];
         for (uint32_t i = 0; i < 2; i++) {
-            snprintf(text, sizeof(text),
-                     "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start block = 0x%X\n",
-                     static_cast<int>(i), m_dwDevPartitionSt[i], m_dwDevPartitionLen[i], m_spt_free_blocks,
-                     m_spt_data_start);
+            snprintf(
+                text, sizeof(text),
+                "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start block = 0x%X\n",
+                static_cast<int>(i), m_dwDevPartitionSt[i], m_dwDevPartitionLen[i], m_spt_free_blocks,
+                m_spt_data_start);
             m_api_p->EvtLogPost(text);
         }
         SelectBlocks(SELECT_PROGRAM, m_dwDevPartitionSt[0] + m_dwDevPartitionLen[0], m_dwDevPartitionSt[1], false);
@@ -266,8 +267,7 @@ private:
                     const BadBlockList bad = BadBlocks(s);
                     while (fl < bad.Count() && bad[fl] < m)
                         fl++;
-                    const bool fits =
-                        m_map.Get(s, m_dwDevPartitionSt[1] + m_dwDevPartitionLen[1] - 1) < m_dev_blocks;
+                    const bool fits = m_map.Get(s, m_dwDevPartitionSt[1] + m_dwDevPartitionLen[1] - 1) < m_dev_blocks;
                     while (fits && k < m_dev_blocks) {
                         PairStep(s, m, fl);
                         if (m >= m_dev_blocks)
@@ -332,7 +332,8 @@ private:
     {
         TableValues v;
         const uint32_t* row = m_map.Row(s);
-        if (row == 0 || static_cast<uint64_t>(first) + static_cast<uint64_t>(step) * count >= static_cast<uint64_t>(m_dev_blocks) + step)
+        if (row == 0 || static_cast<uint64_t>(first) + static_cast<uint64_t>(step) * count >=
+                            static_cast<uint64_t>(m_dev_blocks) + step)
             return v;
         v.list = row + first;
         v.list_count = count;
@@ -376,8 +377,7 @@ private:
             counts.slot[SLOT_BAD] = m_spt_bad[s] & 0xFFFF;
             PatchFields(p, kEvenCounts, counts, past, sizeof(past));
             const uint32_t t = m_dwDevPartitionSt[1];
-            const bool free_page =
-                block >= t + 6 && static_cast<int32_t>(page / 2) == 235 - 3 * HalfPages();
+            const bool free_page = block >= t + 6 && static_cast<int32_t>(page / 2) == 235 - 3 * HalfPages();
             if (free_page) {
                 TableValues pairs = MapList(s, m_dev_blocks - m_spt_free_blocks, 2, m_spt_free_pairs[s]);
                 pairs.slot[SLOT_PAIRS] = m_spt_free_pairs[s] & 0xFFFF;

@@ -8,8 +8,7 @@
 
 static const char* const kFile = "SgBbtScheme.cpp";
 
-SgBbtScheme::SgBbtScheme(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_sg_page_bytes(m_page_sz_bytes)
+SgBbtScheme::SgBbtScheme(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_sg_page_bytes(m_page_sz_bytes)
 {
     for (uint32_t s = 0; s < 4; s++) {
         m_copy_a[s] = UNMAPPED;
