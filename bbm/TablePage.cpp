@@ -30,12 +30,18 @@ bool Fits(uint32_t bytes, uint64_t off, uint64_t width) { return off <= bytes &&
 
 TableResult TablePage::Write(uint8_t* page, uint32_t bytes, const TableLayout& layout, const TableValues& values)
 {
+    if (page != 0)
+        memset(page, layout.fill, bytes);
+    return Patch(page, bytes, layout, values);
+}
+
+TableResult TablePage::Patch(uint8_t* page, uint32_t bytes, const TableLayout& layout, const TableValues& values)
+{
     TableResult r = {0, 0};
     if (page == 0) {
         r.left = layout.count + values.list_count;
         return r;
     }
-    memset(page, layout.fill, bytes);
     // 64 bits: an offset from a slot plus a field offset must not wrap back
     // into the page.
     uint64_t list_end = 0;

@@ -139,6 +139,10 @@ public:
     // (see the top of this file). A NULL page writes nothing and leaves
     // every field out.
     static TableResult Write(uint8_t* page, uint32_t bytes, const TableLayout& layout, const TableValues& values);
+    // As Write, without the fill: only the layout's fields change, every
+    // other byte keeps what the page held (fields patched into an image
+    // page).
+    static TableResult Patch(uint8_t* page, uint32_t bytes, const TableLayout& layout, const TableValues& values);
 };
 
 #endif

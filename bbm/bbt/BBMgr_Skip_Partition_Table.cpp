@@ -33,8 +33,35 @@
 #include "Bch.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
+#include "TablePage.h"
 
 static const char* const kFile = "BBMgr_Skip_Partition_Table.cpp";
+
+// The loader table's fields, each value 4 bytes: its low 16 bits low byte
+// first, then 00 00 (slots and lists carry 16-bit values).
+enum { SLOT_OWN = 0, SLOT_GOOD = 1, SLOT_BAD = 2, SLOT_PAIRS = 3 };
+// Odd pages: D(2i), i = 0..7.
+static const TableField kOddDataFields[] = {TableList(16, 4, TABLE_LE)};
+static const TableLayout kOddData = TABLE_LAYOUT(0xFF, kOddDataFields);
+// Even pages: the map of image blocks 64, 66, .., 110; D(2i); the page's own
+// block's map and the counts of the table partition.
+static const TableField kEvenMapFields[] = {TableList(12, 4, TABLE_LE)};
+static const TableLayout kEvenMap = TABLE_LAYOUT(0xFF, kEvenMapFields);
+static const TableField kEvenDataFields[] = {TableList(1208, 4, TABLE_LE)};
+static const TableLayout kEvenData = TABLE_LAYOUT(0xFF, kEvenDataFields);
+static const TableField kEvenCountsFields[] = {
+    TableSlot(1804, 4, SLOT_OWN, TABLE_LE),
+    TableSlot(3284, 4, SLOT_GOOD, TABLE_LE),
+    TableSlot(3288, 4, SLOT_BAD, TABLE_LE),
+};
+static const TableLayout kEvenCounts = TABLE_LAYOUT(0xFF, kEvenCountsFields);
+// The free-pair page: the count of good pairs in the free area, then each
+// pair's first block.
+static const TableField kFreePairsFields[] = {
+    TableSlot(2256, 4, SLOT_PAIRS, TABLE_LE),
+    TableList(2260, 4, TABLE_LE),
+};
+static const TableLayout kFreePairs = TABLE_LAYOUT(0xFF, kFreePairsFields);
 
 class BBMgr_Skip_Partition_Table : public SchemeClass<BBMgr_Skip_Partition_Table, BadBlockMgr> {
 public:
@@ -68,10 +95,11 @@ public:
             return;
         char text[128];
         for (uint32_t i = 0; i < 2; i++) {
-            snprintf(text, sizeof(text),
-                     "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start block = 0x%X\n",
-                     static_cast<int>(i), m_dwDevPartitionSt[i], m_dwDevPartitionLen[i], m_spt_free_blocks,
-                     m_spt_data_start);
+            snprintf(
+                text, sizeof(text),
+                "Partition %d nStart Block = 0x%x, Length = 0x%x, Free Block Num = 0x%X, Data Start block = 0x%X\n",
+                static_cast<int>(i), m_dwDevPartitionSt[i], m_dwDevPartitionLen[i], m_spt_free_blocks,
+                m_spt_data_start);
             m_api_p->EvtLogPost(text);
         }
         SelectBlocks(SELECT_PROGRAM, m_dwDevPartitionSt[0] + m_dwDevPartitionLen[0], m_dwDevPartitionSt[1], false);
@@ -239,8 +267,7 @@ private:
                     const BadBlockList bad = BadBlocks(s);
                     while (fl < bad.Count() && bad[fl] < m)
                         fl++;
-                    const bool fits =
-                        m_map.Get(s, m_dwDevPartitionSt[1] + m_dwDevPartitionLen[1] - 1) < m_dev_blocks;
+                    const bool fits = m_map.Get(s, m_dwDevPartitionSt[1] + m_dwDevPartitionLen[1] - 1) < m_dev_blocks;
                     while (fits && k < m_dev_blocks) {
                         PairStep(s, m, fl);
                         if (m >= m_dev_blocks)
@@ -278,20 +305,41 @@ private:
                 data[s] = 0;
     }
 
-    // A loader value at `place`: low byte, next byte, 00, 00; a field past
-    // the page is left out and named in `past`.
-    void UpdateInfo(uint8_t* page, uint32_t place, uint32_t value, char* past, size_t past_len)
+    // Writes `layout`'s fields into the page; those past the page are left
+    // out and their offsets named in `past`.
+    void PatchFields(uint8_t* page, const TableLayout& layout, const TableValues& v, char* past, size_t past_len)
     {
-        if (static_cast<uint64_t>(place) + 4 > m_page_bytes_copy) {
-            size_t n = strlen(past);
-            if (n + 12 < past_len)
-                snprintf(past + n, past_len - n, "%s%u", n ? ", " : "", place);
+        const TableResult r = TablePage::Patch(page, m_page_bytes_copy, layout, v);
+        if (r.Complete())
             return;
+        for (uint32_t i = 0; i < layout.count; i++) {
+            const TableField& f = layout.fields[i];
+            const uint32_t n = f.source == TABLE_SRC_LIST ? v.list_count : 1;
+            for (uint32_t e = 0; e < n; e++) {
+                const uint64_t at = f.off + static_cast<uint64_t>(e) * f.width;
+                if (at + f.width <= m_page_bytes_copy)
+                    continue;
+                size_t used = strlen(past);
+                if (used + 12 < past_len)
+                    snprintf(past + used, past_len - used, "%s%u", used ? ", " : "", static_cast<unsigned>(at));
+            }
         }
-        page[place] = static_cast<uint8_t>(value);
-        page[place + 1] = static_cast<uint8_t>(value >> 8);
-        page[place + 2] = 0;
-        page[place + 3] = 0;
+    }
+
+    // A list of loader values: `count` map entries of socket s from image
+    // block `first` on, every `step` blocks.
+    TableValues MapList(uint32_t s, uint32_t first, uint32_t step, uint32_t count) const
+    {
+        TableValues v;
+        const uint32_t* row = m_map.Row(s);
+        if (row == 0 || static_cast<uint64_t>(first) + static_cast<uint64_t>(step) * count >=
+                            static_cast<uint64_t>(m_dev_blocks) + step)
+            return v;
+        v.list = row + first;
+        v.list_count = count;
+        v.list_stride = 4 * step;
+        v.list_mask = 0xFFFF;
+        return v;
     }
 
     void SectorCode(uint8_t* page, uint32_t k)
@@ -313,26 +361,27 @@ private:
             uint64_t idx = DataIndex(block, page, 2 * i);
             d[i] = idx < m_dev_blocks ? m_map.Get(s, static_cast<uint32_t>(idx)) : UNMAPPED;
         }
+        TableValues data;
+        data.list = d;
+        data.list_count = 8;
+        data.list_mask = 0xFFFF;
         if ((page & 1u) != 0) {
-            for (uint32_t i = 0; i < 8; i++)
-                UpdateInfo(p, 16 + 4 * i, d[i], past, sizeof(past));
+            PatchFields(p, kOddData, data, past, sizeof(past));
             SectorCode(p, 0);
         } else {
-            for (uint32_t i = 0; i < 24; i++)
-                UpdateInfo(p, 12 + 4 * i, m_map.Get(s, 64 + 2 * i), past, sizeof(past));
-            for (uint32_t i = 0; i < 8; i++)
-                UpdateInfo(p, 1208 + 4 * i, d[i], past, sizeof(past));
-            UpdateInfo(p, 1804, m_map.Get(s, block & ~1u), past, sizeof(past));
-            UpdateInfo(p, 3284, m_spt_good[s], past, sizeof(past));
-            UpdateInfo(p, 3288, m_spt_bad[s], past, sizeof(past));
+            PatchFields(p, kEvenMap, MapList(s, 64, 2, 24), past, sizeof(past));
+            PatchFields(p, kEvenData, data, past, sizeof(past));
+            TableValues counts;
+            counts.slot[SLOT_OWN] = m_map.Get(s, block & ~1u) & 0xFFFF;
+            counts.slot[SLOT_GOOD] = m_spt_good[s] & 0xFFFF;
+            counts.slot[SLOT_BAD] = m_spt_bad[s] & 0xFFFF;
+            PatchFields(p, kEvenCounts, counts, past, sizeof(past));
             const uint32_t t = m_dwDevPartitionSt[1];
-            const bool free_page =
-                block >= t + 6 && static_cast<int32_t>(page / 2) == 235 - 3 * HalfPages();
+            const bool free_page = block >= t + 6 && static_cast<int32_t>(page / 2) == 235 - 3 * HalfPages();
             if (free_page) {
-                UpdateInfo(p, 2256, m_spt_free_pairs[s], past, sizeof(past));
-                for (uint32_t j = 0; j < m_spt_free_pairs[s]; j++)
-                    UpdateInfo(p, 2260 + 4 * j, m_map.Get(s, m_dev_blocks - m_spt_free_blocks + 2 * j), past,
-                               sizeof(past));
+                TableValues pairs = MapList(s, m_dev_blocks - m_spt_free_blocks, 2, m_spt_free_pairs[s]);
+                pairs.slot[SLOT_PAIRS] = m_spt_free_pairs[s] & 0xFFFF;
+                PatchFields(p, kFreePairs, pairs, past, sizeof(past));
                 for (uint32_t k = 0; k * SECTOR < m_mainarea_sz_bytes; k++)
                     SectorCode(p, k);
             } else {

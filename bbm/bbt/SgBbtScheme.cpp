@@ -4,11 +4,11 @@
 
 #include "AlgorithmTypes.h"
 #include "Hamming.h"
+#include "TablePage.h"
 
 static const char* const kFile = "SgBbtScheme.cpp";
 
-SgBbtScheme::SgBbtScheme(BB_SCHEME_CTOR_PARAMS)
-    : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_sg_page_bytes(m_page_sz_bytes)
+SgBbtScheme::SgBbtScheme(BB_SCHEME_CTOR_PARAMS) : BBMgr_Skip(BB_SCHEME_CTOR_ARGS), m_sg_page_bytes(m_page_sz_bytes)
 {
     for (uint32_t s = 0; s < 4; s++) {
         m_copy_a[s] = UNMAPPED;
@@ -59,11 +59,27 @@ const uint8_t* SgBbtScheme::CopyPage(uint32_t s, uint32_t page) const
     return p != 0 && page < 4 ? p + page * m_sg_page_bytes : 0;
 }
 
-static void PutLe32(uint8_t* at, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+// Page 0 of a copy, as drawn in the header: the copy index and the bad-block
+// count in slots.
+enum { SLOT_COPY = 0, SLOT_COUNT = 1 };
+static const TableField kHeaderFields[] = {
+    TableText(0, "BBT", 4),   // with its terminating 00
+    TableConst(4, 4, 0x00000000),
+    TableSlot(8, 4, SLOT_COPY, TABLE_LE),
+    TableConst(12, 4, 0x200, TABLE_LE),
+    TableSlot(16, 4, SLOT_COUNT, TABLE_LE),
+    TableConst(20, 4, 0x00000000),
+    TableConst(24, 4, 0x00000000),
+    TableConst(28, 3, 0x000000),
+};
+static const TableLayout kHeaderLayout = TABLE_LAYOUT(0xFF, kHeaderFields);
+
+// The spare area of either page: one 16-bit code per 256 main bytes, low
+// byte first, from spare byte 0 on.
+static const TableField kCodeFields[] = {
+    TableList(0, 2, TABLE_LE),
+};
+static const TableLayout kCodeLayout = TABLE_LAYOUT(0xFF, kCodeFields);
 
 void SgBbtScheme::BuildCopies(uint32_t s)
 {
@@ -75,23 +91,25 @@ void SgBbtScheme::BuildCopies(uint32_t s)
     for (uint32_t c = 0; c < 2; c++) {
         uint8_t* p0 = pages + (2 * c) * m_sg_page_bytes;
         uint8_t* p1 = p0 + m_sg_page_bytes;
-        memset(p0, 0xFF, 2 * m_sg_page_bytes);
-        memset(p0, 0x00, 31);
-        p0[0] = 'B';
-        p0[1] = 'B';
-        p0[2] = 'T';
-        PutLe32(p0 + 8, c);
-        PutLe32(p0 + 12, 0x200);
-        PutLe32(p0 + 16, bad.Count());
+        TableValues header;
+        header.slot[SLOT_COPY] = c;
+        header.slot[SLOT_COUNT] = bad.Count();
+        TablePage::Write(p0, MAIN_BYTES, kHeaderLayout, header);
+        // Page 1: every block good (11), then each bad block's two bits
+        // cleared.
+        memset(p1, 0xFF, MAIN_BYTES);
         for (uint32_t b : bad)
             if (b / 4 < table_bytes && b / 4 < MAIN_BYTES)
                 p1[b / 4] = static_cast<uint8_t>(p1[b / 4] & ~(3u << (2 * (b % 4))));
-        for (uint8_t* p : {p0, p1})
-            for (uint32_t m = 0; m < MAIN_BYTES / CHUNK; m++) {
-                uint16_t code = NAND_m_Ecc1Calculate(p + m * CHUNK);
-                p[MAIN_BYTES + 2 * m] = static_cast<uint8_t>(code);
-                p[MAIN_BYTES + 2 * m + 1] = static_cast<uint8_t>(code >> 8);
-            }
+        for (uint8_t* p : {p0, p1}) {
+            uint32_t codes[MAIN_BYTES / CHUNK];
+            for (uint32_t m = 0; m < MAIN_BYTES / CHUNK; m++)
+                codes[m] = NAND_m_Ecc1Calculate(p + m * CHUNK);
+            TableValues spare;
+            spare.list = codes;
+            spare.list_count = MAIN_BYTES / CHUNK;
+            TablePage::Write(p + MAIN_BYTES, m_sg_page_bytes - MAIN_BYTES, kCodeLayout, spare);
+        }
     }
 }
 

@@ -144,4 +144,22 @@ TEST(TablePage, NothingIsWrittenPastThePage)
     EXPECT_EQ(r.left, 8u + 3u);
 }
 
+// A patch changes only its fields: the page's other bytes stay as they were,
+// and a field past the page is left out.
+TEST(TablePage, APatchKeepsEveryOtherByte)
+{
+    static const TableField fields[] = {
+        TableConst(1, 2, 0x0A0B, TABLE_LE),
+        TableSlot(5, 1, 0),
+        TableConst(7, 2, 0xCCDD),
+    };
+    static const TableLayout layout = TABLE_LAYOUT(0xFF, fields);
+    TableValues v;
+    v.slot[0] = 0x33;
+    std::vector<uint8_t> page(8, 0x5A);
+    TableResult r = TablePage::Patch(page.data(), 8, layout, v);
+    EXPECT_EQ(page, (std::vector<uint8_t>{0x5A, 0x0B, 0x0A, 0x5A, 0x5A, 0x33, 0x5A, 0x5A}));
+    EXPECT_EQ(r.left, 1u);
+}
+
 }   // namespace
