@@ -1,5 +1,6 @@
 #include "JobDriver.h"
 
+#include <stdexcept>
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -112,6 +113,8 @@ bool AllErased(const uint8_t* p, size_t n)
 
 JobDriver::JobDriver(Programmer& prog, ose::OSTIME timeout_ms) : m_prog(prog), m_module(timeout_ms)
 {
+    if (!prog.ClaimDriver())
+        throw std::logic_error("a job driver is already driving this programmer: end it before starting another");
     for (unsigned n = 1; n <= 4; n++) {
         m_record.sockets[n - 1].host_socket = n;
         m_record.sockets[n - 1].took_part = prog.TakesPart(n);
@@ -130,7 +133,11 @@ JobDriver::JobDriver(Programmer& prog, ose::OSTIME timeout_ms) : m_prog(prog), m
     }
 }
 
-JobDriver::~JobDriver() { Finish(); }
+JobDriver::~JobDriver()
+{
+    Finish();
+    m_prog.ReleaseDriver();
+}
 
 JobDriver::Signature JobDriver::SignatureOf(const NandChip& chip)
 {

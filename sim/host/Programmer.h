@@ -78,6 +78,16 @@ public:
     // What the set-up could not honour: settings for a fresh part given for
     // a socket whose part comes from its state file.
     const std::vector<std::string>& Warnings() const { return m_warnings; }
+    // One job driver at a time drives a programmer: a second one would share
+    // the loaded algorithm that the first one shuts down when it ends.
+    bool ClaimDriver()
+    {
+        if (m_driven)
+            return false;
+        m_driven = true;
+        return true;
+    }
+    void ReleaseDriver() { m_driven = false; }
 
 private:
     void WarnCreationSettings(unsigned host_socket, const SocketConfig& sc);
@@ -94,6 +104,7 @@ private:
     std::unique_ptr<ImageStreamSource> m_stream;
     ScopedBus m_scoped;
     std::vector<std::string> m_warnings;
+    bool m_driven = false;
 };
 
 }  // namespace sim

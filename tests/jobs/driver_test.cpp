@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <stdexcept>
 
 #include "JobWindows.h"
 #include "ScratchDir.h"
@@ -96,6 +97,28 @@ TEST(JobDriver, SchemeBlocksAtTheTopOfTheRangeAreHandedOver)
         EXPECT_EQ(r.sockets[n - 1].map[0].use, sim::BlockUse::SchemePages) << n;
         EXPECT_EQ(r.sockets[n - 1].map[n == 2 ? 2 : 1].use, sim::BlockUse::ImageData) << n;
     }
+}
+
+// A second driver on a programmer whose driver is still alive would share the
+// algorithm the first one shuts down: it is refused; once the first has ended,
+// the next job runs.
+TEST(JobDriver, OneDriverAtATimeDrivesAProgrammer)
+{
+    sim::Programmer prog(Config(1));
+    std::string err;
+    ASSERT_TRUE(prog.Host().Image().SetBytes(StampedImage(2), &err)) << err;
+    sim::JobPlan plan;
+    plan.operations = {sim::JobOp::Program};
+    {
+        sim::JobDriver first(prog);
+        EXPECT_THROW(sim::JobDriver second(prog), std::logic_error);
+        EXPECT_FALSE(first.Run(plan).fatal);
+    }
+    sim::JobDriver next(prog);
+    plan.operations = {sim::JobOp::Verify};
+    const sim::JobRecord& r = next.Run(plan);
+    EXPECT_FALSE(r.fatal) << r.fatal_text;
+    EXPECT_TRUE(r.sockets[0].failures.empty());
 }
 
 // Input the job cannot use stops it before anything runs, naming it.
