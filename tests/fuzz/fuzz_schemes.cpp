@@ -1,0 +1,294 @@
+// Every registered bad-block scheme, driven through its real interface the
+// way the algorithm drives it, with the bytes it reads from the chip and the
+// image taken from the fuzz input: its settings, the image the host holds,
+// the table pages the table scan reads on each socket, and the bad blocks
+// the mark scan finds.
+//
+// Input:
+//   0..1   scheme ID, big-endian; an ID not registered picks the registered
+//          scheme at (ID mod count) in ID order
+//   2      page form (bits 0-1), device size (bits 2-3), active sockets
+//          (bits 4-7; 0: all four)
+//   3      most bad blocks per socket (bits 0-4), pages per block
+//          (bits 5-6: 4, 64, 32, 8)
+//   then   one byte per setting the scheme looks up, in the order it asks
+//          (bit 7 set: not set; 0x7F: a 32-bit value follows; else the
+//          value); looked up again until no new setting is asked for
+//   then   the image: a 16-bit length and that many bytes
+//   then   the table pages the scheme asks for, socket 0 to 3 per page
+//   then   when the scheme did not fill the bad-block info itself, per
+//          socket a count and that many bad blocks
+//   then   the image window's bytes
+// Afterwards every bad-block list the scheme holds lies inside the device
+// and is no longer than its room, every translation of a socket that was
+// not refused lands inside the device (or the operation is refused with a
+// fatal error), and the pages it hands out and the blocks it asks to mark
+// are read in full and lie inside the device.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "BBSchemeRegistry.h"
+#include "BadBlockMgr.h"
+#include "FuzzInput.h"
+#include "SchemeHarness.h"
+#include "dbgcon.h"
+
+using testsupport::HostFault;
+using testsupport::SchemeGeometry;
+using testsupport::SchemeHarness;
+
+namespace {
+
+// The registered scheme IDs, ascending: the table the first two bytes
+// choose from.
+const std::vector<uint32_t>& SchemeIds()
+{
+    static const std::vector<uint32_t> ids = [] {
+        SchemeHarness h;
+        std::vector<uint32_t> v;
+        for (int i = 0; i < iNumBBQEntries; i++) {
+            void* answer = nullptr;
+            if (BBQ_Ptrs[i] && BBQ_Ptrs[i](BadBlockMgr::BB_QUERY_ID, &answer))
+                v.push_back(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(answer)));
+        }
+        std::sort(v.begin(), v.end());
+        return v;
+    }();
+    return ids;
+}
+
+uint32_t PickScheme(uint32_t id)
+{
+    const std::vector<uint32_t>& ids = SchemeIds();
+    if (std::binary_search(ids.begin(), ids.end(), id))
+        return id;
+    return ids[id % ids.size()];
+}
+
+SchemeGeometry PickGeometry(uint8_t form)
+{
+    static const uint32_t kBlocks[4] = {64, 128, 32, 256};
+    SchemeGeometry g;
+    switch (form & 3) {
+    case 0: g = SchemeGeometry::Small(); break;
+    case 1: g = SchemeGeometry::Page(512, 16, 8); break;
+    case 2: g = SchemeGeometry::Page(256, 8, 16); break;
+    default: g = SchemeGeometry::Page(2048, 64, 8); break;
+    }
+    g.dev_blocks = kBlocks[(form >> 2) & 3];
+    g.img_blocks = g.dev_blocks / 2;
+    return g;
+}
+
+// Builds the scheme, answering each setting it asks for from the input.
+BadBlockMgr* BuildWithSettings(SchemeHarness& h, uint32_t id, fuzz::FuzzInput& in)
+{
+    std::set<std::string> given = {"Bad block handling type"};
+    for (int round = 0; round < 4; round++) {
+        h.Host().lookups.clear();
+        BadBlockMgr* s = h.Build(id);
+        bool more = false;
+        std::vector<std::string> asked = h.Host().lookups;
+        for (const std::string& name : asked) {
+            if (!given.insert(name).second)
+                continue;
+            more = true;
+            uint8_t b = in.Byte();
+            if (b & 0x80)
+                continue;
+            h.Host().Set(name, b == 0x7F ? in.Be32() : b);
+        }
+        if (!more || s == nullptr)
+            return s;
+    }
+    return h.Build(id);
+}
+
+// The table scan: each page the scheme names is read on every socket.
+void TableScan(SchemeHarness& h, BadBlockMgr* s, fuzz::FuzzInput& in)
+{
+    const SchemeGeometry& g = h.Geometry();
+    uint32_t page_words = g.main_words + g.spare_words;
+    std::vector<uint8_t> pages[4];
+    uint16_t* buf[4];
+    for (int k = 0; k < 4; k++) {
+        // The algorithm's buffers hold page_words 16-bit words whatever the bus.
+        pages[k].assign(2 * page_words, 0xFF);
+        buf[k] = reinterpret_cast<uint16_t*>(pages[k].data());
+    }
+    uint32_t limit = g.pages_per_blk * g.dev_blocks;
+    for (int i = 0; static_cast<uint32_t>(i) < limit && i < s->BB_TableGetNumPages(); i++) {
+        int b = 0, p = 0;
+        s->BB_TableQueryPage(i, b, p);
+        if (b < 0 || static_cast<uint32_t>(b) >= g.dev_blocks || p < 0 || static_cast<uint32_t>(p) >= g.pages_per_blk)
+            break;
+        for (int k = 0; k < 4; k++)
+            in.Fill(pages[k].data(), pages[k].size());
+        if (s->BB_TableAnalyzeResult(i, buf) == 0)
+            break;
+    }
+}
+
+uint8_t RefusedMask(SchemeHarness& h)
+{
+    uint8_t m = 0;
+    for (const testsupport::FailReport& r : h.Host().fail_reports)
+        m = static_cast<uint8_t>(m | r.skt_mask);
+    return m;
+}
+
+void CheckLists(SchemeHarness& h, BadBlockMgr* s)
+{
+    const SchemeGeometry& g = h.Geometry();
+    for (uint32_t k = 0; k < 4; k++) {
+        uint32_t* table = nullptr;
+        uint32_t n = s->GetBadBlockTable(k, &table);
+        FUZZ_CHECK(n <= g.blk_bad_max + 1 && n <= g.dev_blocks + 1, "a bad-block list holds no more than its room");
+        for (uint32_t i = 0; i < n; i++)
+            FUZZ_CHECK(table[i] < g.dev_blocks, "a listed bad block lies inside the device");
+    }
+}
+
+// Translates image blocks 0 .. count - 1; a fatal error refuses the
+// operation and ends the walk.
+void CheckTranslations(SchemeHarness& h, uint32_t count, uint8_t live)
+{
+    const SchemeGeometry& g = h.Geometry();
+    count = std::min<uint32_t>(count, 4 * g.dev_blocks);
+    for (uint32_t b = 0; b < count; b++) {
+        std::array<uint32_t, 4> dev;
+        try {
+            dev = h.Translate(b);
+        } catch (const HostFault&) {
+            return;
+        }
+        live = static_cast<uint8_t>(live & ~RefusedMask(h));
+        for (uint32_t k = 0; k < 4; k++)
+            if (live & (1u << k))
+                FUZZ_CHECK(dev[k] < g.dev_blocks, "a translation lands inside the device or is refused");
+    }
+}
+
+// Pages of the first image blocks, read in full as the engine reads them.
+void CheckPages(SchemeHarness& h, BadBlockMgr* s, uint32_t count, fuzz::FuzzInput& in)
+{
+    const SchemeGeometry& g = h.Geometry();
+    uint32_t blocks = std::min<uint32_t>(count, g.pages_per_blk > 8 ? 1 : 3);
+    if (blocks == 0)
+        return;
+    uint64_t block_bytes = static_cast<uint64_t>(g.pages_per_blk) * g.PageBytes();
+    std::vector<uint8_t> window = in.Bytes(static_cast<size_t>(block_bytes * blocks));
+    volatile uint32_t sum = 0;
+    for (uint32_t b = 0; b < blocks; b++) {
+        ImagePageInfo win = ImagePageInfo();
+        win.beg_data_p = window.data();
+        win.end_data_p = window.data() + window.size() - 1;
+        win.blk_start = 0;
+        win.blk_count = blocks;
+        win.seek_pos = IMG_SEEK_USE_OFFSET;
+        for (uint32_t p = 0; p < g.pages_per_blk; p++) {
+            uint32_t words = s->NumWordsProgPerPageGet(b, p);
+            FUZZ_CHECK(words <= g.main_words + g.spare_words, "a page is no longer than the device's page");
+            SchemeHarness::PageData pd = h.Page(b, p, win);
+            uint32_t bytes = words * (g.data_width / 8);
+            int ptrs = pd.mode == BadBlockMgr::DATA_MODE_COMMON ? 1 : 4;
+            for (int k = 0; k < ptrs; k++)
+                if (pd.data[k])
+                    for (uint32_t i = 0; i < bytes; i++)
+                        sum = sum + pd.data[k][i];
+        }
+    }
+}
+
+void CheckMarking(SchemeHarness& h, BadBlockMgr* s)
+{
+    const SchemeGeometry& g = h.Geometry();
+    int counts[4] = {0, 0, 0, 0};
+    uint32_t* lists[4] = {nullptr, nullptr, nullptr, nullptr};
+    std::vector<uint8_t> mark(g.PageBytes(), 0xFF);
+    int page_count = 0;
+    int r = s->GetBlocksToMarkBad(counts, lists, mark.data(), &page_count);
+    if (r != 2)
+        for (int k = 0; k < 4; k++) {
+            FUZZ_CHECK(counts[k] >= 0 && static_cast<uint32_t>(counts[k]) <= g.dev_blocks,
+                       "a socket marks no more blocks than the device has");
+            for (int i = 0; i < counts[k]; i++)
+                FUZZ_CHECK(lists[k] != nullptr && lists[k][i] < g.dev_blocks, "a block to mark lies inside the device");
+        }
+    s->CleanUpGetBlocksToMarkBad(counts, lists);
+}
+
+void Drive(SchemeHarness& h, uint32_t id, uint8_t live, fuzz::FuzzInput& in)
+{
+    const SchemeGeometry& g = h.Geometry();
+    BadBlockMgr* s = BuildWithSettings(h, id, in);
+    if (s == nullptr)
+        return;
+    size_t image_len = in.Be16();
+    h.Host().image = in.Bytes(std::min(image_len, in.Left()));
+    h.Host().image_size = h.Host().image.size();
+
+    s->BB_InitialHandleBBMark();
+    std::vector<uint8_t> info(g.dev_blocks, 0);
+    bool from_scheme = false;
+    if (s->BB_QueryStyle() == BBMARK_TABLE) {
+        TableScan(h, s, in);
+        from_scheme = s->BB_GetBadBlockInfo(info.data()) != 0;
+    }
+    std::vector<std::vector<uint32_t>> bad(4);
+    for (uint32_t k = 0; k < 4; k++) {
+        if (from_scheme) {
+            for (uint32_t b = 0; b < g.dev_blocks; b++)
+                if (info[b] & (1u << k))
+                    bad[k].push_back(b);
+            continue;
+        }
+        uint32_t n = in.Byte(0) % (g.blk_bad_max + 3);
+        for (uint32_t i = 0; i < n; i++)
+            bad[k].push_back(in.Byte(0) % g.dev_blocks);
+    }
+    bool stop = h.PowerUp(bad);
+    CheckLists(h, s);
+    if (stop)
+        return;
+    uint32_t prog = s->NumBlocksProgGet();
+    CheckTranslations(h, prog, live);
+    CheckTranslations(h, s->NumBlocksReadGet(), live);
+    CheckPages(h, s, prog, in);
+    CheckMarking(h, s);
+    CheckLists(h, s);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::FuzzInput in(data, size);
+    uint32_t id = PickScheme(in.Be16());
+    uint8_t form = in.Byte(0);
+    SchemeGeometry g = PickGeometry(form);
+    static const uint32_t kPages[4] = {4, 64, 32, 8};
+    uint8_t limits = in.Byte(0);
+    g.blk_bad_max = limits & 31;
+    g.pages_per_blk = kPages[(limits >> 5) & 3];
+    {
+        SchemeHarness h(g);
+        uint8_t active = static_cast<uint8_t>(form >> 4);
+        if (active == 0)
+            active = 0xF;
+        h.SetActiveSockets(active);
+        try {
+            Drive(h, id, active, in);
+        } catch (const HostFault& e) {
+            FUZZ_CHECK(e.code != 0, "a fatal error has a code");
+        }
+    }
+    dbgcon::Clear();
+    return 0;
+}
