@@ -14,19 +14,21 @@
 
 namespace fuzz {
 
+// The name is kept for the life of the process (never destroyed), so that
+// the exit handler that removes the folder can still read it.
 inline const std::string& ScratchFolder()
 {
-    static const std::string dir = [] {
+    static const std::string* dir = [] {
         const char* tmp = getenv("TMPDIR");
-        std::string d = std::string(tmp && *tmp ? tmp : "/tmp") + "/np-fuzz-" + std::to_string(getpid());
-        std::filesystem::create_directories(d);
+        std::string* d = new std::string(std::string(tmp && *tmp ? tmp : "/tmp") + "/np-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(*d);
         atexit([] {
             std::error_code ec;
             std::filesystem::remove_all(ScratchFolder(), ec);
         });
         return d;
     }();
-    return dir;
+    return *dir;
 }
 
 inline std::string WriteScratch(const std::string& name, const std::vector<uint8_t>& bytes)

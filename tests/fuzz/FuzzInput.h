@@ -40,7 +40,8 @@ public:
         size_t take = n < Left() ? n : Left();
         if (take)
             memcpy(dst, m_data + m_pos, take);
-        memset(dst + take, 0xFF, n - take);
+        if (n > take)
+            memset(dst + take, 0xFF, n - take);
         m_pos += take;
     }
     std::vector<uint8_t> Bytes(size_t n)

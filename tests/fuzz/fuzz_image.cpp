@@ -3,8 +3,8 @@
 // and window by window.
 //
 // Input: up to 6 steps, each a kind byte (even: the whole image from a file,
-// odd: an image part from a file), a block byte, a 16-bit length (times 3
-// bytes, so that a part can run past the device) and the file's bytes (the
+// odd: an image part from a file), a block byte, a 16-bit length (a part
+// can run past the device) and the file's bytes (the
 // input's, then a counting pattern). The target keeps its own model of what
 // the image holds: a refused file leaves the image as it was, parts never
 // share a block, and every read matches the model.
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::FuzzInput in(data, size);
     sim::ImageGeometry g;
-    g.blocks = 16;
-    g.pages_per_block = 4;
+    g.blocks = 8;
+    g.pages_per_block = 2;
     sim::SimImage image(g);
     Model m;
     Clear(m, g);
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int k = 0; k < steps; k++) {
         uint8_t kind = in.Byte(0);
         uint32_t block = in.Byte(0);
-        size_t len = static_cast<size_t>(in.Be16()) * 3;
+        size_t len = in.Be16();
         std::vector<uint8_t> bytes(len);
         size_t take = len < in.Left() ? len : in.Left();
         in.Fill(bytes.data(), take);

@@ -70,12 +70,13 @@ for name, f in [("empty", state_file([], [])),
 # counting pattern.
 def step(kind, block, length, fill, given=None):
     given = length if given is None else given
-    return bytes([kind, block]) + struct.pack(">H", length // 3) + bytes([fill]) * given
+    return bytes([kind, block]) + struct.pack(">H", length) + bytes([fill]) * given
 
 
-put("image", "whole-and-part", bytes([2]) + step(0, 0, 3 * 100, 0x11) + step(1, 5, 3 * 3000, 0x22))
-put("image", "overlap", bytes([3]) + step(1, 2, 3 * 3000, 0x33) + step(1, 3, 3 * 10, 0x44) + step(1, 15, 3 * 2816, 0x55, 16))
-put("image", "past-the-end", bytes([2]) + step(1, 15, 3 * 2817, 0x66) + step(0, 0, 3 * 21845, 0x77, 16))
+# 8 blocks of 2 pages of 2112 bytes: 4224 bytes a block.
+put("image", "whole-and-part", bytes([2]) + step(0, 0, 300, 0x11) + step(1, 5, 5000, 0x22, 16))
+put("image", "overlap", bytes([3]) + step(1, 2, 4225, 0x33, 16) + step(1, 3, 10, 0x44) + step(1, 7, 4224, 0x55, 16))
+put("image", "past-the-end", bytes([2]) + step(1, 7, 4225, 0x66, 16) + step(0, 0, 33793, 0x77, 16))
 
 # ---- markmap: width, main words, spare words, valid, offset, masks, edits -
 put("markmap", "x16-large", bytes([1, 2, 31, 0x80, 0x80, 0x80, 0]) + b"\xff" * 256)
