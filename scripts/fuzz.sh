@@ -17,12 +17,12 @@ targets=("$@")
 parallel=${FUZZ_PARALLEL:-4}
 
 cxx=$(command -v clang++-14 || command -v clang++ || true)
-cc=$(command -v clang-14 || command -v clang || true)
-if [ -z "$cxx" ] || [ -z "$cc" ]; then
+
+if [ -z "$cxx" ]; then
   echo "fuzz: clang is missing; scripts/install-deps.sh fuzz installs it" >&2
   exit 1
 fi
-cmake -S . -B build/fuzz -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DNANDPROG_FUZZ=ON -DNANDPROG_BUILD_TESTS=OFF -DNANDPROG_BUILD_BENCH=OFF >/dev/null
 cmake --build build/fuzz -j"$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
