@@ -1,5 +1,5 @@
 // A scratch folder for targets whose reader takes a file: one per process,
-// removed at exit.
+// removed at exit ($TMPDIR, else /dev/shm, else /tmp).
 #ifndef TESTS_FUZZ_FUZZFILES_H
 #define TESTS_FUZZ_FUZZFILES_H
 
@@ -19,8 +19,11 @@ namespace fuzz {
 inline const std::string& ScratchFolder()
 {
     static const std::string* dir = [] {
+        // Memory-backed when the machine has it: the targets write a file
+        // per input, and a disk makes them wait on it.
         const char* tmp = getenv("TMPDIR");
-        std::string* d = new std::string(std::string(tmp && *tmp ? tmp : "/tmp") + "/np-fuzz-" + std::to_string(getpid()));
+        std::string base = tmp && *tmp ? tmp : std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        std::string* d = new std::string(base + "/np-fuzz-" + std::to_string(getpid()));
         std::filesystem::create_directories(*d);
         atexit([] {
             std::error_code ec;

@@ -10,6 +10,7 @@
 // share a block, and every read matches the model.
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -20,16 +21,20 @@
 
 namespace {
 
+// Whole ranges are compared with memcmp: a byte-by-byte loop of checks
+// would be traced compare by compare and slow the target down.
 struct Model {
-    std::vector<int> bytes;          // -1: no part holds the byte
-    std::vector<int> block_owner;    // -1: no part covers the block
+    std::vector<uint8_t> bytes;    // what a read gives: 0xFF where no part holds the byte
+    std::vector<uint8_t> held;     // 1 where a part holds the byte
+    std::vector<int> block_owner;  // -1: no part covers the block
     uint64_t size = 0;
     int parts = 0;
 };
 
 void Clear(Model& m, const sim::ImageGeometry& g)
 {
-    m.bytes.assign(static_cast<size_t>(g.DeviceBytes()), -1);
+    m.bytes.assign(static_cast<size_t>(g.DeviceBytes()), 0xFF);
+    m.held.assign(static_cast<size_t>(g.DeviceBytes()), 0);
     m.block_owner.assign(g.blocks, -1);
     m.size = 0;
     m.parts = 0;
@@ -50,14 +55,12 @@ bool Place(Model& m, const sim::ImageGeometry& g, uint32_t block, const std::vec
     for (uint64_t b = block; b <= last; b++)
         m.block_owner[b] = m.parts;
     m.parts++;
-    for (size_t i = 0; i < bytes.size(); i++)
-        m.bytes[bb * block + i] = bytes[i];
+    memcpy(&m.bytes[bb * block], bytes.data(), bytes.size());
+    memset(&m.held[bb * block], 1, bytes.size());
     if (bb * block + bytes.size() > m.size)
         m.size = bb * block + bytes.size();
     return true;
 }
-
-uint8_t ModelByte(const Model& m, uint64_t off) { return m.bytes[off] < 0 ? 0xFF : static_cast<uint8_t>(m.bytes[off]); }
 
 void CheckAgainst(const sim::SimImage& image, const Model& m, fuzz::FuzzInput& in)
 {
@@ -65,19 +68,18 @@ void CheckAgainst(const sim::SimImage& image, const Model& m, fuzz::FuzzInput& i
     FUZZ_CHECK(image.Size() == m.size, "the image's size is the end of its last part");
     std::vector<uint8_t> all(static_cast<size_t>(g.DeviceBytes()));
     FUZZ_CHECK(image.Read(0, all.data(), static_cast<uint32_t>(all.size())) == all.size(), "the device reads whole");
-    for (size_t i = 0; i < all.size(); i++)
-        FUZZ_CHECK(all[i] == ModelByte(m, i), "Read gives the parts' bytes, 0xFF elsewhere");
+    FUZZ_CHECK(all == m.bytes, "Read gives the parts' bytes, 0xFF elsewhere");
     std::vector<uint8_t> scratch;
+    std::vector<uint8_t> erased(g.page_bytes, 0xFF);
     for (uint32_t b = 0; b < g.blocks; b++) {
-        bool held = false;
-        for (uint64_t i = 0; i < g.BlockBytes() && !held; i++)
-            held = m.bytes[b * g.BlockBytes() + i] >= 0;
+        const uint8_t* h = &m.held[b * g.BlockBytes()];
+        bool held = memchr(h, 1, static_cast<size_t>(g.BlockBytes())) != nullptr;
         FUZZ_CHECK(image.BlockHasData(b) == held, "BlockHasData names the blocks parts hold");
         for (uint32_t p = 0; p < g.pages_per_block; p++) {
             const uint8_t* page = image.PageBytes(b, p, &scratch);
             uint64_t off = b * g.BlockBytes() + static_cast<uint64_t>(p) * g.page_bytes;
-            for (uint32_t i = 0; i < g.page_bytes; i++)
-                FUZZ_CHECK((page ? page[i] : 0xFF) == ModelByte(m, off + i), "PageBytes gives the page");
+            FUZZ_CHECK(memcmp(page ? page : erased.data(), &m.bytes[off], g.page_bytes) == 0,
+                       "PageBytes gives the page");
         }
     }
     // A few windows, some running past the device.
@@ -93,8 +95,8 @@ void CheckAgainst(const sim::SimImage& image, const Model& m, fuzz::FuzzInput& i
                 continue;
             FUZZ_CHECK(off + len <= g.DeviceBytes(), "a window's bytes lie inside the device");
             FUZZ_CHECK(w.end_data_p - w.beg_data_p + 1 == static_cast<long>(len), "a window spans its blocks");
-            for (uint64_t i = 0; i < len; i++)
-                FUZZ_CHECK(w.beg_data_p[i] == ModelByte(m, off + i), "a window holds the image's bytes");
+            FUZZ_CHECK(memcmp(w.beg_data_p, &m.bytes[off], static_cast<size_t>(len)) == 0,
+                       "a window holds the image's bytes");
         }
     }
 }
