@@ -26,6 +26,8 @@
 // are read in full and lie inside the device.
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -149,9 +151,13 @@ void CheckLists(SchemeHarness& h, BadBlockMgr* s)
     for (uint32_t k = 0; k < 4; k++) {
         uint32_t* table = nullptr;
         uint32_t n = s->GetBadBlockTable(k, &table);
-        FUZZ_CHECK(n <= g.blk_bad_max + 1 && n <= g.dev_blocks + 1, "a bad-block list holds no more than its room");
-        for (uint32_t i = 0; i < n; i++)
+        // A scheme may take its most bad blocks from a setting of its own,
+        // so the bound is the device: each block once, ascending.
+        FUZZ_CHECK(n <= g.dev_blocks, "a bad-block list holds each block at most once");
+        for (uint32_t i = 0; i < n; i++) {
             FUZZ_CHECK(table[i] < g.dev_blocks, "a listed bad block lies inside the device");
+            FUZZ_CHECK(i == 0 || table[i - 1] < table[i], "a bad-block list ascends");
+        }
     }
 }
 
@@ -271,6 +277,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::FuzzInput in(data, size);
     uint32_t id = PickScheme(in.Be16());
+    static const bool verbose = getenv("NP_FUZZ_VERBOSE") != nullptr;
+    if (verbose)
+        fprintf(stderr, "scheme 0x%X\n", id);
     uint8_t form = in.Byte(0);
     SchemeGeometry g = PickGeometry(form);
     static const uint32_t kPages[4] = {4, 64, 32, 8};
