@@ -13,7 +13,8 @@
 //          (bits 5-6: 4, 64, 32, 8)
 //   then   one byte per setting the scheme looks up, in the order it asks
 //          (bit 7 set: not set; 0x7F: a 32-bit value follows; else the
-//          value); looked up again until no new setting is asked for
+//          value; past the input's end: 1); looked up again until no new
+//          setting is asked for (NP_FUZZ_VERBOSE=1 prints them)
 //   then   the image: a 16-bit length and that many bytes
 //   then   the table pages the scheme asks for, socket 0 to 3 per page
 //   then   when the scheme did not fill the bad-block info itself, per
@@ -88,28 +89,45 @@ SchemeGeometry PickGeometry(uint8_t form)
     return g;
 }
 
-// Builds the scheme, answering each setting it asks for from the input.
+// Builds the scheme, answering each setting it asks for from the input. A
+// set-up that ends with a fatal error after asking for a setting not
+// answered yet is tried again with it; the last attempt's error passes on.
 BadBlockMgr* BuildWithSettings(SchemeHarness& h, uint32_t id, fuzz::FuzzInput& in)
 {
+    static const bool verbose = getenv("NP_FUZZ_VERBOSE") != nullptr;
     std::set<std::string> given = {"Bad block handling type"};
-    for (int round = 0; round < 4; round++) {
+    for (int round = 0;; round++) {
         h.Host().lookups.clear();
-        BadBlockMgr* s = h.Build(id);
+        BadBlockMgr* s = nullptr;
+        bool failed = false;
+        HostFault fault(0, 0, "", "");
+        try {
+            s = h.Build(id);
+        } catch (const HostFault& e) {
+            failed = true;
+            fault = e;
+        }
         bool more = false;
         std::vector<std::string> asked = h.Host().lookups;
         for (const std::string& name : asked) {
             if (!given.insert(name).second)
                 continue;
             more = true;
-            uint8_t b = in.Byte();
+            // Past the input's end a setting is 1: most settings are a
+            // flag or a count, and a required one left out ends the set-up.
+            uint8_t b = in.Byte(1);
+            if (verbose)
+                fprintf(stderr, "  setting \"%s\" byte 0x%02X\n", name.c_str(), b);
             if (b & 0x80)
                 continue;
             h.Host().Set(name, b == 0x7F ? in.Be32() : b);
         }
-        if (!more || s == nullptr)
+        if (!more || round == 8) {
+            if (failed)
+                throw fault;
             return s;
+        }
     }
-    return h.Build(id);
 }
 
 // The table scan: each page the scheme names is read on every socket.
@@ -260,6 +278,12 @@ void Drive(SchemeHarness& h, uint32_t id, uint8_t live, fuzz::FuzzInput& in)
             bad[k].push_back(in.Byte(0) % g.dev_blocks);
     }
     bool stop = h.PowerUp(bad);
+    if (getenv("NP_FUZZ_VERBOSE"))
+    {
+        fprintf(stderr, "  powered up, stop %d, refused 0x%X\n", stop, RefusedMask(h));
+        for (const std::string& line : h.Host().evtlog)
+            fprintf(stderr, "  log: %s", line.c_str());
+    }
     CheckLists(h, s);
     if (stop)
         return;
@@ -296,6 +320,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Drive(h, id, active, in);
         } catch (const HostFault& e) {
             FUZZ_CHECK(e.code != 0, "a fatal error has a code");
+            if (verbose)
+                fprintf(stderr, "  ended: %s\n", e.what());
         }
     }
     dbgcon::Clear();

@@ -95,15 +95,17 @@ with open(os.path.join(ROOT, "bbm", "BBSchemeIndex.inc")) as f:
 for i in ids:
     put("schemes", "id-%03X" % i, struct.pack(">H", i) + bytes([0x00, 0x08]))
 
-# Lexmark RBA on 2048-byte pages of 64 per block: reserved blocks 20, the
-# list page read back with two entries (bad 5 -> 63, bad 9 -> 62) on every
-# socket, in the big-endian field order.
-lex_settings = bytes([0x2C, 0x7F]) + struct.pack(">I", 0xDA) + bytes([20, 0])
+# Lexmark RBA on 128 blocks of 64 pages of 2048 + 64 bytes, x16 (settings in
+# the order it asks for them, NP_FUZZ_VERBOSE=1 shows it): IDs 0x2C/0xDA,
+# 20 reserved blocks and bad block detection, so that the list page is read
+# back; the list (fields little-endian, the default swap mode) holds bad 5 -> 127 and bad 9 -> 126 on every socket, or on
+# socket 1 a block outside the device.
+lex_settings = (bytes([0x80, 0x80, 0x80, 0x2C, 0x7F]) + struct.pack(">I", 0xDA) + bytes([20]) +
+                bytes([0x80] * 5) + bytes([1]))
 lst = bytearray(b"\xff" * PAGE)
-lst[1024:1032] = struct.pack(">II", 5 << 16 | 63, 9 << 16 | 62)
-put("schemes", "lexmark-readback", struct.pack(">H", 0xDE) + bytes([0x00, 0x28]) + lex_settings + b"\xff" * 8 +
-    struct.pack(">H", 0) + bytes(lst) * 4)
+lst[1024:1032] = struct.pack("<II", 5 << 16 | 127, 9 << 16 | 126)
+lex_head = struct.pack(">H", 0xDE) + bytes([0x04, 0x28]) + lex_settings + struct.pack(">H", 0)
+put("schemes", "lexmark-readback", lex_head + bytes(lst) * 4)
 lst_out = bytearray(lst)
-lst_out[1024:1028] = struct.pack(">I", 4000 << 16 | 63)
-put("schemes", "lexmark-outside", struct.pack(">H", 0xDE) + bytes([0x00, 0x28]) + lex_settings + b"\xff" * 8 +
-    struct.pack(">H", 0) + bytes(lst) + bytes(lst_out) + bytes(lst) * 2)
+lst_out[1024:1028] = struct.pack("<I", 4000 << 16 | 127)
+put("schemes", "lexmark-outside", lex_head + bytes(lst) + bytes(lst_out) + bytes(lst) * 2)
