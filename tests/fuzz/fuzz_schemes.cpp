@@ -20,10 +20,10 @@
 //   then   when the scheme did not fill the bad-block info itself, per
 //          socket a count and that many bad blocks
 //   then   the image window's bytes
-// Afterwards every bad-block list the scheme holds lies inside the device
-// and is no longer than its room, every translation of a socket that was
-// not refused lands inside the device (or the operation is refused with a
-// fatal error), and the pages it hands out and the blocks it asks to mark
+// Afterwards every bad-block list the scheme holds lies inside the device,
+// ascending, every translation of a block selected for programming on a
+// socket that was not refused lands inside the device (or the operation is
+// refused with a fatal error), and the pages it hands out and the blocks it asks to mark
 // are read in full and lie inside the device.
 #include <stddef.h>
 #include <stdint.h>
@@ -193,9 +193,15 @@ void CheckTranslations(SchemeHarness& h, uint32_t count, uint8_t live)
             return;
         }
         live = static_cast<uint8_t>(live & ~RefusedMask(h));
+        // A block the scheme deselected is not programmed nor read: it may
+        // be placed nowhere.
+        if (!h.Host().Selected(1, b))
+            continue;
         for (uint32_t k = 0; k < 4; k++)
             if (live & (1u << k))
-                FUZZ_CHECK(dev[k] < g.dev_blocks, "a translation lands inside the device or is refused");
+                FUZZ_CHECK(dev[k] < g.dev_blocks, "a translation lands inside the device or is refused: image block " +
+                                                      std::to_string(b) + " socket " + std::to_string(k) + " -> " +
+                                                      std::to_string(dev[k]) + " of " + std::to_string(g.dev_blocks));
     }
 }
 
