@@ -545,6 +545,20 @@ uint64_t BadBlockMgr::SkipPlace(uint32_t s, uint64_t img_block, uint32_t start) 
     return dev;
 }
 
+int64_t BadBlockMgr::SkipPlaceBackward(uint32_t s, uint32_t j, uint32_t top) const
+{
+    int64_t dev = j;
+    int64_t hi = top;
+    while (dev >= 0) {
+        uint32_t count = BadCountIn(s, static_cast<uint64_t>(dev), static_cast<uint64_t>(hi) + 1);
+        if (count == 0)
+            break;
+        hi = dev - 1;
+        dev -= count;
+    }
+    return dev < 0 ? -1 : dev;
+}
+
 void BadBlockMgr::SkipTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start, bool check_all)
 {
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {

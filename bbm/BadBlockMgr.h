@@ -386,6 +386,10 @@ protected:
     // The device block of img_block on socket s by the skip from `start`,
     // unbounded: the caller compares it with the device's end.
     uint64_t SkipPlace(uint32_t s, uint64_t img_block, uint32_t start) const;
+    // The backward skip from `top` down: block j (at most top) lands on the
+    // good block with top - j good blocks above it up to top, on socket s.
+    // Negative when no such block is left.
+    int64_t SkipPlaceBackward(uint32_t s, uint32_t j, uint32_t top) const;
     // Refuses every active socket, not refused already, on which img_block,
     // skipped from `start`, would land at or past `limit`: its good blocks
     // cannot hold the image although its bad blocks are within the maximum.
@@ -436,6 +440,10 @@ protected:
     // BadBlockMgr print their destructor trace only then, so that a scheme
     // whose constructor failed prints BadBlockMgr's line alone.
     bool m_built;
+
+    // The partition table that the multi-partition schemes hold as a member
+    // works on its owner's geometry and bad-block lists.
+    friend class QmpPartitionTable;
 };
 
 // A scheme file's registration is BB_SCHEME (SchemeClass.h).

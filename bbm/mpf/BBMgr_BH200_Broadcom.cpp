@@ -1,0 +1,67 @@
+// "BroadCom XOR Remapping": writes nothing of its own. The processor sees the
+// flash through its boot window: the image and the partition settings ("QMP
+// Partition 1 Start" .. "QMP Partition 16 Length") count window blocks, and
+// window block w(d) = ((d * B) XOR 0x1FC00000 - O) / B of device block d,
+// for block bytes B (main area) and a window start O of 0x18000000 on parts
+// of up to 128 MiB, 0x10000000 up to 256 MiB, else 0. Inside each partition
+// window block Start + j lands on the device block of the j-th good window
+// block at or above Start, on each socket; only the data ranges are
+// programmed. Short sockets: "... on DUT%d". No mark map.
+#include "SchemeClass.h"
+#include "dbgcon.h"
+#include "mpf/QmpPartitionTable.h"
+#include "skip/BBMgr_Qualcomm.h"
+
+static const char* const kFile = "BBMgr_BH200_Broadcom.cpp";
+
+class BBMgr_BH200_Broadcom : public SchemeClass<BBMgr_BH200_Broadcom, BBMgr_Qualcomm> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_BH200_Broadcom: dtor\n";
+    BBMgr_BH200_Broadcom(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_dwStartOffset(0) {}
+
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
+    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
+    void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override
+    {
+        m_qmp.PageData(b, p, m, d, w);
+    }
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
+    bool BadBlocksReadNotify() override
+    {
+        return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
+    }
+
+private:
+    QmpPartitionTable m_qmp;
+    uint32_t m_dwStartOffset;   // O
+};
+
+void BBMgr_BH200_Broadcom::Initialize()
+{
+    BadBlockMgr::Initialize();
+    m_qmp.ReadSettings(QmpPartitionTable::kQmpNames, QmpPartitionTable::FIXED_PARTITIONS);
+    // The XOR only pairs blocks one to one when a block is a power of two of
+    // at most 4 MiB, the lowest address bit the window flips.
+    const uint64_t block_bytes = static_cast<uint64_t>(m_main_words) * m_dev_word_size * m_pages_per_blk;
+    if (block_bytes == 0 || block_bytes > 0x400000u || (block_bytes & (block_bytes - 1)) != 0) {
+        Fail(EXC_SETUP, __LINE__, kFile, "Block size does not fit the boot window.");
+        return;
+    }
+    const uint64_t main_bytes = block_bytes * m_dev_blocks;
+    m_dwStartOffset = 0;
+    if (main_bytes <= 0x8000000u)
+        m_dwStartOffset = 0x18000000u;
+    else if (main_bytes <= 0x10000000u)
+        m_dwStartOffset = 0x10000000u;
+    dbgprintf("m_dev_blocks = %d, m_dwStartOffset = 0x%4X\n", static_cast<int>(m_dev_blocks), m_dwStartOffset);
+    m_qmp.UseWindow(static_cast<uint32_t>(block_bytes), m_dwStartOffset);
+    m_qmp.CheckLayout(0, true);
+    m_qmp.DeselectGaps(true);
+    m_qmp.TakeMaps();
+}
+
+BB_SCHEME(BBMgr_BH200_Broadcom, BBMgr_BH200_Broadcom, 86, "BroadCom XOR Remapping");

@@ -1,0 +1,68 @@
+// "Multiple Parition Skip for MLC": writes nothing of its own. The
+// sixteen-partition skip of "QMP Partition 1 Start" .. "QMP Partition 16
+// Length" (image block Start + j on the partition's j-th good block, only
+// the data ranges programmed, short sockets "... on DUT%d"), and while the
+// host programs, a page whose image bytes (main and spare) are all 0xFF is
+// given to no socket: it stays erased on the translated block. Verify and
+// read see every page. Mark map: 64 entries by the mark settings.
+#include "AlgorithmTypes.h"
+#include "SchemeClass.h"
+#include "dbgcon.h"
+#include "mpf/QmpPartitionTable.h"
+#include "skip/BBMgr_Qualcomm.h"
+
+class BBMgr_SkipMPF_MLC : public SchemeClass<BBMgr_SkipMPF_MLC, BBMgr_Qualcomm> {
+public:
+    static constexpr const char* kDtorText = "BBMgr_SkipMPF_MLC: dtor\n";
+    BBMgr_SkipMPF_MLC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
+
+    void Initialize() override;
+    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
+    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
+    void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override;
+    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
+    {
+        m_qmp.PageDataRead(b, p, d, w);
+    }
+    bool BadBlocksReadNotify() override
+    {
+        return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
+    }
+    int HasSpecialBBmark() override { return m_qmp.Marks().Exists() ? 1 : 0; }
+    uint16_t* GetSpecialBBmark() override { return m_qmp.Marks().Codes(); }
+
+private:
+    QmpPartitionTable m_qmp;
+};
+
+void BBMgr_SkipMPF_MLC::Initialize()
+{
+    BadBlockMgr::Initialize();
+    m_qmp.ReadSettings(QmpPartitionTable::kQmpNames, QmpPartitionTable::FIXED_PARTITIONS);
+    m_qmp.CheckLayout(0, true);
+    m_qmp.DeselectGaps(true);
+    m_qmp.TakeMaps();
+    m_qmp.BuildMarkMap(64);
+}
+
+void BBMgr_SkipMPF_MLC::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
+                                    ImagePageInfo& win)
+{
+    m_qmp.PageData(block, page, mode, data, win);
+    const uint32_t* op = m_api_p->OpInfoGet();
+    if (op == 0 || op[0] != HOST_OP_PROGRAM)
+        return;
+    const uint8_t* p = 0;
+    for (int s = 0; s < MAX_SOCKET_NUM && p == 0; s++)
+        p = data[s];
+    if (p == 0)
+        return;
+    for (uint32_t i = 0; i < m_page_sz_bytes; i++)
+        if (p[i] != 0xFF)
+            return;
+    for (int s = 0; s < MAX_SOCKET_NUM; s++)
+        data[s] = 0;
+    dbgprintf("Page Skip on Blk = %u, Page = %u\n", block, page);
+}
+
+BB_SCHEME(BBMgr_SkipMPF_MLC, BBMgr_SkipMPF_MLC, 153, "Multiple Parition Skip for MLC");
