@@ -197,9 +197,12 @@ void CheckTranslations(SchemeHarness& h, uint32_t count, uint8_t live)
         // be placed nowhere.
         if (!h.Host().Selected(1, b))
             continue;
+        // All ones is a scheme's "placed nowhere" (SocketBlockMap::UNMAPPED),
+        // which the engine refuses with a range error before it addresses
+        // the part; any other block past the device is a wrong placement.
         for (uint32_t k = 0; k < 4; k++)
             if (live & (1u << k))
-                FUZZ_CHECK(dev[k] < g.dev_blocks, "a translation lands inside the device or is refused: image block " +
+                FUZZ_CHECK(dev[k] < g.dev_blocks || dev[k] == 0xFFFFFFFFu, "a translation lands inside the device or is refused: image block " +
                                                       std::to_string(b) + " socket " + std::to_string(k) + " -> " +
                                                       std::to_string(dev[k]) + " of " + std::to_string(g.dev_blocks));
     }
