@@ -801,7 +801,9 @@ bool FpgaNand::RangeErased(const RamRef& r, uint32_t bytes)
     return true;
 }
 
-void FpgaNand::SendPage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, bool erased)
+// The same buffer goes to every socket of one start: `tag` names it, so
+// that the parts can keep one copy of what it programs.
+void FpgaNand::SendPage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, bool erased, uint64_t tag)
 {
     if (erased) {
         // The same data cycles, without handing each part the bytes.
@@ -813,10 +815,10 @@ void FpgaNand::SendPage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigne
     uint32_t first = bytes;
     if (r.off + bytes > r.size)
         first = r.size - r.off;
-    chip->DataInBlock(r.base + r.off, first / bpu);
+    chip->DataInShared(r.base + r.off, first / bpu, tag);
     m_counters.sm_block_transfers++;
     if (first < bytes) {
-        chip->DataInBlock(r.base, (bytes - first) / bpu);
+        chip->DataInShared(r.base, (bytes - first) / bpu, tag);
         m_counters.sm_block_transfers++;
     }
     m_counters.sm_bytes_to_chips += bytes;
@@ -999,6 +1001,7 @@ void FpgaNand::SmStart(uint32_t start_bit)
                                                     (bpu == 1 ? 0x00FF : 0xFFFF));
 
     const bool erased = ok && bytes > 0 && RangeErased(r, bytes);
+    const uint64_t tag = prog && !erased ? NewDataTag() : 0;
     for (unsigned s = 0; s < 4; s++) {
         if (!(en & (1u << s)))
             continue;
@@ -1013,7 +1016,7 @@ void FpgaNand::SmStart(uint32_t start_bit)
             chip->CommandCycle(0x80);
             for (unsigned k = 0; k < naddr; k++)
                 chip->AddressCycle(AddrByte(set, k, s));
-            SendPage(chip, r, bytes, bpu, erased);
+            SendPage(chip, r, bytes, bpu, erased, tag);
             chip->CommandCycle(0x10);
             if (!WaitReady(chip)) {
                 timed_out = true;

@@ -231,7 +231,7 @@ private:
     uint8_t AddrByte(unsigned set, unsigned k, unsigned s) const;
     bool WaitReady(NandPort* chip) const;
     // erased: every byte of the range is 0xFF (looked at once for all sockets).
-    void SendPage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, bool erased);
+    void SendPage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, bool erased, uint64_t tag);
     static bool RangeErased(const RamRef& r, uint32_t bytes);
     // expect_erased: the RAM's range is all 0xFF.
     bool ComparePage(NandPort* chip, const RamRef& r, uint32_t bytes, unsigned bpu, bool expect_erased, uint16_t mask,

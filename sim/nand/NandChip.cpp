@@ -35,6 +35,12 @@ bool AllOnes(const uint8_t* p, uint32_t n)
 
 }  // namespace
 
+uint64_t NewDataTag()
+{
+    static uint64_t last = 0;
+    return ++last;
+}
+
 const uint8_t* ErasedBytes()
 {
     static const std::vector<uint8_t> ones(kErasedBytes, 0xFF);
@@ -157,7 +163,7 @@ std::string NandChip::RowName(const CommandRow* r) const
 // ---------------------------------------------------------------------------
 // Construction and configuration
 
-NandChip::NandChip(const NandChipConfig& cfg) : m_cfg(cfg), m_arena(cfg.geometry.PageBytes())
+NandChip::NandChip(const NandChipConfig& cfg) : m_cfg(cfg), m_arena(PageArena::For(cfg.geometry.PageBytes()))
 {
     std::string bad = m_cfg.geometry.Check();
     if (!bad.empty())
@@ -172,7 +178,11 @@ NandChip::NandChip(const NandChipConfig& cfg) : m_cfg(cfg), m_arena(cfg.geometry
     ResetFaultState();
 }
 
-NandChip::~NandChip() {}
+NandChip::~NandChip()
+{
+    for (uint32_t b = 0; b < m_blocks.size(); b++)
+        EraseArray(b);
+}
 
 void NandChip::SetFaults(const NandFaults& f)
 {
@@ -365,8 +375,27 @@ void NandChip::SetPower(bool on)
     m_busy_left = 0;
     m_stuck = false;
     m_fail = false;
+    DropView();
     memset(m_reg.data(), 0xFF, m_reg.size());
     m_reg_ones = true;
+    m_reg_stale = false;
+}
+
+void NandChip::DropView()
+{
+    m_view = nullptr;
+    m_view_stored = false;
+}
+
+void NandChip::RegisterBytes()
+{
+    if (m_view) {
+        memcpy(m_reg.data(), m_view, m_page_bytes);
+        DropView();
+    } else if (m_reg_stale) {
+        memset(m_reg.data(), 0xFF, m_reg.size());
+    }
+    m_reg_stale = false;
 }
 
 void NandChip::SetChipEnable(bool asserted)
@@ -484,11 +513,12 @@ void NandChip::AddressCycle(uint16_t value)
 
 void NandChip::WriteRegisterWord(uint16_t w)
 {
-    uint8_t* p = &m_reg[static_cast<size_t>(m_column) * m_bpw];
     if (m_reg_ones && w == (m_bpw == 2 ? 0xFFFF : 0x00FF)) {
         m_column++;   // erased data into an erased register
         return;
     }
+    RegisterBytes();
+    uint8_t* p = &m_reg[static_cast<size_t>(m_column) * m_bpw];
     m_reg_ones = false;
     if (m_bpw == 2) {
         p[0] = static_cast<uint8_t>(w >> 8);
@@ -505,6 +535,7 @@ void NandChip::DataInCycle(uint16_t data)
     if (!InputAllowed(received, 1, Phase::DataIn))
         return;
     m_counters.words_in++;
+    m_reg_tag_ok = false;
     if (m_column >= m_cfg.geometry.PageWords()) {
         CycleViolation("data input within the page (column below " + std::to_string(m_cfg.geometry.PageWords()) +
                            ")",
@@ -518,16 +549,49 @@ void NandChip::DataInBlock(const uint8_t* bytes, uint32_t words)
 {
     if (words == 0)
         return;
+    m_reg_tag_ok = false;
     const Cycle received{CycleKind::DataInBlock, words};
     if (!InputAllowed(received, words, Phase::DataIn))
         return;
+    TakeDataBlock(bytes, words, received, false);
+}
+
+void NandChip::DataInShared(const uint8_t* bytes, uint32_t words, uint64_t tag)
+{
+    if (words == 0)
+        return;
+    const Cycle received{CycleKind::DataInBlock, words};
+    if (!InputAllowed(received, words, Phase::DataIn)) {
+        m_reg_tag_ok = false;
+        return;
+    }
+    // The register holds the tag's bytes while they come in one run from
+    // column 0.
+    if (tag == 0 || m_column != m_reg_tag_words || (m_reg_tag_words != 0 && m_reg_tag != tag))
+        m_reg_tag_ok = false;
+    const uint32_t before = m_column;
+    TakeDataBlock(bytes, words, received, m_reg_tag_ok);
+    m_reg_tag = tag;
+    m_reg_tag_words += m_column - before;
+}
+
+void NandChip::TakeDataBlock(const uint8_t* bytes, uint32_t words, const Cycle& received, bool may_view)
+{
     m_counters.words_in += words;
     const uint32_t page_words = m_cfg.geometry.PageWords();
     uint32_t fit = m_column < page_words ? std::min(words, page_words - m_column) : 0;
     // Erased data into an erased register changes nothing: the common case
     // of pages past the end of an image.
     if (!m_reg_ones || !AllOnes(bytes, fit * m_bpw)) {
-        memcpy(&m_reg[static_cast<size_t>(m_column) * m_bpw], bytes, static_cast<size_t>(fit) * m_bpw);
+        if (may_view && m_column == 0 && fit == page_words) {
+            // The whole page from the sender's buffer, which stays as it is
+            // until the program is confirmed: the register is a view of it.
+            DropView();
+            m_view = bytes;
+        } else {
+            RegisterBytes();
+            memcpy(&m_reg[static_cast<size_t>(m_column) * m_bpw], bytes, static_cast<size_t>(fit) * m_bpw);
+        }
         m_reg_ones = false;
     }
     m_column += fit;
@@ -540,14 +604,17 @@ void NandChip::DataInErased(uint32_t words)
 {
     if (words == 0)
         return;
+    m_reg_tag_ok = false;
     const Cycle received{CycleKind::DataInBlock, words};
     if (!InputAllowed(received, words, Phase::DataIn))
         return;
     m_counters.words_in += words;
     const uint32_t page_words = m_cfg.geometry.PageWords();
     uint32_t fit = m_column < page_words ? std::min(words, page_words - m_column) : 0;
-    if (!m_reg_ones)
+    if (!m_reg_ones) {
+        RegisterBytes();
         memset(&m_reg[static_cast<size_t>(m_column) * m_bpw], 0xFF, static_cast<size_t>(fit) * m_bpw);
+    }
     m_column += fit;
     if (fit < words)
         CycleViolation("data input within the page (column below " + std::to_string(page_words) + ")", received,
@@ -575,7 +642,9 @@ uint16_t NandChip::NextOutWord()
         return v;
     }
     case Output::Page: {
-        const uint8_t* p = &m_reg[static_cast<size_t>(m_column) * m_bpw];
+        if (m_reg_stale)
+            RegisterBytes();
+        const uint8_t* p = Reg() + static_cast<size_t>(m_column) * m_bpw;
         m_column++;
         return m_bpw == 2 ? static_cast<uint16_t>(p[0] << 8 | p[1]) : p[0];
     }
@@ -656,7 +725,7 @@ const uint8_t* NandChip::DataOutView(uint32_t words)
     if (!CycleAllowed(received, words) || !OutputAllowed(received, words))
         return ErasedBytes();   // what DataOutBlock hands over then
     m_counters.words_out += words;
-    const uint8_t* at = &m_reg[static_cast<size_t>(m_column) * m_bpw];
+    const uint8_t* at = Reg() + static_cast<size_t>(m_column) * m_bpw;
     m_column += words;
     return m_reg_ones ? ErasedBytes() : at;
 }
@@ -675,7 +744,9 @@ void NandChip::DataOutBlock(uint8_t* bytes, uint32_t words)
     if (m_out == Output::Page) {
         const uint32_t page_words = m_cfg.geometry.PageWords();
         uint32_t fit = std::min(words, page_words - m_column);
-        memcpy(bytes, &m_reg[static_cast<size_t>(m_column) * m_bpw], static_cast<size_t>(fit) * m_bpw);
+        if (m_reg_stale)
+            RegisterBytes();
+        memcpy(bytes, Reg() + static_cast<size_t>(m_column) * m_bpw, static_cast<size_t>(fit) * m_bpw);
         m_column += fit;
         if (fit < words)
             memset(bytes + static_cast<size_t>(fit) * m_bpw, 0xFF, static_cast<size_t>(words - fit) * m_bpw);
@@ -762,12 +833,18 @@ void NandChip::DoPageRead()
         }
     }
     const Page* p = FindPage(block, page);
+    DropView();
     if (p && p->data) {
-        memcpy(m_reg.data(), p->data, m_page_bytes);
+        // The register is a view of the stored page until something would
+        // change either of them.
+        m_view = p->data;
+        m_view_stored = true;
         m_reg_ones = false;
-    } else if (!m_reg_ones) {
+        m_reg_stale = false;
+    } else if (!m_reg_ones || m_reg_stale) {
         memset(m_reg.data(), 0xFF, m_page_bytes);
         m_reg_ones = true;
+        m_reg_stale = false;
     }
     FlipBits(block, page);
     m_counters.reads++;
@@ -795,11 +872,22 @@ void NandChip::DoRandomOutput()
 
 void NandChip::DoProgramSetup()
 {
+    // The register starts all ones; its old bytes are cleared only when
+    // something other than a whole page comes in.
+    DropView();
     if (!m_reg_ones)
-        memset(m_reg.data(), 0xFF, m_reg.size());
+        m_reg_stale = true;
     m_reg_ones = true;
+    m_reg_tag_ok = true;
+    m_reg_tag = 0;
+    m_reg_tag_words = 0;
     m_page_held = false;
     m_out = Output::None;
+}
+
+bool NandChip::RegisterTagged() const
+{
+    return m_reg_tag_ok && m_reg_tag != 0 && m_reg_tag_words == m_cfg.geometry.PageWords();
 }
 
 void NandChip::DoProgramAddress()
@@ -859,14 +947,34 @@ void NandChip::DoProgram()
         // The program stops part-way: the first half of the page is written.
         uint32_t half = (m_page_bytes / 2 / m_bpw) * m_bpw;
         if (!m_reg_ones)
-            ProgramArray(block, page, m_reg.data(), half);
+            ProgramArray(block, page, Reg(), half);
         m_fail = true;
         m_counters.program_failures++;
         m_blocks[block].flags |= kBlockFailed;
+    } else if (!m_reg_ones && slot.data == nullptr && RegisterTagged()) {
+        // The whole page from tagged data: the copy made for another part
+        // (or page) from the same transfer, or a new one kept for them.
+        uint8_t* shared = m_arena->Tagged(m_reg_tag);
+        if (!shared) {
+            shared = m_arena->Alloc();
+            memcpy(shared, Reg(), m_page_bytes);
+            m_arena->Remember(m_reg_tag, shared);
+        }
+        slot.data = shared;
+        m_pages_stored++;
+        if (m_view) {
+            // The register holds what the page holds: a view of it from now
+            // on, not of the sender's buffer.
+            m_view = shared;
+            m_view_stored = true;
+        }
     } else if (!m_reg_ones) {
         // Programming all ones leaves the cells as they are.
-        ProgramArray(block, page, m_reg.data(), m_page_bytes);
+        ProgramArray(block, page, Reg(), m_page_bytes);
     }
+    // The sender's buffer may change after the confirm.
+    if (m_view && !m_view_stored)
+        RegisterBytes();
     StartBusy(m_cfg.program_busy_polls);
     if (m_observer)
         m_observer->PageProgrammed(*this, block, page);
@@ -957,6 +1065,7 @@ void NandChip::FlipInArea(NandFaults::Area area, uint32_t count)
         if (std::find(chosen.begin(), chosen.end(), pos) != chosen.end())
             continue;
         chosen.push_back(pos);
+        RegisterBytes();
         m_reg[lo + pos / 8] ^= static_cast<uint8_t>(1u << (pos % 8));
         m_reg_ones = false;
     }
@@ -1001,28 +1110,45 @@ const NandChip::Page* NandChip::FindPage(uint32_t block, uint32_t page) const
 void NandChip::ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, uint32_t bytes)
 {
     Page& p = PageSlot(block, page);
+    if (m_view_stored && m_view == p.data && p.data) {
+        // The register keeps the bytes it viewed (src may be them).
+        RegisterBytes();
+        if (src == p.data)
+            src = m_reg.data();
+    }
     if (!p.data) {
         // Erased cells AND the data is the data; all ones needs no storage.
         if (AllOnes(src, bytes))
             return;
-        p.data = m_arena.Alloc();
+        p.data = m_arena->Alloc();
         memcpy(p.data, src, bytes);
         memset(p.data + bytes, 0xFF, m_page_bytes - bytes);
         m_pages_stored++;
         return;
     }
-    uint8_t* d = p.data;
-    for (uint32_t i = 0; i < bytes; i++)
-        d[i] &= src[i];
+    // Cells already at zero where the data has zeros: nothing changes, and a
+    // shared page stays shared.
+    uint32_t first = 0;
+    const uint8_t* d = p.data;
+    while (first < bytes && (d[first] & src[first]) == d[first])
+        first++;
+    if (first == bytes)
+        return;
+    uint8_t* own = m_arena->Private(p.data);
+    p.data = own;
+    for (uint32_t i = first; i < bytes; i++)
+        own[i] &= src[i];
 }
 
 void NandChip::EraseArray(uint32_t block)
 {
+    if (m_view_stored)
+        RegisterBytes();
     Block& b = m_blocks[block];
     if (b.pages) {
         for (uint32_t i = 0; i < m_cfg.geometry.pages_per_block; i++) {
             if (b.pages[i].data) {
-                m_arena.Free(b.pages[i].data);
+                m_arena->Unref(b.pages[i].data);
                 m_pages_stored--;
             }
         }
@@ -1109,23 +1235,55 @@ void NandChip::RestoreBlock(uint32_t block, uint32_t erase_count, uint32_t flags
 void NandChip::RestorePage(uint32_t block, uint32_t page, const uint8_t* data, uint32_t programs)
 {
     CheckBlockPage(block, page, "RestorePage");
+    if (m_view_stored)
+        RegisterBytes();
     if (data == nullptr && programs == 0 && !m_blocks[block].pages)
         return;
     Page& p = PageSlot(block, page);
     p.programs = programs;
     if (data == nullptr || AllOnes(data, m_page_bytes)) {
         if (p.data) {
-            m_arena.Free(p.data);
+            m_arena->Unref(p.data);
             p.data = nullptr;
             m_pages_stored--;
         }
         return;
     }
     if (!p.data) {
-        p.data = m_arena.Alloc();
+        p.data = m_arena->Alloc();
         m_pages_stored++;
+    } else {
+        p.data = m_arena->Private(p.data);
     }
     memcpy(p.data, data, m_page_bytes);
+}
+
+void NandChip::RestoreSharedPage(uint32_t block, uint32_t page, uint8_t* shared, uint32_t programs)
+{
+    CheckBlockPage(block, page, "RestoreSharedPage");
+    if (m_view_stored)
+        RegisterBytes();
+    Page& p = PageSlot(block, page);
+    p.programs = programs;
+    m_arena->Ref(shared);
+    if (p.data)
+        m_arena->Unref(p.data);
+    else
+        m_pages_stored++;
+    p.data = shared;
+}
+
+uint64_t NandChip::PagesShared() const
+{
+    uint64_t n = 0;
+    for (const Block& b : m_blocks) {
+        if (!b.pages)
+            continue;
+        for (uint32_t i = 0; i < m_cfg.geometry.pages_per_block; i++)
+            if (b.pages[i].data && m_arena->Refs(b.pages[i].data) > 1)
+                n++;
+    }
+    return n;
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,15 @@
 // recorded), an unwritten page reads erased, and storage is kept only for
 // pages whose content is not all ones.
 //
+// Pages are shared: every part of one page size takes its pages from one
+// PageArena, and a whole-page program of an erased page from data sent
+// under a tag (DataInShared) that another part, or an earlier program, has
+// already stored keeps the one copy, with a reference more. A shared page
+// is never changed in place: a second program that changes bits, a failed
+// program, a grown-bad mark or a restore gives the part a private copy
+// first. Erase drops the part's reference. Read faults flip bits in the
+// page register only, never in the stored page.
+//
 // Busy: a page read, program, erase or reset keeps the part busy for a
 // configured number of polls; a status read or a Ready() call while busy is
 // one poll. While busy the part takes only status reads, 0x70 and 0xFF.
@@ -39,7 +48,7 @@
 // list, and are otherwise ignored, like a part that ignores a cycle it does
 // not understand. In strict mode each one throws NandProtocolError instead.
 //
-// One instance per socket; nothing is shared between instances.
+// One instance per socket; instances share nothing but immutable page storage.
 #ifndef SIM_NAND_NANDCHIP_H
 #define SIM_NAND_NANDCHIP_H
 
@@ -198,6 +207,7 @@ public:
     // The same as `words` single cycles; a page transfer costs one copy.
     // Words past the end of the page are a violation (in: dropped; out: 0xFF).
     void DataInBlock(const uint8_t* bytes, uint32_t words) override;
+    void DataInShared(const uint8_t* bytes, uint32_t words, uint64_t tag) override;
     void DataOutBlock(uint8_t* bytes, uint32_t words) override;
     const uint8_t* DataOutView(uint32_t words) override;
     void DataInErased(uint32_t words) override;
@@ -234,6 +244,11 @@ public:
     // Sets a page's content and program count as a state file holds them
     // (data NULL: erased content).
     void RestorePage(uint32_t block, uint32_t page, const uint8_t* data, uint32_t programs);
+    // The same with a page of Pages() that the part references (a reference
+    // is added; the page must not be all ones).
+    void RestoreSharedPage(uint32_t block, uint32_t page, uint8_t* shared, uint32_t programs);
+    // The store the part's pages come from; PageData points into it.
+    PageArena& Pages() const { return *m_arena; }
     // Block flags as a state file holds them (kBlock... below).
     uint32_t BlockFlags(uint32_t block) const;
     void RestoreBlock(uint32_t block, uint32_t erase_count, uint32_t flags);
@@ -259,8 +274,11 @@ public:
     std::string BlockMap() const;
     char BlockChar(uint32_t block) const;
     // Pages that hold storage, and its bytes; grows with the pages written.
+    // A page shared with other parts counts on each of them.
     uint64_t PagesStored() const { return m_pages_stored; }
     uint64_t BytesStored() const;
+    // Stored pages that other parts (or other pages) reference too.
+    uint64_t PagesShared() const;
     // "socket 2: 10 programs, 1 erases, ...; faults: ...; seed=1": what a
     // failure message prints to reproduce the socket's run.
     std::string Summary() const;
@@ -345,6 +363,13 @@ private:
     const Page* FindPage(uint32_t block, uint32_t page) const;
     void CheckBlockPage(uint32_t block, uint32_t page, const char* what) const;
     void ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, uint32_t bytes);
+    void TakeDataBlock(const uint8_t* bytes, uint32_t words, const Cycle& received, bool may_view);
+    // The register's bytes as they stand (m_reg, or the view).
+    const uint8_t* Reg() const { return m_view ? m_view : m_reg.data(); }
+    // Makes m_reg hold the register's bytes.
+    void RegisterBytes();
+    void DropView();
+    bool RegisterTagged() const;
     void EraseArray(uint32_t block);
     void WriteMark(const BadBlockMark& mark);
     void FlipBits(uint32_t block, uint32_t page);
@@ -355,7 +380,7 @@ private:
     NandChipConfig m_cfg;
     uint32_t m_page_bytes;
     uint32_t m_bpw;               // bytes per bus word
-    PageArena m_arena;            // before m_blocks: the pages outlive nothing that points at them
+    std::shared_ptr<PageArena> m_arena;   // before m_blocks: the pages outlive nothing that points at them
     std::vector<Block> m_blocks;
     uint64_t m_pages_stored = 0;
 
@@ -377,6 +402,17 @@ private:
     uint32_t m_id_pos = 0;
     std::vector<uint8_t> m_reg;   // the page register, bus order
     bool m_reg_ones = true;       // every bit of the page register is 1 (erased data)
+    bool m_reg_stale = false;     // m_reg_ones, but m_reg still holds older bytes
+    // While set, the register's bytes are these, not m_reg's: a stored page
+    // of this part (m_view_stored), or the sender's buffer of a whole-page
+    // transfer, unchanged until the program is confirmed.
+    const uint8_t* m_view = nullptr;
+    bool m_view_stored = false;
+    // Since the program setup every data cycle came under m_reg_tag, from
+    // column 0 on without a gap, m_reg_tag_words of them.
+    bool m_reg_tag_ok = false;
+    uint64_t m_reg_tag = 0;
+    uint32_t m_reg_tag_words = 0;
     uint64_t m_busy_left = 0;
     bool m_stuck = false;
     bool m_fail = false;

@@ -21,6 +21,10 @@ namespace sim {
 const uint8_t* ErasedBytes();
 const uint32_t kErasedBytes = 4096;
 
+// A tag for NandPort::DataInShared, never given out before in this process
+// (never 0).
+uint64_t NewDataTag();
+
 class NandPort {
 public:
     virtual ~NandPort() {}
@@ -36,6 +40,16 @@ public:
 
     // words data cycles in, from bytes in bus order (2 bytes per word on x16).
     virtual void DataInBlock(const uint8_t* bytes, uint32_t words) = 0;
+    // The same data cycles as DataInBlock, from bytes that the sender names
+    // by `tag`: every transfer under one tag carries the same bytes to the
+    // same column (the engine's page buffer sent to each socket in one
+    // start). A part may then keep one copy of the page that such transfers
+    // program on several parts, without looking at the bytes.
+    virtual void DataInShared(const uint8_t* bytes, uint32_t words, uint64_t tag)
+    {
+        (void)tag;
+        DataInBlock(bytes, words);
+    }
     // words data cycles in, every bit 1 (erased data), as DataInBlock with
     // such bytes would take them.
     virtual void DataInErased(uint32_t words)

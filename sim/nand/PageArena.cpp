@@ -1,7 +1,9 @@
 #include "PageArena.h"
 
+#include <string.h>
 #include <sys/mman.h>
 
+#include <map>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -15,15 +17,31 @@
 namespace sim {
 
 namespace {
-const size_t kChunkBytes = 32u << 20;
+const size_t kChunkBytes = 4u << 20;
 }
 
-PageArena::PageArena(uint32_t page_bytes) : m_page_bytes(page_bytes ? page_bytes : 1) {}
+std::shared_ptr<PageArena> PageArena::For(uint32_t page_bytes)
+{
+    static std::map<uint32_t, std::weak_ptr<PageArena>> stores;
+    std::weak_ptr<PageArena>& w = stores[page_bytes];
+    std::shared_ptr<PageArena> s = w.lock();
+    if (!s) {
+        s = std::make_shared<PageArena>(page_bytes);
+        w = s;
+    }
+    return s;
+}
+
+PageArena::PageArena(uint32_t page_bytes) : m_page_bytes(page_bytes ? page_bytes : 1)
+{
+    // The header keeps the bytes 16-byte aligned; slots stay 16-byte multiples.
+    m_slot_bytes = (sizeof(Header) + m_page_bytes + 15) & ~static_cast<size_t>(15);
+}
 
 PageArena::~PageArena()
 {
 #ifdef NP_PAGE_ARENA_HEAP
-    for (uint8_t* p : m_heap_pages)
+    for (uint8_t* p : m_heap_slots)
         delete[] p;
 #endif
     for (const Chunk& c : m_chunks) {
@@ -36,7 +54,7 @@ PageArena::~PageArena()
 
 bool PageArena::NewChunk()
 {
-    size_t bytes = kChunkBytes < m_page_bytes ? m_page_bytes : kChunkBytes;
+    size_t bytes = kChunkBytes < m_slot_bytes ? m_slot_bytes : kChunkBytes;
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     Chunk c;
     if (p == MAP_FAILED) {
@@ -45,8 +63,8 @@ bool PageArena::NewChunk()
             return false;
         c.mapped = false;
     } else {
-#ifdef MADV_HUGEPAGE
-        madvise(p, bytes, MADV_HUGEPAGE);
+#ifdef MADV_NOHUGEPAGE
+        madvise(p, bytes, MADV_NOHUGEPAGE);
 #endif
         c.base = static_cast<uint8_t*>(p);
         c.mapped = true;
@@ -60,34 +78,102 @@ bool PageArena::NewChunk()
 
 uint8_t* PageArena::Alloc()
 {
+    uint8_t* slot;
+    if (!m_free.empty()) {
+        slot = m_free.back();
+        m_free.pop_back();
+    } else {
 #ifdef NP_PAGE_ARENA_HEAP
-    if (!m_free.empty()) {
-        uint8_t* p = m_free.back();
-        m_free.pop_back();
-        return p;
-    }
-    m_heap_pages.push_back(new uint8_t[m_page_bytes]);
-    return m_heap_pages.back();
+        m_heap_slots.push_back(new uint8_t[m_slot_bytes]);
+        slot = m_heap_slots.back();
 #else
-    if (!m_free.empty()) {
-        uint8_t* p = m_free.back();
-        m_free.pop_back();
-        return p;
-    }
-    if (m_next == nullptr || static_cast<size_t>(m_end - m_next) < m_page_bytes) {
-        if (!NewChunk())
-            throw std::bad_alloc();
-    }
-    uint8_t* p = m_next;
-    m_next += m_page_bytes;
-    return p;
+        if (m_next == nullptr || static_cast<size_t>(m_end - m_next) < m_slot_bytes) {
+            if (!NewChunk())
+                throw std::bad_alloc();
+        }
+        slot = m_next;
+        m_next += m_slot_bytes;
 #endif
+    }
+    uint8_t* page = slot + sizeof(Header);
+    Header* h = HeaderOf(page);
+    h->refs = 1;
+    h->index = 0;
+    h->pack = 0;
+    m_in_use++;
+    return page;
 }
 
-void PageArena::Free(uint8_t* page)
+void PageArena::Ref(uint8_t* page)
 {
-    if (page)
-        m_free.push_back(page);
+    HeaderOf(page)->refs++;
+}
+
+void PageArena::Unref(uint8_t* page)
+{
+    if (!page)
+        return;
+    Header* h = HeaderOf(page);
+    if (--h->refs != 0)
+        return;
+    if (m_tagged == page)
+        m_tagged = nullptr;
+    m_in_use--;
+    m_free.push_back(page - sizeof(Header));
+}
+
+uint32_t PageArena::Refs(const uint8_t* page) const
+{
+    return HeaderOf(page)->refs;
+}
+
+void PageArena::Forget(uint8_t* page)
+{
+    if (m_tagged == page)
+        m_tagged = nullptr;
+    HeaderOf(page)->pack = 0;
+    HeaderOf(page)->index = 0;
+}
+
+uint8_t* PageArena::Private(uint8_t* page)
+{
+    if (HeaderOf(page)->refs == 1) {
+        Forget(page);
+        return page;
+    }
+    uint8_t* own = Alloc();
+    memcpy(own, page, m_page_bytes);
+    Unref(page);
+    return own;
+}
+
+uint8_t* PageArena::Tagged(uint64_t tag)
+{
+    if (tag == 0 || tag != m_tag || !m_tagged)
+        return nullptr;
+    Ref(m_tagged);
+    return m_tagged;
+}
+
+void PageArena::Remember(uint64_t tag, uint8_t* page)
+{
+    m_tag = tag;
+    m_tagged = page;
+}
+
+PageOrigin PageArena::OriginOf(const uint8_t* page) const
+{
+    PageOrigin o;
+    o.pack = HeaderOf(page)->pack;
+    o.index = HeaderOf(page)->index;
+    return o;
+}
+
+void PageArena::SetOrigin(const uint8_t* page, const PageOrigin& o)
+{
+    Header* h = HeaderOf(const_cast<uint8_t*>(page));
+    h->pack = o.pack;
+    h->index = o.index;
 }
 
 }  // namespace sim

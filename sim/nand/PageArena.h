@@ -1,46 +1,103 @@
-// Storage for the pages a simulated part holds.
+// Storage for the pages simulated parts hold, shared between the parts.
 //
-// Pages come from large chunks that the kernel may back with huge pages, so
-// that programming a whole device costs one page fault per 2 MiB instead of
-// one per 4 KiB; pages given back by an erase are reused first. Memory grows
-// with the pages stored: a chunk is only reserved, and becomes resident as
-// its pages are written. Under AddressSanitizer every page is a heap block
-// of its own, so that an access past a page is caught.
+// Every part (and every state-file reader) with the same page size takes its
+// pages from one store, so that parts programmed with the same data hold it
+// once: a page is immutable while more than one holder references it, and a
+// holder that must change it takes a private copy first (Changing, or
+// Private). A page given back by its last holder is reused first.
+//
+// Memory grows with the pages stored, in chunks of a few MiB mapped as they
+// are needed, with ordinary pages (no huge-page advice: the kernel's
+// compaction of huge pages made a run's time vary several times over).
+// Under AddressSanitizer every page is a heap block of its own, so that an
+// access past a page is caught.
+//
+// Single-threaded, like the rest of the simulated programmer.
 #ifndef SIM_NAND_PAGEARENA_H
 #define SIM_NAND_PAGEARENA_H
 
 #include <stddef.h>
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
 namespace sim {
 
+// Where a state directory's page pool holds a page's bytes: pool file `pack`
+// (0: none known), page `index` of it.
+struct PageOrigin {
+    uint64_t pack = 0;
+    uint32_t index = 0;
+};
+
 class PageArena {
 public:
+    // The process's store for pages of page_bytes; it lives while anyone
+    // holds it.
+    static std::shared_ptr<PageArena> For(uint32_t page_bytes);
+
     explicit PageArena(uint32_t page_bytes);
     ~PageArena();
     PageArena(const PageArena&) = delete;
     PageArena& operator=(const PageArena&) = delete;
 
-    // A page of page_bytes, contents undefined.
+    uint32_t PageBytes() const { return m_page_bytes; }
+
+    // A new page with one reference, contents undefined.
     uint8_t* Alloc();
-    void Free(uint8_t* page);
+    void Ref(uint8_t* page);
+    // Drops a reference; the last one gives the page back.
+    void Unref(uint8_t* page);
+    uint32_t Refs(const uint8_t* page) const;
+    // The page itself when it has one reference, else a private copy with
+    // one reference (the caller's reference to the shared page is dropped).
+    // Either way what it knew of the page's bytes is forgotten: the caller
+    // is about to change them.
+    uint8_t* Private(uint8_t* page);
+
+    // Pages made from data sent under a tag (see NandPort::DataInShared):
+    // the page remembered for `tag` with a reference added for the caller,
+    // or NULL.
+    uint8_t* Tagged(uint64_t tag);
+    void Remember(uint64_t tag, uint8_t* page);
+
+    PageOrigin OriginOf(const uint8_t* page) const;
+    // Bookkeeping beside the bytes: a holder of a shared page may set it.
+    void SetOrigin(const uint8_t* page, const PageOrigin& o);
+
+    // Pages in use and their bytes (every page counted once).
+    uint64_t PagesInUse() const { return m_in_use; }
 
 private:
+    struct Header {
+        uint32_t refs;
+        uint32_t index;
+        uint64_t pack;
+    };
+    static Header* HeaderOf(uint8_t* page) { return reinterpret_cast<Header*>(page - sizeof(Header)); }
+    static const Header* HeaderOf(const uint8_t* page)
+    {
+        return reinterpret_cast<const Header*>(page - sizeof(Header));
+    }
+    void Forget(uint8_t* page);
+    bool NewChunk();
+
     struct Chunk {
         uint8_t* base;
         size_t bytes;
         bool mapped;
     };
-    bool NewChunk();
-
     uint32_t m_page_bytes;
+    size_t m_slot_bytes;
     std::vector<Chunk> m_chunks;
     std::vector<uint8_t*> m_free;
-    std::vector<uint8_t*> m_heap_pages;   // every page, when each is a heap block
+    std::vector<uint8_t*> m_heap_slots;   // every slot, when each is a heap block
     uint8_t* m_next = nullptr;
     uint8_t* m_end = nullptr;
+    uint64_t m_in_use = 0;
+    uint64_t m_tag = 0;
+    uint8_t* m_tagged = nullptr;
 };
 
 }  // namespace sim

@@ -6,15 +6,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace sim {
+
+// Where the pooled pages of a socket file are: the pool files it lists, and
+// for each pooled page its pool file (an index into packs) and page.
+struct PoolPlan {
+    std::vector<uint64_t> packs;
+    std::map<const uint8_t*, std::pair<uint32_t, uint32_t>> pages;
+};
 
 namespace {
 
 const char kMagic[8] = {'N', 'P', 'S', 'O', 'C', 'K', 'E', 'T'};
-const uint32_t kVersion = 1;
+const uint32_t kVersion = 1;          // every page's bytes in the file
+const uint32_t kPoolVersion = 2;      // pages shared through the page pool
+const uint32_t kPackRefBytes = 8;     // pack list entry; a pooled page's reference
+const char kPackMagic[8] = {'N', 'P', 'P', 'A', 'G', 'E', 'S', 0};
+const uint32_t kPackVersion = 1;
+const uint32_t kPackHeaderBytes = 32;
 const uint32_t kHeaderBytes = 64;
 const uint32_t kIdentityBytes = 16;
 const uint32_t kBlockRecordBytes = 12;
@@ -237,32 +253,40 @@ void CallHook(const std::function<void(const char*)>& hook, const char* stage)
         hook(stage);
 }
 
-void Encode(const NandChip& chip, Writer& w, const std::function<void(const char*)>& hook)
+void Encode(const NandChip& chip, Writer& w, const std::function<void(const char*)>& hook,
+            const PoolPlan* pool = nullptr)
 {
     const NandGeometry& g = chip.Geometry();
     const uint32_t pb = g.PageBytes();
+    const bool pooled = pool && !pool->packs.empty();
     uint32_t block_records = 0;
     uint32_t page_records = 0;
     uint64_t data_pages = 0;
+    uint64_t pool_pages = 0;
     for (uint32_t b = 0; b < g.blocks; b++) {
         if (chip.BlockEraseCount(b) != 0 || chip.BlockFlags(b) != 0)
             block_records++;
         if (!chip.BlockHasPages(b))
             continue;
         for (uint32_t p = 0; p < g.pages_per_block; p++) {
-            bool data = chip.PageData(b, p) != nullptr;
+            const uint8_t* data = chip.PageData(b, p);
             if (data || chip.PageProgramCount(b, p) != 0)
                 page_records++;
-            if (data)
+            if (data && pooled && pool->pages.count(data))
+                pool_pages++;
+            else if (data)
                 data_pages++;
         }
     }
-    const uint64_t body = kIdentityBytes + static_cast<uint64_t>(kBlockRecordBytes) * block_records +
-                          static_cast<uint64_t>(kPageRecordBytes) * page_records + data_pages * pb;
+    const uint64_t packs = pooled ? pool->packs.size() : 0;
+    const uint64_t body = kIdentityBytes + kPackRefBytes * packs +
+                          static_cast<uint64_t>(kBlockRecordBytes) * block_records +
+                          static_cast<uint64_t>(kPageRecordBytes) * page_records + data_pages * pb +
+                          pool_pages * kPackRefBytes;
 
     uint8_t h[kHeaderBytes] = {};
     memcpy(h, kMagic, sizeof kMagic);
-    PutLe32(h, 8, kVersion);
+    PutLe32(h, 8, pooled ? kPoolVersion : kVersion);
     PutLe32(h, 12, kHeaderBytes);
     PutLe32(h, 16, g.blocks);
     PutLe32(h, 20, g.pages_per_block);
@@ -273,6 +297,8 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
     PutLe32(h, 40, block_records);
     PutLe32(h, 44, page_records);
     PutLe64(h, 48, body);
+    if (pooled)
+        PutLe32(h, 56, static_cast<uint32_t>(packs));
     w.Put(h, sizeof h);
     CallHook(hook, "write");
 
@@ -284,6 +310,11 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
     for (size_t i = 0; i < ident.extra.size(); i++)
         id[3 + i] = ident.extra[i];
     w.Put(id, sizeof id);
+    for (uint64_t i = 0; i < packs; i++) {
+        uint8_t r[kPackRefBytes];
+        PutLe64(r, 0, pool->packs[i]);
+        w.Put(r, sizeof r);
+    }
 
     for (uint32_t b = 0; b < g.blocks; b++) {
         uint32_t erases = chip.BlockEraseCount(b);
@@ -304,15 +335,23 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
             uint32_t programs = chip.PageProgramCount(b, p);
             if (data == nullptr && programs == 0)
                 continue;
+            auto in_pool = pooled && data ? pool->pages.find(data) : std::map<const uint8_t*, std::pair<uint32_t, uint32_t>>::const_iterator();
+            const bool ref = pooled && data && in_pool != pool->pages.end();
             uint8_t r[kPageRecordBytes];
             PutLe32(r, 0, b);
             PutLe16(r, 4, p);
-            r[6] = data ? 1 : 0;
+            r[6] = ref ? 2 : data ? 1 : 0;
             r[7] = 0;
             PutLe32(r, 8, programs);
             w.Put(r, sizeof r);
-            if (data)
+            if (ref) {
+                uint8_t q[kPackRefBytes];
+                PutLe32(q, 0, in_pool->second.first);
+                PutLe32(q, 4, in_pool->second.second);
+                w.Put(q, sizeof q);
+            } else if (data) {
                 w.Put(data, pb);
+            }
         }
     }
     uint8_t t[kTrailerBytes];
@@ -321,7 +360,246 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
     w.Flush();
 }
 
+bool AllOnes(const uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i < n; i++)
+        if (p[i] != 0xFF)
+            return false;
+    return true;
+}
+
+// A fast 64-bit hash of a page's bytes, to find equal pages read from
+// different socket files (equality is then checked byte for byte).
+uint64_t PageHash(const uint8_t* p, size_t n)
+{
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);   // host order is fine: the hash never leaves the process
+        h = (h ^ w) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    for (; i < n; i++)
+        h = (h ^ p[i]) * 0x100000001B3ull;
+    return h ^ (h >> 31);
+}
+
+std::string PackHex(uint64_t id)
+{
+    char buf[24];
+    snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(id));
+    return buf;
+}
+
 }  // namespace
+
+std::string PagePoolFileName(uint64_t pack)
+{
+    return "pages-" + PackHex(pack) + ".nandpages";
+}
+
+// Pages read from one state directory while a job's sockets are opened.
+class StatePageCache {
+public:
+    explicit StatePageCache(const std::string& dir) : m_dir(dir) {}
+    ~StatePageCache() { Clear(); }
+    StatePageCache(const StatePageCache&) = delete;
+    StatePageCache& operator=(const StatePageCache&) = delete;
+
+    void Clear()
+    {
+        for (auto& e : m_pooled)
+            m_arena->Unref(e.second);
+        for (auto& e : m_inline)
+            m_arena->Unref(e.second.page);
+        m_pooled.clear();
+        m_inline.clear();
+        m_packs.clear();
+    }
+
+    void Use(const std::shared_ptr<PageArena>& arena)
+    {
+        if (m_arena != arena) {
+            Clear();
+            m_arena = arena;
+        }
+    }
+
+    // A page read from socket `socket`'s file: the copy read from another
+    // socket's file when one has the same bytes, else a new one.
+    uint8_t* Inline(const uint8_t* bytes, unsigned socket)
+    {
+        const size_t pb = m_arena->PageBytes();
+        const uint64_t h = PageHash(bytes, pb);
+        auto range = m_inline.equal_range(h);
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second.socket != socket && memcmp(it->second.page, bytes, pb) == 0)
+                return it->second.page;
+        }
+        uint8_t* page = m_arena->Alloc();
+        memcpy(page, bytes, pb);
+        m_inline.emplace(h, Entry{page, socket});
+        return page;
+    }
+
+    // Page `index` of pool file `pack`; NULL with *err set when the pool
+    // file cannot give it.
+    uint8_t* Pooled(uint64_t pack, uint32_t index, std::string* err)
+    {
+        auto found = m_pooled.find(std::make_pair(pack, index));
+        if (found != m_pooled.end())
+            return found->second;
+        Pack* pk = OpenPack(pack, err);
+        if (!pk)
+            return nullptr;
+        const uint32_t pb = m_arena->PageBytes();
+        if (index >= pk->count) {
+            *err = pk->name + " holds " + std::to_string(pk->count) + " pages, not page " + std::to_string(index);
+            return nullptr;
+        }
+        if (index < pk->buf_first || index >= pk->buf_first + pk->buf_count) {
+            const uint32_t n = std::min<uint32_t>(kPackReadPages, pk->count - index);
+            pk->buf.resize(static_cast<size_t>(n) * pb);
+            const uint64_t at = pk->data_start + static_cast<uint64_t>(index) * pb;
+            size_t got = 0;
+            while (got < pk->buf.size()) {
+                ssize_t r = ::pread(pk->fd.Get(), pk->buf.data() + got, pk->buf.size() - got,
+                                    static_cast<off_t>(at + got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0) {
+                    *err = pk->name + ": cannot read page " + std::to_string(index) + ": " +
+                           (r < 0 ? Errno() : std::string("the file ends first"));
+                    pk->buf_count = 0;
+                    return nullptr;
+                }
+                got += static_cast<size_t>(r);
+            }
+            pk->buf_first = index;
+            pk->buf_count = n;
+        }
+        const uint8_t* bytes = pk->buf.data() + static_cast<size_t>(index - pk->buf_first) * pb;
+        const uint32_t crc = StateCrc32(bytes, pb);
+        if (crc != pk->crcs[index]) {
+            *err = pk->name + ": bad checksum of page " + std::to_string(index) + ": the file says " +
+                   Hex32(pk->crcs[index]) + ", its content gives " + Hex32(crc);
+            return nullptr;
+        }
+        uint8_t* page = m_arena->Alloc();
+        memcpy(page, bytes, pb);
+        PageOrigin o;
+        o.pack = pack;
+        o.index = index;
+        m_arena->SetOrigin(page, o);
+        m_pooled.emplace(std::make_pair(pack, index), page);
+        return page;
+    }
+
+private:
+    static constexpr uint32_t kPackReadPages = 256;
+    struct Entry {
+        uint8_t* page;
+        unsigned socket;
+    };
+    struct Pack {
+        explicit Pack(int f) : fd(f) {}
+        Fd fd;
+        std::string name;
+        uint32_t count = 0;
+        uint64_t data_start = 0;
+        std::vector<uint32_t> crcs;
+        std::vector<uint8_t> buf;
+        uint32_t buf_first = 0;
+        uint32_t buf_count = 0;
+    };
+
+    Pack* OpenPack(uint64_t pack, std::string* err)
+    {
+        auto it = m_packs.find(pack);
+        if (it != m_packs.end()) {
+            if (!it->second)
+                *err = m_pack_errors[pack];
+            return it->second.get();
+        }
+        std::unique_ptr<Pack> pk = ReadPackHead(pack, err);
+        if (!pk)
+            m_pack_errors[pack] = *err;
+        Pack* raw = pk.get();
+        m_packs[pack] = std::move(pk);
+        return raw;
+    }
+
+    std::unique_ptr<Pack> ReadPackHead(uint64_t pack, std::string* err)
+    {
+        const std::string name = "page pool file " + PagePoolFileName(pack);
+        const std::string path = (std::filesystem::path(m_dir) / PagePoolFileName(pack)).string();
+        std::unique_ptr<Pack> pk(new Pack(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
+        pk->name = name;
+        if (pk->fd.Get() < 0) {
+            *err = name + ": cannot open: " + Errno();
+            return nullptr;
+        }
+        struct stat st;
+        if (fstat(pk->fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            *err = name + ": not a regular file";
+            return nullptr;
+        }
+        uint8_t h[kPackHeaderBytes];
+        if (::pread(pk->fd.Get(), h, sizeof h, 0) != static_cast<ssize_t>(sizeof h)) {
+            *err = name + ": truncated in the header";
+            return nullptr;
+        }
+        if (memcmp(h, kPackMagic, sizeof kPackMagic) != 0) {
+            *err = name + ": not a page pool file (bad magic)";
+            return nullptr;
+        }
+        if (GetLe32(h, 8) != kPackVersion) {
+            *err = name + ": format version " + std::to_string(GetLe32(h, 8)) + " is not supported";
+            return nullptr;
+        }
+        if (GetLe32(h, 12) != m_arena->PageBytes()) {
+            *err = name + ": pages of " + std::to_string(GetLe32(h, 12)) + " bytes, the device has " +
+                   std::to_string(m_arena->PageBytes());
+            return nullptr;
+        }
+        if (GetLe32(h, 20) != 0 || GetLe64(h, 24) != pack) {
+            *err = name + ": the header does not belong to this file name";
+            return nullptr;
+        }
+        const uint64_t pb = m_arena->PageBytes();
+        pk->count = GetLe32(h, 16);
+        const uint64_t table = 4ull * pk->count;
+        pk->data_start = kPackHeaderBytes + table + 4;
+        if (static_cast<uint64_t>(st.st_size) != pk->data_start + pb * pk->count) {
+            *err = name + ": " + std::to_string(st.st_size) + " bytes do not fit " + std::to_string(pk->count) +
+                   " pages";
+            return nullptr;
+        }
+        std::vector<uint8_t> t(static_cast<size_t>(table) + 4);
+        if (::pread(pk->fd.Get(), t.data(), t.size(), kPackHeaderBytes) != static_cast<ssize_t>(t.size())) {
+            *err = name + ": truncated in the page checksums";
+            return nullptr;
+        }
+        uint32_t crc = StateCrc32(h, sizeof h);
+        crc = StateCrc32(t.data(), static_cast<size_t>(table), crc);
+        if (crc != GetLe32(t.data(), static_cast<size_t>(table))) {
+            *err = name + ": bad checksum of the header and the page checksums";
+            return nullptr;
+        }
+        pk->crcs.resize(pk->count);
+        for (uint32_t i = 0; i < pk->count; i++)
+            pk->crcs[i] = GetLe32(t.data(), 4ull * i);
+        return pk;
+    }
+
+    std::string m_dir;
+    std::shared_ptr<PageArena> m_arena;
+    std::map<std::pair<uint64_t, uint32_t>, uint8_t*> m_pooled;
+    std::unordered_multimap<uint64_t, Entry> m_inline;
+    std::map<uint64_t, std::unique_ptr<Pack>> m_packs;
+    std::map<uint64_t, std::string> m_pack_errors;
+};
 
 StateFileError::StateFileError(const std::string& p, const std::string& r)
     : std::runtime_error(p + ": " + r), path(p), reason(r)
@@ -363,8 +641,14 @@ void WriteSocketState(const NandChip& chip, const std::string& path)
         throw StateFileError(path, "cannot close: " + Errno());
 }
 
-std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChipConfig& cfg)
+std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChipConfig& cfg,
+                                          StatePageCache* cache)
 {
+    std::unique_ptr<StatePageCache> own;
+    if (!cache) {
+        own.reset(new StatePageCache(std::filesystem::path(path).parent_path().string()));
+        cache = own.get();
+    }
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.Get() < 0)
         throw StateFileError(path, "cannot open: " + Errno());
@@ -386,10 +670,11 @@ std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChi
     if (memcmp(h, kMagic, sizeof kMagic) != 0)
         throw StateFileError(path, "not a socket state file (bad magic, expected \"NPSOCKET\")");
     const uint32_t version = GetLe32(h, 8);
-    if (version != kVersion)
+    if (version != kVersion && version != kPoolVersion)
         throw StateFileError(path, "format version " + std::to_string(version) +
-                                       " is not supported (this build reads version " +
-                                       std::to_string(kVersion) + ")");
+                                       " is not supported (this build reads versions " +
+                                       std::to_string(kVersion) + " and " + std::to_string(kPoolVersion) + ")");
+    const bool pooled = version == kPoolVersion;
     if (GetLe32(h, 12) != kHeaderBytes)
         throw StateFileError(path, "header size " + std::to_string(GetLe32(h, 12)) + ", expected " +
                                        std::to_string(kHeaderBytes));
@@ -410,8 +695,13 @@ std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChi
     const uint32_t block_records = GetLe32(h, 40);
     const uint32_t page_records = GetLe32(h, 44);
     const uint64_t body = GetLe64(h, 48);
-    if (GetLe64(h, 56) != 0)
-        throw StateFileError(path, "reserved header bytes 56..63 are not zero");
+    const uint32_t packs = pooled ? GetLe32(h, 56) : 0;
+    if (pooled ? GetLe32(h, 60) != 0 : GetLe64(h, 56) != 0)
+        throw StateFileError(path, pooled ? "reserved header bytes 60..63 are not zero"
+                                          : "reserved header bytes 56..63 are not zero");
+    if (packs > GetLe32(h, 44))
+        throw StateFileError(path, "oversized count: " + std::to_string(packs) + " page pool files for " +
+                                       std::to_string(GetLe32(h, 44)) + " page records");
     if (block_records > g.blocks)
         throw StateFileError(path, "oversized count: " + std::to_string(block_records) +
                                        " block records for a device of " + std::to_string(g.blocks) +
@@ -420,7 +710,8 @@ std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChi
         throw StateFileError(path, "oversized count: " + std::to_string(page_records) +
                                        " page records for a device of " + std::to_string(g.Pages()) + " pages");
     const uint64_t pb = g.PageBytes();
-    const uint64_t min_body = kIdentityBytes + static_cast<uint64_t>(kBlockRecordBytes) * block_records +
+    const uint64_t min_body = kIdentityBytes + static_cast<uint64_t>(kPackRefBytes) * packs +
+                              static_cast<uint64_t>(kBlockRecordBytes) * block_records +
                               static_cast<uint64_t>(kPageRecordBytes) * page_records;
     const uint64_t max_body = min_body + pb * page_records;
     const uint64_t have = size - kHeaderBytes - kTrailerBytes;
@@ -438,6 +729,7 @@ std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChi
     // The body. The first inconsistency is kept; the CRC is still taken over
     // the whole body so that a damaged file is reported as damaged.
     std::unique_ptr<NandChip> chip(new NandChip(cfg));
+    cache->Use(PageArena::For(g.PageBytes()));
     std::string bad;
     auto fail = [&bad](const std::string& why) {
         if (bad.empty())
@@ -459,6 +751,17 @@ std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChi
         }
         if (bad.empty())
             chip->SetIdentity(ident);
+    }
+
+    std::vector<uint64_t> pack_ids;
+    for (uint32_t i = 0; i < packs; i++) {
+        uint8_t r[kPackRefBytes];
+        if (!in.Get(r, sizeof r))
+            throw StateFileError(path, "truncated in the page pool list");
+        const uint64_t id = GetLe64(r, 0);
+        if (id == 0 || std::find(pack_ids.begin(), pack_ids.end(), id) != pack_ids.end())
+            fail("page pool list entry " + std::to_string(i) + " is 0 or named twice");
+        pack_ids.push_back(id);
     }
 
     int64_t last_block = -1;
@@ -497,14 +800,34 @@ std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChi
             fail(what + "outside the device");
         } else if (key <= last_page) {
             fail(what + "not in ascending order");
-        } else if (has_data > 1 || r[7] != 0) {
+        } else if (has_data > (pooled ? 2 : 1) || r[7] != 0) {
             fail(what + "bad record flags");
-        } else if (has_data && in.Consumed() + pb > kHeaderBytes + body) {
+        } else if (has_data == 1 && in.Consumed() + pb > kHeaderBytes + body) {
             fail(what + "page data runs past the body");
+        } else if (has_data == 2 && in.Consumed() + kPackRefBytes > kHeaderBytes + body) {
+            fail(what + "page pool reference runs past the body");
+        } else if (has_data == 2) {
+            uint8_t q[kPackRefBytes];
+            if (!in.Get(q, sizeof q))
+                throw StateFileError(path, "truncated in " + what);
+            const uint32_t k = GetLe32(q, 0);
+            std::string err;
+            uint8_t* shared = nullptr;
+            if (k >= pack_ids.size())
+                err = "page pool " + std::to_string(k) + " is not in the file's list";
+            else
+                shared = cache->Pooled(pack_ids[k], GetLe32(q, 4), &err);
+            if (shared)
+                chip->RestoreSharedPage(b, p, shared, GetLe32(r, 8));
+            else
+                fail(what + err);
         } else {
             if (has_data && !in.Get(page.data(), page.size()))
                 throw StateFileError(path, "truncated in " + what);
-            chip->RestorePage(b, p, has_data ? page.data() : nullptr, GetLe32(r, 8));
+            if (has_data && !AllOnes(page.data(), page.size()))
+                chip->RestoreSharedPage(b, p, cache->Inline(page.data(), cfg.socket), GetLe32(r, 8));
+            else
+                chip->RestorePage(b, p, nullptr, GetLe32(r, 8));
         }
         last_page = key;
     }
@@ -538,7 +861,9 @@ std::unique_ptr<NandChip> CreateFreshSocket(unsigned socket, const SocketSetup& 
 // ---------------------------------------------------------------------------
 // The store
 
-SocketStore::SocketStore(const std::string& dir) : m_dir(dir)
+SocketStore::~SocketStore() {}
+
+SocketStore::SocketStore(const std::string& dir) : m_dir(dir), m_cache(new StatePageCache(dir))
 {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -580,7 +905,7 @@ std::unique_ptr<NandChip> SocketStore::Open(unsigned socket, const SocketSetup& 
     NandChipConfig cfg = setup.chip;
     cfg.socket = socket;
     try {
-        std::unique_ptr<NandChip> chip = ReadSocketState(path, cfg);
+        std::unique_ptr<NandChip> chip = ReadSocketState(path, cfg, m_cache.get());
         m_refused.erase(socket);
         m_opened[socket] = false;
         return chip;
@@ -602,13 +927,17 @@ void SocketStore::Save(unsigned socket, const NandChip& chip)
     if (!m_opened.count(socket) && Exists(socket))
         throw StateFileError(path, "not saved: the file exists and was not loaded by this job");
 
+    // The job's loading is over: the pages the sockets share are theirs now.
+    m_cache->Clear();
+    PoolPlan plan = PlanPool(chip);
+
     const std::string tmp = path + ".tmp";
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.Get() < 0)
         throw StateFileError(tmp, "cannot create: " + Errno());
     try {
         Writer w(fd.Get(), tmp);
-        Encode(chip, w, m_hook);
+        Encode(chip, w, m_hook, &plan);
         CallHook(m_hook, "sync");
         if (::fsync(fd.Get()) != 0)
             throw StateFileError(tmp, "cannot sync: " + Errno());
@@ -622,10 +951,178 @@ void SocketStore::Save(unsigned socket, const NandChip& chip)
         throw;
     }
     // The rename is durable once the directory is synced.
+    SyncDir();
+    m_opened[socket] = false;
+    DropUnusedPools();
+}
+
+void SocketStore::SyncDir() const
+{
     Fd dir(::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0)
         ::fsync(dir.Get());
-    m_opened[socket] = false;
+}
+
+std::string SocketStore::PoolPath(uint64_t pack) const
+{
+    return (std::filesystem::path(m_dir) / PagePoolFileName(pack)).string();
+}
+
+// Which of the part's pages the file references in the page pool: those a
+// pool file holds already, and those the part shares with other parts,
+// which go to a new pool file first. The others stay in the socket file.
+PoolPlan SocketStore::PlanPool(const NandChip& chip)
+{
+    PoolPlan plan;
+    PageArena& arena = chip.Pages();
+    const NandGeometry& g = chip.Geometry();
+    std::map<uint64_t, bool> exists;
+    std::map<uint64_t, uint32_t> index_of;
+    std::vector<const uint8_t*> fresh;
+    std::set<const uint8_t*> seen;
+    for (uint32_t b = 0; b < g.blocks; b++) {
+        if (!chip.BlockHasPages(b))
+            continue;
+        for (uint32_t p = 0; p < g.pages_per_block; p++) {
+            const uint8_t* data = chip.PageData(b, p);
+            if (!data || !seen.insert(data).second)
+                continue;
+            const PageOrigin o = arena.OriginOf(data);
+            if (o.pack != 0) {
+                auto e = exists.find(o.pack);
+                if (e == exists.end()) {
+                    struct stat st;
+                    e = exists.emplace(o.pack, ::stat(PoolPath(o.pack).c_str(), &st) == 0).first;
+                }
+                if (e->second) {
+                    auto k = index_of.emplace(o.pack, static_cast<uint32_t>(plan.packs.size()));
+                    if (k.second)
+                        plan.packs.push_back(o.pack);
+                    plan.pages[data] = std::make_pair(k.first->second, o.index);
+                    continue;
+                }
+            }
+            if (arena.Refs(data) > 1)
+                fresh.push_back(data);
+        }
+    }
+    if (fresh.empty())
+        return plan;
+    const uint64_t pack = WritePool(fresh, g.PageBytes());
+    const uint32_t k = static_cast<uint32_t>(plan.packs.size());
+    plan.packs.push_back(pack);
+    for (uint32_t i = 0; i < fresh.size(); i++) {
+        PageOrigin o;
+        o.pack = pack;
+        o.index = i;
+        arena.SetOrigin(fresh[i], o);
+        plan.pages[fresh[i]] = std::make_pair(k, i);
+    }
+    return plan;
+}
+
+// A new pool file holding `pages`, durable under its final name; returns
+// its number.
+uint64_t SocketStore::WritePool(const std::vector<const uint8_t*>& pages, uint32_t page_bytes)
+{
+    std::random_device rd;
+    uint64_t pack = 0;
+    std::string path;
+    for (;;) {
+        pack = (static_cast<uint64_t>(rd()) << 32 | rd()) ^ static_cast<uint64_t>(::getpid()) << 17;
+        path = PoolPath(pack);
+        struct stat st;
+        if (pack != 0 && ::lstat(path.c_str(), &st) != 0 && ::lstat((path + ".tmp").c_str(), &st) != 0)
+            break;
+    }
+    const std::string tmp = path + ".tmp";
+    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd.Get() < 0)
+        throw StateFileError(tmp, "cannot create: " + Errno());
+    try {
+        const uint32_t n = static_cast<uint32_t>(pages.size());
+        std::vector<uint8_t> head(kPackHeaderBytes + 4ull * n + 4);
+        memcpy(head.data(), kPackMagic, sizeof kPackMagic);
+        PutLe32(head.data(), 8, kPackVersion);
+        PutLe32(head.data(), 12, page_bytes);
+        PutLe32(head.data(), 16, n);
+        PutLe32(head.data(), 20, 0);
+        PutLe64(head.data(), 24, pack);
+        for (uint32_t i = 0; i < n; i++)
+            PutLe32(head.data(), kPackHeaderBytes + 4ull * i, StateCrc32(pages[i], page_bytes));
+        PutLe32(head.data(), head.size() - 4, StateCrc32(head.data(), head.size() - 4));
+        Writer w(fd.Get(), tmp);
+        w.Put(head.data(), head.size());
+        for (const uint8_t* p : pages)
+            w.Put(p, page_bytes);
+        w.Flush();
+        if (::fsync(fd.Get()) != 0)
+            throw StateFileError(tmp, "cannot sync: " + Errno());
+        if (fd.Close() != 0)
+            throw StateFileError(tmp, "cannot close: " + Errno());
+        CallHook(m_hook, "pool");
+        if (::rename(tmp.c_str(), path.c_str()) != 0)
+            throw StateFileError(path, "cannot rename " + tmp + " over it: " + Errno());
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    SyncDir();
+    return pack;
+}
+
+// Removes the pool files that no socket file references any more. Only
+// when every socket file present can be read far enough to list its pool
+// files: anything unexpected leaves the directory as it is.
+void SocketStore::DropUnusedPools()
+{
+    std::set<uint64_t> used;
+    for (unsigned n = 1; n <= 4; n++) {
+        const std::string path = PathOf(n);
+        Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        if (fd.Get() < 0) {
+            if (errno == ENOENT)
+                continue;
+            return;
+        }
+        uint8_t h[kHeaderBytes];
+        if (::pread(fd.Get(), h, sizeof h, 0) != static_cast<ssize_t>(sizeof h) ||
+            memcmp(h, kMagic, sizeof kMagic) != 0)
+            return;
+        const uint32_t version = GetLe32(h, 8);
+        if (version == kVersion)
+            continue;
+        if (version != kPoolVersion)
+            return;
+        const uint32_t packs = GetLe32(h, 56);
+        if (packs > (1u << 20))
+            return;
+        std::vector<uint8_t> list(static_cast<size_t>(packs) * kPackRefBytes);
+        if (!list.empty() && ::pread(fd.Get(), list.data(), list.size(), kHeaderBytes + kIdentityBytes) !=
+                                 static_cast<ssize_t>(list.size()))
+            return;
+        for (uint32_t i = 0; i < packs; i++)
+            used.insert(GetLe64(list.data(), 8ull * i));
+    }
+    std::error_code ec;
+    std::vector<std::string> unused;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() != 6 + 16 + 10 || name.compare(0, 6, "pages-") != 0 ||
+            name.compare(22, 10, ".nandpages") != 0)
+            continue;
+        const std::string hex = name.substr(6, 16);
+        if (hex.find_first_not_of("0123456789abcdef") != std::string::npos)
+            continue;
+        if (!used.count(std::stoull(hex, nullptr, 16)))
+            unused.push_back(e.path().string());
+    }
+    if (ec)
+        return;
+    for (const std::string& p : unused)
+        ::unlink(p.c_str());
+    if (!unused.empty())
+        SyncDir();
 }
 
 // ---------------------------------------------------------------------------

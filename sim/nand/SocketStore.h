@@ -1,11 +1,13 @@
 // Socket state files: the simulated parts keep their contents from job to
-// job, one file per host socket in a state directory.
+// job, one file per host socket in a state directory, and the pages that
+// sockets share in page pool files beside them.
 //
 // <dir>/socket<N>.nandstate, all numbers little-endian:
 //
 //   header, 64 bytes
 //     0..7    magic "NPSOCKET"
-//     8..11   format version, 1
+//     8..11   format version: 1 when every page's bytes are in the file, 2
+//             when some are in the page pool
 //     12..15  header bytes, 64
 //     16..19  blocks
 //     20..23  pages per block
@@ -16,23 +18,47 @@
 //     40..43  block records
 //     44..47  page records
 //     48..55  body bytes: everything between the header and the trailer
-//     56..63  reserved, 0
+//     56..63  reserved, 0 (version 2: 56..59 pool files listed, 60..63 0)
 //   body
 //     identity, 16 bytes: maker, device, n = extra ID bytes (0..13), the n
 //       bytes, zeros
+//     version 2: the pool files the page records use, 8 bytes each: the
+//       pool file's number
+
 //     block records, 12 bytes each, blocks ascending: block, erase count,
 //       flags (NandChip::kBlock...); only blocks that were erased or carry a flag
 //     page records, (block, page) ascending: block u32, page u16, has-data
-//       u8 (0 or 1), 0 u8, program count u32, then the page's bytes in bus
-//       order when has-data is 1; only pages that hold data or were programmed
+//       u8 (0 or 1; 2 in version 2), 0 u8, program count u32, then the
+//       page's bytes in bus order when has-data is 1, or when it is 2 the
+//       page's place in the pool: index into the pool file list u32, page of
+//       that pool file u32; only pages that hold data or were programmed
 //   trailer, 4 bytes: CRC-32 (reflected 0xEDB88320, initial and final value
 //     all ones) of every byte before it
 //
+// <dir>/pages-<16 hex digits>.nandpages, a page pool file, never changed
+// once written:
+//   header, 32 bytes: magic "NPPAGES" and a 0 byte, format version 1 u32,
+//     page bytes u32, pages u32, 0 u32, the file's number u64 (the hex
+//     digits of its name)
+//   CRC-32 of each page, u32 each
+//   CRC-32 of the header and the page CRCs
+//   the pages, in bus order
+//
+// A page goes to the pool when the part shares it with another part (the
+// same data programmed on several sockets in one start), or when a pool
+// file holds it already; a page of its own stays in the socket file, so a
+// socket programmed alone keeps a file of version 1. Pages read from
+// several socket files with the same bytes are shared again in memory, so a
+// directory of version 1 files of the same image is rewritten into one pool.
+//
 // A file is loaded at the start of a job and saved at its end, atomically:
-// the new state goes to a temporary file in the same directory, is synced,
-// and is renamed over the old one, so a job that dies leaves the previous
-// state. The file is untrusted input: every field is checked before it is
-// used, and a file that is refused is never overwritten by this store.
+// the pages the file needs in a new pool file are written to a temporary
+// file, synced and renamed first; then the new state goes to a temporary
+// file in the same directory, is synced, and is renamed over the old one, so
+// a job that dies leaves the previous state. Pool files that no socket file
+// lists are removed after a save. The files are untrusted input: every field
+// is checked before it is used, and a file that is refused is never
+// overwritten by this store.
 #ifndef SIM_NAND_SOCKETSTORE_H
 #define SIM_NAND_SOCKETSTORE_H
 
@@ -74,14 +100,24 @@ uint32_t StateCrc32(const uint8_t* data, size_t len, uint32_t crc = 0);
 // "socket<N>.nandstate".
 std::string StateFileName(unsigned socket);
 
-// Writes the part's state to `path` as it stands (not atomic; SocketStore
-// does the atomic save). Throws StateFileError.
+// "pages-<16 hex digits>.nandpages".
+std::string PagePoolFileName(uint64_t pack);
+
+// Pages read while a job's sockets are loaded (SocketStore keeps one).
+class StatePageCache;
+struct PoolPlan;
+
+// Writes the part's state to `path` as it stands, every page in the file
+// (not atomic; SocketStore does the atomic save). Throws StateFileError.
 void WriteSocketState(const NandChip& chip, const std::string& path);
 
 // Reads a state file into a new part built from cfg (whose geometry and
 // socket number the file must match; its identity is replaced by the
-// file's). Throws StateFileError naming the file and what is wrong.
-std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChipConfig& cfg);
+// file's). Pooled pages come from the pool files beside it; cache (may be
+// NULL) shares pages between the sockets read through it. Throws
+// StateFileError naming the file and what is wrong.
+std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChipConfig& cfg,
+                                          StatePageCache* cache = nullptr);
 
 // A fresh device: an erased part from setup, with its factory bad blocks.
 std::unique_ptr<NandChip> CreateFreshSocket(unsigned socket, const SocketSetup& setup);
@@ -90,6 +126,7 @@ class SocketStore {
 public:
     // Creates the directory when it does not exist. Throws StateFileError.
     explicit SocketStore(const std::string& dir);
+    ~SocketStore();
 
     const std::string& Dir() const { return m_dir; }
     // Throws std::invalid_argument for a socket outside 1..4.
@@ -109,14 +146,22 @@ public:
     // the part belongs to another socket.
     void Save(unsigned socket, const NandChip& chip);
 
-    // Called at each stage of a save: "write" (header written, body not
+    // Called at each stage of a save: "pool" (a new page pool file written
+    // and synced, before its rename), "write" (header written, body not
     // yet), "sync" (file complete, before fsync), "rename" (synced, before
     // the rename). A hook that throws stands for a job that dies there: the
     // exception passes through and the old file stays.
     void SetSaveHook(std::function<void(const char* stage)> hook) { m_hook = std::move(hook); }
 
 private:
+    PoolPlan PlanPool(const NandChip& chip);
+    uint64_t WritePool(const std::vector<const uint8_t*>& pages, uint32_t page_bytes);
+    void DropUnusedPools();
+    void SyncDir() const;
+    std::string PoolPath(uint64_t pack) const;
+
     std::string m_dir;
+    std::unique_ptr<StatePageCache> m_cache;
     std::map<unsigned, std::string> m_refused;   // socket -> why its file was refused
     std::map<unsigned, bool> m_opened;           // socket -> created fresh
     std::function<void(const char*)> m_hook;

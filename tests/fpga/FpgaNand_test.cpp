@@ -128,6 +128,31 @@ TEST_F(Stream, StateMachineProgramsAndComparesStraightFromTheStream)
     EXPECT_TRUE(rig.bus.Faults().empty());
 }
 
+// One state-machine program hands the same buffer to every socket: the four
+// parts keep one copy of the page.
+TEST_F(Stream, OneProgramStartLeavesOnePageSharedByTheFourSockets)
+{
+    rig.board.StreamPosition(3 * kPageBytes);
+    rig.api->SM_Clear();
+    rig.api->SM_SetSwitchMask(2, 0);
+    rig.CompareMask(0);
+    const uint32_t rows[4] = {64, 128, 192, 256};
+    uint32_t words[5];
+    AddrWords(rows, words);
+    rig.api->SM_SetNandAddr(words, false);
+    rig.api->ZB_StartOp(ZB_OP_PROGRAM, kPageWords, 0, true, true, false);
+    EXPECT_EQ(rig.api->SM_VerData_GetResult(), 0u);
+    const uint8_t* shared = rig.chips[0]->PageData(1, 0);
+    ASSERT_NE(shared, nullptr);
+    for (unsigned s = 0; s < 4; s++) {
+        EXPECT_EQ(rig.chips[s]->PageData(rows[s] / kPagesPerBlock, 0), shared) << s;
+        std::vector<uint8_t> got(kPageBytes);
+        rig.chips[s]->PeekPage(rows[s] / kPagesPerBlock, 0, got.data());
+        EXPECT_EQ(got, PatternPage(3)) << s;
+    }
+    EXPECT_EQ(rig.chips[0]->Pages().Refs(shared), 4u);
+}
+
 TEST_F(Stream, ReadingStreamBytesThatWereNeverLoadedIsFlagged)
 {
     rig.board.StreamPosition(0);

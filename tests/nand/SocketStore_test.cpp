@@ -311,7 +311,7 @@ std::vector<Corruption> Corruptions()
         {"TruncatedInTheBody", [](std::vector<uint8_t>& b) { b.resize(3000); }, false, "truncated"},
         {"ChecksumCutShort", [](std::vector<uint8_t>& b) { b.resize(b.size() - 2); }, false, "truncated"},
         {"BadMagic", [](std::vector<uint8_t>& b) { b[0] = 'X'; }, false, "bad magic"},
-        {"BadVersion", [](std::vector<uint8_t>& b) { b[8] = 2; }, false, "format version 2 is not supported"},
+        {"BadVersion", [](std::vector<uint8_t>& b) { b[8] = 3; }, false, "format version 3 is not supported"},
         {"BadHeaderSize", [](std::vector<uint8_t>& b) { b[12] = 65; }, false, "header size 65"},
         {"ForeignBlockCount", [](std::vector<uint8_t>& b) { PutLe32(b, 16, 1024); }, false, "foreign geometry"},
         {"ForeignPageSize", [](std::vector<uint8_t>& b) { PutLe32(b, 24, 2048); }, false, "foreign geometry"},
