@@ -16,7 +16,9 @@
 //          value; past the input's end: 1); looked up again until no new
 //          setting is asked for (NP_FUZZ_VERBOSE=1 prints them)
 //   then   the image: a 16-bit length and that many bytes
-//   then   the table pages the scheme asks for, socket 0 to 3 per page
+//   then   the table pages the scheme asks for, socket 0 to 3 per page; or
+//          for a page-check scheme, per page it names a count (mod 8) of
+//          compare words that differ, each a word index and socket bits
 //   then   when the scheme did not fill the bad-block info itself, per
 //          socket a count and that many bad blocks
 //   then   the image window's bytes
@@ -155,6 +157,36 @@ void TableScan(SchemeHarness& h, BadBlockMgr* s, fuzz::FuzzInput& in)
     }
 }
 
+// The page-check scan: per block, each page the scheme names is compared
+// on the gang port; the compare result words come from the input.
+void PageCheckScan(SchemeHarness& h, BadBlockMgr* s, uint8_t active, fuzz::FuzzInput& in)
+{
+    const SchemeGeometry& g = h.Geometry();
+    uint32_t page_words = g.main_words + g.spare_words;
+    std::vector<uint16_t> expect(page_words, 0xFFFF), masks(page_words, 0), results(page_words);
+    for (uint32_t b = 0; b < g.dev_blocks; b++) {
+        for (int j = 0; static_cast<uint32_t>(j) < g.pages_per_blk && j < s->BB_MarkGetNumPages(static_cast<int>(b));
+             j++) {
+            int p = 0;
+            s->BB_MarkQueryPage(j, static_cast<int>(b), p, expect.data(), masks.data());
+            if (p < 0 || static_cast<uint32_t>(p) >= g.pages_per_blk)
+                break;
+            // Most words compare equal; the input says which differ.
+            for (uint32_t w = 0; w < page_words; w++)
+                results[w] = 0;
+            uint8_t n = in.Byte(0);
+            for (uint8_t k = 0; k < n % 8; k++) {
+                uint16_t w = in.Be16();
+                results[w % page_words] = static_cast<uint16_t>(in.Byte(0) & 0xF);
+            }
+            int r = s->BB_MarkAnalyzePageResult(j, static_cast<int>(b), results.data());
+            uint8_t decided = static_cast<uint8_t>((r >> 8) & 0xF);
+            if (active != 0 && (decided & active) == active)
+                break;
+        }
+    }
+}
+
 uint8_t RefusedMask(SchemeHarness& h)
 {
     uint8_t m = 0;
@@ -270,8 +302,12 @@ void Drive(SchemeHarness& h, uint32_t id, uint8_t live, fuzz::FuzzInput& in)
     s->BB_InitialHandleBBMark();
     std::vector<uint8_t> info(g.dev_blocks, 0);
     bool from_scheme = false;
-    if (s->BB_QueryStyle() == BBMARK_TABLE) {
-        TableScan(h, s, in);
+    int style = s->BB_QueryStyle();
+    if (style == BBMARK_TABLE || style == BBMARK_PAGECHECK) {
+        if (style == BBMARK_TABLE)
+            TableScan(h, s, in);
+        else
+            PageCheckScan(h, s, live, in);
         from_scheme = s->BB_GetBadBlockInfo(info.data()) != 0;
     }
     std::vector<std::vector<uint32_t>> bad(4);
