@@ -14,7 +14,7 @@ namespace {
 
 // --- Load-module configuration record (big-endian words) -------------------
 
-const char kConfigText[] =
+constexpr char kConfigText[] =
     "OSE_LM_IDENTITY=7B0E52D4\n"
     "OSE_LM_STACK_SIZES=64,128,256,512,0x400,0x800,0x1000,0x2000\n"
     "OSE_LM_SIGNAL_SIZES=8,16,32,64,128,0x100,0x400,0x1000\n"
@@ -54,7 +54,7 @@ constexpr Bytes<LM_CONFIG_SIZE> MakeConfig()
     return r;
 }
 
-const char kSignatureText[] =
+constexpr char kSignatureText[] =
     "OS=OSE 4.3.1\n"
     "Compiler=" LM_BUILD_COMPILER "\n"
     "Builddate=" LM_BUILD_DATE "\n"

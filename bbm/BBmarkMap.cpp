@@ -34,7 +34,9 @@ void SpecialBBmarkMap::Create(FlashProgAPI* api, uint32_t entries)
 
 bool SpecialBBmarkMap::Set(uint32_t index, uint16_t code)
 {
-    if (m_codes_p == 0 || index + 1 >= m_entries)
+    // index >= m_entries - 1, not index + 1 >= m_entries: an index of all
+    // ones (a marker offset from the job) must not wrap round to entry 0.
+    if (m_codes_p == 0 || m_entries == 0 || index >= m_entries - 1)
         return false;
     m_codes_p[index] = code;
     return true;

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing.
-#   scripts/install-deps.sh [host|target ...]   (default: host)
+#   scripts/install-deps.sh [host|target|fuzz ...]   (default: host)
+# fuzz: clang and libFuzzer for the fuzz targets (scripts/fuzz.sh).
 # As root it runs apt-get; otherwise it prints the apt-get line and stops.
 set -euo pipefail
 
 host_pkgs=(cmake make g++ googletest libgtest-dev libbenchmark-dev libcli11-dev libtomlplusplus-dev nlohmann-json3-dev)
 target_pkgs=(g++-powerpc-linux-gnu qemu-user)
+fuzz_pkgs=(clang-14 libfuzzer-14-dev)
 
 want=()
 for group in "${@:-host}"; do
   case "$group" in
     host) want+=("${host_pkgs[@]}") ;;
     target) want+=("${target_pkgs[@]}") ;;
-    *) echo "install-deps: unknown package group '$group' (host or target)" >&2; exit 64 ;;
+    fuzz) want+=("${fuzz_pkgs[@]}") ;;
+    *) echo "install-deps: unknown package group '$group' (host, target or fuzz)" >&2; exit 64 ;;
   esac
 done
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: once in a normal build, once under
-# AddressSanitizer with UBSan, then the PowerPC target suite.
+# AddressSanitizer with UBSan, the fuzz targets' short runs (with clang),
+# then the PowerPC target suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh host
@@ -18,6 +19,19 @@ cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DNANDPROG_SANITIZE=ON -DNANDP
 cmake --build build/asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+# The fuzz targets, when clang and libFuzzer can be had (the install step
+# installs them as root): each runs over its corpus and a fixed number of
+# extra runs from a fixed seed.
+if scripts/install-deps.sh fuzz >/dev/null 2>&1 && command -v clang++-14 >/dev/null; then
+  echo "== fuzz targets under libFuzzer, AddressSanitizer and UBSan"
+  cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DNANDPROG_FUZZ=ON -DNANDPROG_BUILD_TESTS=OFF -DNANDPROG_BUILD_BENCH=OFF >/dev/null
+  cmake --build build/fuzz -j"$jobs"
+  ctest --test-dir build/fuzz --output-on-failure -j"$jobs"
+else
+  echo "== fuzz targets skipped: clang-14 and libfuzzer-14-dev are missing (scripts/install-deps.sh fuzz)"
+fi
 
 if [ -x scripts/test-target.sh ]; then
   echo "== PowerPC target build under qemu-user"

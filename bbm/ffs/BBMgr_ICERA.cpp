@@ -155,7 +155,8 @@ void BBMgr_ICERA::Initialize()
         }
     }
     uint64_t boot_end = m_dwNumHeaderCpy + static_cast<uint64_t>(m_dwBootCodeBlocks) * m_dwBootCodeCopies;
-    if (m_dwImageFSStartBlock < boot_end) {
+    // A start past the device would leave billions of blocks to deselect.
+    if (m_dwImageFSStartBlock < boot_end || m_dwImageFSStartBlock > D) {
         Fail(553, __LINE__, __FILE__, "Filesystem start block error");
         return;
     }

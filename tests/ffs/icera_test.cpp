@@ -29,6 +29,8 @@ TEST(Icera, SetupRefusals)
     } cases[] = {
         {"header allowance of H - 1", {{"ICERA: Max BB in Header Area", 3}}, 32, "Too many BB allowed in header area!"},
         {"file system inside the boot copies", {{"ICERA: Filesystem Start Block", 7}}, 32, "Filesystem start block error"},
+        {"file system past the device", {{"ICERA: Filesystem Start Block", 0xFFFFFF00u}}, 32,
+         "Filesystem start block error"},
         {"partitions overlap",
          {{"ICERA: Filesystem 2nd Partition Start Block", 30}, {"ICERA: Filesystem 1st Partition Blocks", 20}},
          48,
