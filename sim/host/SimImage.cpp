@@ -5,6 +5,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,26 @@ namespace sim {
 
 SimImage::File::~File()
 {
+    if (map)
+        munmap(const_cast<uint8_t*>(map), map_bytes);
     if (fd >= 0)
         close(fd);
+}
+
+bool SimImage::File::Holds(uint64_t end) const
+{
+    struct stat st;
+    return map && end <= map_bytes && fstat(fd, &st) == 0 && st.st_size >= 0 &&
+           static_cast<uint64_t>(st.st_size) >= end;
+}
+
+void SimImage::File::Release(uint64_t from, uint64_t to) const
+{
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (map && from < to && to <= map_bytes)
+        madvise(const_cast<uint8_t*>(map + from), static_cast<size_t>(to - from), MADV_DONTNEED);
 }
 
 bool SimImage::OpenFile(const std::string& path, uint64_t room, Part* part, std::string* err) const
@@ -39,8 +58,16 @@ bool SimImage::OpenFile(const std::string& path, uint64_t room, Part* part, std:
             return false;
         }
         part->size = static_cast<uint64_t>(st.st_size);
-        if (part->size > 0)
-            part->file = std::move(file);
+        if (part->size == 0)
+            return true;
+        void* m = mmap(nullptr, static_cast<size_t>(part->size), PROT_READ, MAP_PRIVATE, file->fd, 0);
+        if (m != MAP_FAILED) {
+            // Read front to back, program then verify.
+            madvise(m, static_cast<size_t>(part->size), MADV_SEQUENTIAL);
+            file->map = static_cast<const uint8_t*>(m);
+            file->map_bytes = static_cast<size_t>(part->size);
+        }
+        part->file = std::move(file);
         return true;
     }
     // Not a regular file (a pipe, a device): its bytes are read here, as
@@ -74,6 +101,11 @@ void SimImage::Fetch(const Part& p, uint64_t at, uint8_t* dst, size_t n) const
 {
     if (!p.file) {
         std::memcpy(dst, p.bytes.data() + at, n);
+        return;
+    }
+    if (p.file->Holds(at + n)) {
+        std::memcpy(dst, p.file->map + at, n);
+        p.file->Release(at, at + n);
         return;
     }
     size_t done = 0;
@@ -283,8 +315,19 @@ ImagePageInfo SimImage::ReadOnlyWindow(uint32_t blk_start, uint32_t blk_count, s
         return WindowOver(m_erased.data(), blk_start, blk_count);
     }
     const Part& p = m_parts[i];
-    if (!p.file && p.offset <= off && p.End() >= off + len)
-        return WindowOver(const_cast<uint8_t*>(p.bytes.data() + (off - p.offset)), blk_start, blk_count);
+    if (p.offset <= off && p.End() >= off + len) {
+        if (!p.file)
+            return WindowOver(const_cast<uint8_t*>(p.bytes.data() + (off - p.offset)), blk_start, blk_count);
+        const uint64_t from = off - p.offset;
+        if (p.file->Holds(from + len)) {
+            if (m_window_file && (m_window_file != p.file || m_window_to <= from || m_window_from >= from + len))
+                m_window_file->Release(m_window_from, m_window_to);
+            m_window_file = p.file;
+            m_window_from = from;
+            m_window_to = from + len;
+            return WindowOver(const_cast<uint8_t*>(p.file->map + from), blk_start, blk_count);
+        }
+    }
     return Window(blk_start, blk_count, buf);
 }
 

@@ -7,10 +7,13 @@
 // Parts never overlap and never run past the device. Windows of whole blocks
 // are built on request, the way a host pages a large image.
 //
-// A part loaded from a regular file is not copied into memory: its bytes
-// are read from the file, which stays open, as windows and pages are asked
-// for. A file that shrinks or cannot be read any more while the image holds
-// it reads as 0xFF past the point that failed, and ReadFault() names it.
+// A part loaded from a regular file is not copied into memory: the file
+// stays open and mapped read-only, windows point into the mapping, and the
+// pages of the window handed out before are given back to the kernel when
+// the next one is asked for (they are read again from the file should they
+// be touched), so that memory holds about one window of the file. A file
+// that shrinks or cannot be read any more while the image holds it reads as
+// 0xFF past its end, and ReadFault() names it.
 #ifndef SIM_HOST_SIMIMAGE_H
 #define SIM_HOST_SIMIMAGE_H
 
@@ -86,7 +89,14 @@ private:
     struct File {
         int fd = -1;
         std::string path;
+        const uint8_t* map = nullptr;   // the file's bytes, read-only, or NULL
+        size_t map_bytes = 0;
         ~File();
+        // True when the file still holds [0, end): the mapping may be read
+        // there.
+        bool Holds(uint64_t end) const;
+        // Gives back the mapping's pages wholly inside [from, to).
+        void Release(uint64_t from, uint64_t to) const;
     };
     struct Part {
         uint64_t offset = 0;
@@ -107,6 +117,10 @@ private:
     std::vector<Part> m_parts;               // ascending, not overlapping
     mutable std::vector<uint8_t> m_erased;   // all 0xFF, grown on demand
     mutable std::string m_read_fault;
+    // The file and range of the window handed out last from a mapping.
+    mutable std::shared_ptr<File> m_window_file;
+    mutable uint64_t m_window_from = 0;
+    mutable uint64_t m_window_to = 0;
 };
 
 }   // namespace sim
