@@ -7,7 +7,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # cmake and the GoogleTest sources come with the host group.
 scripts/install-deps.sh host target
-jobs=$(nproc)
+# Build and test parallelism: NANDPROG_JOBS, else CMAKE_BUILD_PARALLEL_LEVEL, else
+# every processor.
+jobs=${NANDPROG_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 
 cmake -S . -B build/ppc \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-powerpc.cmake" \

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh host
-jobs=$(nproc)
+# Build and test parallelism: NANDPROG_JOBS, else CMAKE_BUILD_PARALLEL_LEVEL, else
+# every processor.
+jobs=${NANDPROG_JOBS:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
 
 echo "== host build"
 cmake -S . -B build/host -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

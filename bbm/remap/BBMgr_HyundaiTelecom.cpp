@@ -23,6 +23,7 @@
 #include "SchemeClass.h"
 #include "SocketPages.h"
 #include "dbgcon.h"
+#include "remap/ReserveArea.h"
 #include "remap/ReservePool.h"
 
 class BBMgrHYUNDAI : public SchemeClass<BBMgrHYUNDAI, BadBlockMgr> {
@@ -70,21 +71,11 @@ BBMgrHYUNDAI::BBMgrHYUNDAI(BB_SCHEME_CTOR_PARAMS)
 
 void BBMgrHYUNDAI::Initialize()
 {
-    char text[96];
     const uint32_t k = m_dev_blocks / 1024;
     m_rba_blocks = 20 * k;
     m_uba_start_blk = 0;
-    snprintf(text, sizeof(text), "Device Total Blocks=%u, Reserved Area Blocks = %u", m_dev_blocks, m_rba_blocks);
-    m_api_p->EvtLogPost(text);
-    snprintf(text, sizeof(text), "User Block Start=%u", m_uba_start_blk);
-    m_api_p->EvtLogPost(text);
-
-    if (m_img_blocks > m_dev_blocks) {
-        Fail(EXC_SETUP, __LINE__, kFile, "Image blks exceed device blks");
-        return;
-    }
-    if (m_uba_start_blk >= m_dev_blocks) {
-        Fail(EXC_SETUP, __LINE__, kFile, "UBA area exceeds device size.");
+    if (const char* fault = ReserveAreaReport(m_api_p, m_dev_blocks, m_img_blocks, m_rba_blocks, m_uba_start_blk)) {
+        Fail(EXC_SETUP, __LINE__, kFile, fault);
         return;
     }
     // The pool and the two table blocks leave at least block 0 to the user.

@@ -23,6 +23,7 @@
 #include "BadBlockMgr.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
+#include "remap/ReserveArea.h"
 #include "remap/ReservePool.h"
 #include <stdint.h>
 
@@ -92,19 +93,9 @@ BBMgrRBALGE25::BBMgrRBALGE25(BB_SCHEME_CTOR_PARAMS)
 
 void BBMgrRBALGE25::Initialize()
 {
-    char text[96];
     m_rba_blocks = m_dev_blocks > USER_END ? m_dev_blocks - USER_END : 0;
-    snprintf(text, sizeof(text), "Device Total Blocks=%u, Reserved Area Blocks = %u", m_dev_blocks, m_rba_blocks);
-    m_api_p->EvtLogPost(text);
-    snprintf(text, sizeof(text), "User Block Start=%u", m_uba_start_blk);
-    m_api_p->EvtLogPost(text);
-
-    if (m_img_blocks > m_dev_blocks) {
-        Fail(EXC_SETUP, __LINE__, kFile, "Image blks exceed device blks");
-        return;
-    }
-    if (m_uba_start_blk >= m_dev_blocks) {
-        Fail(EXC_SETUP, __LINE__, kFile, "UBA area exceeds device size.");
+    if (const char* fault = ReserveAreaReport(m_api_p, m_dev_blocks, m_img_blocks, m_rba_blocks, m_uba_start_blk)) {
+        Fail(EXC_SETUP, __LINE__, kFile, fault);
         return;
     }
     // The user area ends at 1984 and at least one pool block lies above it.

@@ -1,10 +1,13 @@
 #include "JobDriver.h"
 
 #include <algorithm>
+#include <cctype>
+#include <set>
 #include <cstring>
 #include <memory>
 
 #include "SocketNumber.h"
+#include "SocketStore.h"
 
 namespace sim {
 
@@ -50,6 +53,53 @@ const char* StepOf(JobOp op)
     return "?";
 }
 
+std::string Trim(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The event-log line posted in the step just before the error's own text,
+// when the algorithm logged that text; otherwise nothing (a line from
+// earlier in the step need not belong to the error).
+std::string ReasonBefore(const std::vector<std::string>& log, size_t from, const std::string& error_text)
+{
+    const std::string own = Trim(error_text);
+    for (size_t i = log.size(); i > from; i--) {
+        if (Trim(log[i - 1]) != own)
+            continue;
+        for (size_t k = i - 1; k > from; k--) {
+            std::string line = Trim(log[k - 1]);
+            if (!line.empty())
+                return line;
+        }
+        break;
+    }
+    return std::string();
+}
+
+size_t EditDistance(const std::string& a, const std::string& b)
+{
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); j++)
+        row[j] = j;
+    for (size_t i = 1; i <= a.size(); i++) {
+        size_t diag = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); j++) {
+            const size_t up = row[j];
+            const size_t cost = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                                        std::tolower(static_cast<unsigned char>(b[j - 1]))
+                                    ? 0
+                                    : 1;
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diag + cost});
+            diag = up;
+        }
+    }
+    return row[b.size()];
+}
+
 bool AllErased(const uint8_t* p, size_t n)
 {
     for (size_t i = 0; i < n; i++)
@@ -68,6 +118,7 @@ JobDriver::JobDriver(Programmer& prog, ose::OSTIME timeout_ms) : m_prog(prog), m
         if (NandChip* chip = prog.Chip(n)) {
             m_track[n - 1].programmed.assign(chip->Geometry().blocks, false);
             chip->SetObserver(this);
+            m_before[n - 1] = SignatureOf(*chip);
         }
     }
     m_module.Load();
@@ -80,6 +131,79 @@ JobDriver::JobDriver(Programmer& prog, ose::OSTIME timeout_ms) : m_prog(prog), m
 }
 
 JobDriver::~JobDriver() { Finish(); }
+
+JobDriver::Signature JobDriver::SignatureOf(const NandChip& chip)
+{
+    Signature sig;
+    const uint32_t blocks = chip.Geometry().blocks;
+    sig.flags.resize(blocks);
+    for (uint32_t b = 0; b < blocks; b++) {
+        sig.erases += chip.BlockEraseCount(b);
+        sig.flags[b] = chip.BlockFlags(b);
+    }
+    return sig;
+}
+
+bool JobDriver::Changed(unsigned host_socket)
+{
+    NandChip* chip = m_prog.Chip(host_socket);
+    if (!chip || host_socket < 1 || host_socket > 4)
+        return false;
+    if (m_track[host_socket - 1].programs > 0)
+        return true;
+    return !(SignatureOf(*chip) == m_before[host_socket - 1]);
+}
+
+void JobDriver::Step(const char* algorithm_step, const char* job_step)
+{
+    m_step = algorithm_step;
+    m_prog.Host().SetStep(job_step);
+    if (m_step_shown)
+        m_step_shown(job_step);
+}
+
+bool JobDriver::StopAsked()
+{
+    if (StopRequested() == 0)
+        return false;
+    m_record.stopped_by = StopRequested();
+    return true;
+}
+
+// Program stops at the scheme's range; image data past the last block it
+// handed to the parts would be left out without a word.
+void JobDriver::CheckImageRange(JobOp op)
+{
+    const SimImage& image = m_prog.Host().Image();
+    const uint64_t size = image.Size();
+    if (size == 0)
+        return;
+    const uint64_t bb = image.Geometry().BlockBytes();
+    uint32_t last = static_cast<uint32_t>((size - 1) / bb);
+    while (last > 0 && !image.BlockHasData(last))
+        last--;
+    // This scheme programs image block 0 alone, by design.
+    if (m_record.scheme == "Block 0 Only") {
+        if (last > 0)
+            m_record.notes.push_back("\"Block 0 Only\" programs image block 0 only, as it is meant to: image blocks 1.." +
+                                     std::to_string(last) + " of the image are not written");
+        return;
+    }
+    if (static_cast<int64_t>(last) <= m_program_reach)
+        return;
+    const std::string scheme = m_record.scheme.empty() ? "the bad-block scheme" : "\"" + m_record.scheme + "\"";
+    const std::string reach = m_program_reach < 0 ? "no image block"
+                                                  : "image blocks 0.." + std::to_string(m_program_reach);
+    const std::string lost = m_program_reach + 1 == static_cast<int64_t>(last)
+                                 ? "image block " + std::to_string(last)
+                                 : "image blocks " + std::to_string(m_program_reach + 1) + ".." + std::to_string(last);
+    const std::string text = "the image (" + std::to_string(size) + " bytes, data up to image block " +
+                             std::to_string(last) + ") is larger than what " + scheme + " programs: " + reach +
+                             "; " + lost + (op == JobOp::Verify ? " are not verified" : " would not be written");
+    m_record.image_past_range =
+        text + ". The scheme's settings limit its range (\"BB: max allowed\" for the skip schemes, the partition or "
+               "area sizes for the others)";
+}
 
 void JobDriver::Finish()
 {
@@ -108,7 +232,7 @@ int JobDriver::Note(const char* name, int result)
 
 void JobDriver::Initialize()
 {
-    m_step = "Initialize";
+    Step("Initialize", "set-up");
     m_alg->Initialize();
     const std::string lead = "Bad blocking scheme = ";
     for (const std::string& line : m_prog.Host().EventLog())
@@ -118,7 +242,7 @@ void JobDriver::Initialize()
 
 int JobDriver::PowerUp()
 {
-    m_step = "PowerUp";
+    Step("PowerUp", "power-up");
     int r = m_alg->PowerUp();
     NoteBadBlocks();
     return Note("power-up", r);
@@ -126,25 +250,25 @@ int JobDriver::PowerUp()
 
 int JobDriver::PowerDown()
 {
-    m_step = "PowerDown";
+    Step("PowerDown", "power-down");
     return Note("power-down", m_alg->PowerDown());
 }
 
 int JobDriver::IdCheck()
 {
-    m_step = "IDCheck";
+    Step("IDCheck", "id");
     return Note("id", Flash()->IDCheck() == 1 ? OP_RESULT_OK : OP_RESULT_ADDR_FAIL);
 }
 
 int JobDriver::Erase()
 {
-    m_step = "Erase";
+    Step("Erase", "erase");
     return Note("erase", Flash()->Erase());
 }
 
 int JobDriver::BlankCheck()
 {
-    m_step = "BlankCheck";
+    Step("BlankCheck", "blank");
     return Note("blank", Flash()->BlankCheck());
 }
 
@@ -178,7 +302,7 @@ int JobDriver::Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out)
     const uint32_t end = first + count;
     const uint32_t per = w.per_window ? w.per_window : 1;
     AlgImagePaging* paging = Paging();
-    m_step = StepOf(op);
+    Step(StepOf(op), JobOpName(op));
     m_running = op;
     if (op == JobOp::Program)
         host.SetHostOp(HOST_OP_PROGRAM);
@@ -213,6 +337,8 @@ int JobDriver::Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out)
             throw;
         }
         m_windowed = false;
+        if (op == JobOp::Program || op == JobOp::Verify)
+            m_program_reach = std::max(m_program_reach, host.ProgramSelectAsked());
         if (op == JobOp::Read) {
             if (out)
                 out->insert(out->end(), m_buf.begin(), m_buf.end());
@@ -249,6 +375,7 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
     if (!Ready())
         return Record();
     m_progress = plan.progress;
+    m_step_shown = plan.step;
     std::vector<BlockRange> ranges = plan.ranges;
     if (ranges.empty())
         ranges.push_back(BlockRange{0, kToDeviceEnd});
@@ -256,6 +383,8 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
         Initialize();
         int r = PowerUp();
         for (size_t i = 0; r == OP_RESULT_OK && i < plan.operations.size(); i++) {
+            if (StopAsked())
+                break;
             const JobOp op = plan.operations[i];
             if (op != JobOp::Program && op != JobOp::Verify && op != JobOp::Read) {
                 r = Run(op);
@@ -272,7 +401,17 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
                     break;
             }
             Note(JobOpName(op), r);
+            // A verify job checks the same range that program writes.
+            const bool checks_range = op == JobOp::Program ||
+                                      (op == JobOp::Verify && std::find(plan.operations.begin(), plan.operations.end(),
+                                                                        JobOp::Program) == plan.operations.end());
+            if (checks_range && r == OP_RESULT_OK) {
+                CheckImageRange(op);
+                if (!m_record.image_past_range.empty())
+                    break;
+            }
         }
+        StopAsked();
         PowerDown();
     } catch (const HostError& e) {
         m_record.fatal = true;
@@ -281,16 +420,50 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
         m_record.fatal_file = e.file;
         m_record.fatal_line = e.line;
         m_record.fatal_step = m_step;
+        m_record.fatal_reason = ReasonBefore(m_prog.Host().EventLog(), m_prog.Host().StepLogFrom(), e.text);
     }
     m_progress = nullptr;
+    m_step_shown = nullptr;
+    WarnUnaskedFeatures();
     return Record();
+}
+
+// A special feature of the job that neither the algorithm nor the scheme
+// asked for has no effect: most often a misspelt name.
+void JobDriver::WarnUnaskedFeatures()
+{
+    const SimHost& host = m_prog.Host();
+    const std::set<std::string>& asked = host.FeaturesAsked();
+    std::vector<std::string> given;
+    for (const auto& kv : host.Config().features)
+        given.push_back(kv.first);
+    for (const auto& kv : host.Config().text_features)
+        given.push_back(kv.first);
+    for (const std::string& name : given) {
+        if (asked.count(name))
+            continue;
+        std::string nearest;
+        size_t best = std::max<size_t>(2, name.size() / 4) + 1;
+        for (const std::string& a : asked) {
+            const size_t d = EditDistance(name, a);
+            if (d < best) {
+                best = d;
+                nearest = a;
+            }
+        }
+        m_record.warnings.push_back("special feature \"" + name +
+                                    "\" was not asked for by the algorithm or the scheme and has no effect" +
+                                    (nearest.empty() ? std::string() : " (did you mean \"" + nearest + "\"?)"));
+    }
 }
 
 void JobDriver::NoteBadBlocks()
 {
     for (unsigned n = 1; n <= 4; n++) {
-        std::vector<uint32_t>& bad = m_record.sockets[n - 1].bad_blocks;
-        bad.clear();
+        SocketRecord& sr = m_record.sockets[n - 1];
+        sr.bad_blocks.clear();
+        sr.factory_bad.clear();
+        sr.grown_bad.clear();
         NandChip* chip = m_prog.Chip(n);
         if (!chip)
             continue;
@@ -298,7 +471,9 @@ void JobDriver::NoteBadBlocks()
             uint32_t f = chip->BlockFlags(b);
             bool marked = (f & NandChip::kBlockFactoryBad) && !(f & NandChip::kBlockMarkErased);
             if (marked || (f & NandChip::kBlockGrownBad))
-                bad.push_back(b);
+                sr.bad_blocks.push_back(b);
+            if (marked)
+                sr.factory_bad.push_back(b);
         }
     }
 }
@@ -361,6 +536,11 @@ const JobRecord& JobDriver::Record()
                 sr.failures.push_back(f);
         sr.active = sr.took_part && host.HostSocketState(n) == 1 && sr.failures.empty();
         sr.pages_programmed = t.programs;
+        sr.grown_bad.clear();
+        if (const NandChip* chip = m_prog.Chip(n))
+            for (uint32_t b = 0; b < chip->Geometry().blocks; b++)
+                if (chip->BlockFlags(b) & (NandChip::kBlockGrownBad | NandChip::kBlockFailed))
+                    sr.grown_bad.push_back(b);
         sr.placements.clear();
         for (const auto& kv : t.index)
             sr.placements.push_back(t.placements[kv.second]);
@@ -431,6 +611,11 @@ JobRecord ExecuteJob(const JobSetup& setup)
     std::unique_ptr<Programmer> prog;
     try {
         prog = std::make_unique<Programmer>(setup.programmer);
+    } catch (const StateDirBusy& e) {
+        r.bad_input = true;
+        r.input = "busy";
+        r.input_error = e.what();
+        return r;
     } catch (const std::exception& e) {
         r.bad_input = true;
         r.input = "state";
@@ -465,11 +650,30 @@ JobRecord ExecuteJob(const JobSetup& setup)
         r.input_error = image.ReadFault();
         return r;
     }
-    if (!r.fatal) {
+    r.warnings.insert(r.warnings.begin(), prog->Warnings().begin(), prog->Warnings().end());
+    if (setup.programmer.state_dir.empty())
+        return r;
+    if (r.fatal)
+        r.not_saved = "a fatal error ended the job";
+    else if (!r.image_past_range.empty())
+        r.not_saved = "the image does not fit the scheme's range";
+    else if (r.stopped_by != 0)
+        r.not_saved = "the job was stopped before its end";
+    if (!r.not_saved.empty())
+        return r;
+    std::vector<unsigned> save;
+    for (unsigned n = 1; n <= 4; n++)
+        if (prog->TakesPart(n) && (driver.Changed(n) || prog->StateIsNew(n)))
+            save.push_back(n);
+    if (setup.plan.step && !save.empty())
+        setup.plan.step("saving the state");
+    for (unsigned n : save) {
         try {
-            prog->SaveState();
+            prog->SaveSocket(n);
+            r.saved.push_back(n);
         } catch (const std::exception& e) {
-            r.warnings.push_back(std::string("socket state not saved: ") + e.what());
+            r.save_error += (r.save_error.empty() ? "" : "; ") + std::string("socket ") + std::to_string(n) + ": " +
+                            e.what() + " (its state file keeps the state from before the job)";
         }
     }
     return r;

@@ -68,6 +68,9 @@ struct JobPlan {
     bool map = false;   // fill each socket's block map
     // Called before each window and once at the end of a windowed operation.
     std::function<void(JobOp op, uint32_t done, uint32_t total)> progress;
+    // Called as each step of the job begins: "set-up", "power-up", the
+    // operations, "power-down" and, from ExecuteJob, "saving the state".
+    std::function<void(const std::string& step)> step;
 };
 
 // Image block n handed over to device block d of one socket.
@@ -99,6 +102,8 @@ struct SocketRecord {
     bool took_part = false;
     bool active = false;                 // took part, still switched on and no failure reported
     std::vector<uint32_t> bad_blocks;    // marked bad on the part when power-up ended
+    std::vector<uint32_t> factory_bad;   // of those, the ones made bad at the factory
+    std::vector<uint32_t> grown_bad;     // as the job ends: turned bad, or a program or erase failed there
     std::vector<Placement> placements;   // ascending image block, then device block
     uint64_t pages_programmed = 0;       // page programs the part took during the job
     std::vector<FailReport> failures;    // the algorithm's reports that name this socket
@@ -116,8 +121,9 @@ struct JobRecord {
     int first_failure = OP_RESULT_OK;   // the result of the first operation that did not succeed
     // Input the job could not use: nothing ran (or, for an image file that
     // could not be read any more while the job ran, the sockets' state was
-    // not saved). `input` names it: "state" (a socket state file), "image"
-    // or "image_parts".
+    // not saved). `input` names it: "state" (a socket state file), "busy"
+    // (the state directory is locked by another job), "image" or
+    // "image_parts".
     bool bad_input = false;
     std::string input;
     std::string input_error;
@@ -130,11 +136,28 @@ struct JobRecord {
     std::string fatal_file;
     uint32_t fatal_line = 0;
     std::string fatal_step;
+    // The event-log line the algorithm or scheme posted last in that step
+    // before the error (its own text aside): what went wrong, in its words.
+    std::string fatal_reason;
     std::vector<std::string> event_log;
     std::vector<std::string> warnings;
     // What the read operations brought back, image blocks from 0 on, without
     // the erased blocks that end it.
     std::vector<uint8_t> read_back;
+    // The image holds data past what the program operation handed to the
+    // parts (the scheme's program range ends before it): the job failed and
+    // nothing was saved. Says the image's size, the range and the setting.
+    std::string image_past_range;
+    // Notes on what the job did that the user should know (a scheme that
+    // programs only part of the image).
+    std::vector<std::string> notes;
+    // A stop asked by a signal (its number): the job ended at a safe point.
+    int stopped_by = 0;
+    // Saving the socket state: the sockets saved, and why the state was not
+    // saved (an I/O failure naming the file, or a policy's reason).
+    std::vector<unsigned> saved;
+    std::string save_error;
+    std::string not_saved;
     SocketRecord sockets[4];   // by host socket number - 1
 };
 
@@ -190,6 +213,10 @@ private:
 
     int Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out);
     int Note(const char* name, int result);
+    void Step(const char* algorithm_step, const char* job_step);
+    void CheckImageRange(JobOp op);
+    void WarnUnaskedFeatures();
+    bool StopAsked();
     void Place(unsigned host_socket, uint32_t device_block, bool programmed);
     void NoteBadBlocks();
     void AppendReadBack(uint32_t first_block, const std::vector<uint8_t>& bytes);
@@ -213,12 +240,28 @@ private:
     SocketTrack m_track[4];   // by host socket number - 1
     bool m_want_map = false;
     std::function<void(JobOp, uint32_t, uint32_t)> m_progress;
+    std::function<void(const std::string&)> m_step_shown;
     std::vector<uint8_t> m_buf;
+    int64_t m_program_reach = -1;   // the highest image block program handed to the parts
+    struct Signature {
+        uint64_t erases = 0;
+        std::vector<uint32_t> flags;
+        bool operator==(const Signature& o) const { return erases == o.erases && flags == o.flags; }
+    };
+    Signature m_before[4];   // each part as the job found it
+
+public:
+    static Signature SignatureOf(const NandChip& chip);
+    // True when the job changed the part in the host socket: a page
+    // programmed, a block erased or a block flag changed.
+    bool Changed(unsigned host_socket);
 };
 
 // A whole job from its description: the programmer, the image from files
 // (a file at image block 0 and parts at chosen blocks), the plan. The socket
-// state files are saved when no fatal error ended the job. Never throws for
+// state files of the sockets the job changed are saved when the job ran to
+// its end (no fatal error, no stop asked, the image fit the scheme's range);
+// a save that fails is in save_error. Never throws for
 // what the job's input or the algorithm did: that is in the record.
 struct ImagePartFile {
     uint32_t block;

@@ -1,5 +1,7 @@
 #include "Programmer.h"
 
+#include <algorithm>
+
 #include "BoardMap.h"
 #include "SocketNumber.h"
 #include "FpgaBoard.h"
@@ -55,6 +57,8 @@ Programmer::Programmer(const ProgrammerConfig& cfg) : m_cfg(cfg), m_scoped(&m_bu
             // Only the sockets that take part in the job use their state
             // files; the others hold a fresh part for this job alone.
             m_chips[n - 1] = m_store && TakesPart(n) ? m_store->Open(n, setup) : CreateFreshSocket(n, setup);
+            if (m_store && TakesPart(n) && !m_store->Created(n))
+                WarnCreationSettings(n, sc);
             m_chips[n - 1]->SetFaults(sc.faults);
             m_board->SetSocket(SocketIndexOf(n), m_chips[n - 1].get());
         }
@@ -70,6 +74,25 @@ Programmer::~Programmer()
 {
     if (m_board)
         m_board->Detach(m_bus);
+}
+
+// The factory bad blocks are made with a fresh part; a part loaded from its
+// state file keeps its own, so a job that asks for others is told.
+void Programmer::WarnCreationSettings(unsigned n, const SocketConfig& sc)
+{
+    const NandChip& chip = *m_chips[n - 1];
+    std::vector<uint32_t> has;
+    for (uint32_t b = 0; b < chip.Geometry().blocks; b++)
+        if (chip.BlockFlags(b) & NandChip::kBlockFactoryBad)
+            has.push_back(b);
+    std::vector<uint32_t> wants = sc.factory_bad;
+    std::sort(wants.begin(), wants.end());
+    wants.erase(std::unique(wants.begin(), wants.end()), wants.end());
+    if (wants == has)
+        return;
+    m_warnings.push_back("socket " + std::to_string(n) +
+                         ": factory_bad is ignored: the part comes from its state file " + m_store->PathOf(n) +
+                         ", which keeps its own factory bad blocks; delete that file to start with a fresh part");
 }
 
 bool Programmer::TakesPart(unsigned host_socket) const
@@ -91,11 +114,17 @@ NandChip* Programmer::Chip(unsigned host_socket)
 
 void Programmer::SaveState()
 {
-    if (!m_store)
-        return;
     for (unsigned n = 1; n <= 4; n++)
-        if (m_chips[n - 1] && TakesPart(n))
-            m_store->Save(n, *m_chips[n - 1]);
+        if (TakesPart(n))
+            SaveSocket(n);
 }
+
+void Programmer::SaveSocket(unsigned host_socket)
+{
+    if (m_store && host_socket >= 1 && host_socket <= 4 && m_chips[host_socket - 1])
+        m_store->Save(host_socket, *m_chips[host_socket - 1]);
+}
+
+bool Programmer::StateIsNew(unsigned host_socket) const { return m_store && m_store->Created(host_socket); }
 
 }  // namespace sim

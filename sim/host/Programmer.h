@@ -68,9 +68,20 @@ public:
     // their state files (nothing without a state directory). Throws
     // StateFileError.
     void SaveState();
+    // Writes one socket's part to its state file (nothing without a state
+    // directory). Throws StateFileError.
+    void SaveSocket(unsigned host_socket);
+    // True when the socket's part was made fresh for this job (it has no
+    // state file yet).
+    bool StateIsNew(unsigned host_socket) const;
     bool TakesPart(unsigned host_socket) const;
+    // What the set-up could not honour: settings for a fresh part given for
+    // a socket whose part comes from its state file.
+    const std::vector<std::string>& Warnings() const { return m_warnings; }
 
 private:
+    void WarnCreationSettings(unsigned host_socket, const SocketConfig& sc);
+
     ProgrammerConfig m_cfg;
     SimBus m_bus;
     std::unique_ptr<ControllerMap> m_ctl;
@@ -82,6 +93,7 @@ private:
     std::unique_ptr<SimHost> m_host;
     std::unique_ptr<ImageStreamSource> m_stream;
     ScopedBus m_scoped;
+    std::vector<std::string> m_warnings;
 };
 
 }  // namespace sim

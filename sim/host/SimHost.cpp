@@ -1,5 +1,7 @@
 #include "SimHost.h"
 
+#include <csignal>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -99,8 +101,24 @@ void SimHost::PinLevelSet(uint32_t pin, uint32_t level, uint32_t arg3, uint32_t 
     m_hw.PinLevel(pin, level);
 }
 
+namespace {
+volatile std::sig_atomic_t s_stop_signal = 0;
+}
+
+void RequestStop(int signal_number) { s_stop_signal = signal_number ? signal_number : -1; }
+
+int StopRequested() { return static_cast<int>(s_stop_signal); }
+
+void SimHost::SetStep(const std::string& step)
+{
+    m_step = step;
+    m_step_log_from = m_evtlog.size();
+}
+
 int SimHost::SysEvtChk()
 {
+    if (s_stop_signal != 0)
+        return 1;
     if (m_cfg.abort_after < 0)
         return 0;
     if (m_evt_calls >= m_cfg.abort_after)
@@ -148,7 +166,7 @@ void SimHost::NandControlPinsSet(uint32_t mode, uint32_t we, uint32_t oe, uint32
 bool SimHost::SocketFailReport(uint32_t op, uint32_t skt_mask, uint64_t address, uint32_t info)
 {
     bool go_on = m_cfg.on_fail == FailPolicy::Continue;
-    m_fail_reports.push_back(FailReport{op, skt_mask, address, info, go_on});
+    m_fail_reports.push_back(FailReport{op, skt_mask, address, info, go_on, m_step, m_step_log_from, m_evtlog.size()});
     if (go_on) {
         // The failed sockets take no further part in the job.
         for (unsigned s = 0; s < 4; s++)
@@ -215,6 +233,7 @@ bool SimHost::SFValueGet(const char* name, uint32_t* value)
 {
     if (!name)
         return false;
+    m_features_asked.insert(name);
     auto it = m_cfg.features.find(name);
     if (it == m_cfg.features.end())
         return false;
@@ -227,6 +246,7 @@ bool SimHost::SFStringGet(const char* name, char** text)
 {
     if (!name)
         return false;
+    m_features_asked.insert(name);
     auto it = m_cfg.text_features.find(name);
     if (it == m_cfg.text_features.end())
         return false;

@@ -13,6 +13,7 @@
 
 #include <exception>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,16 @@ struct FailReport {
     uint64_t address;
     uint32_t info;
     bool answer;
+    std::string step;     // the job's step when it came (SimHost::SetStep)
+    size_t log_from = 0;  // event-log lines when that step began
+    size_t log_at = 0;    // event-log lines when the report came
 };
+
+// Asks every simulated host to stop the running job at its next safe point:
+// SysEvtChk answers nonzero from then on. Safe to call from a signal handler.
+void RequestStop(int signal_number);
+// The signal number a stop was asked with, 0 when none was.
+int StopRequested();
 
 struct HostConfig {
     std::map<std::string, uint32_t> features;         // u32 special features, exact names
@@ -124,6 +134,14 @@ public:
     int JobTypeGet() override;
     bool ZBStreamCtrl(uint32_t command, uint64_t* kind, uint64_t* position, uint64_t* aux) override;
 
+    // Names the job's step now running (a failure report keeps it, with the
+    // event log's length when the step began).
+    void SetStep(const std::string& step);
+    // Every special-feature name the algorithm and the scheme asked for.
+    const std::set<std::string>& FeaturesAsked() const { return m_features_asked; }
+    // Event-log lines there were when the step now running began.
+    size_t StepLogFrom() const { return m_step_log_from; }
+
     // The host's operation word (OpInfoGet word 0) for the next call.
     void SetHostOp(uint32_t op) { m_op_info[0] = op; }
 
@@ -153,6 +171,9 @@ private:
     int m_mem_calls = 0;
     int m_evt_calls = 0;
     int64_t m_program_select_asked = -1;
+    std::string m_step;
+    size_t m_step_log_from = 0;
+    std::set<std::string> m_features_asked;
     std::vector<uint8_t> m_work_space;
     uint32_t m_op_info[8];
     std::string m_info_text;

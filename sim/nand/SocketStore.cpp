@@ -3,10 +3,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -861,7 +863,60 @@ std::unique_ptr<NandChip> CreateFreshSocket(unsigned socket, const SocketSetup& 
 // ---------------------------------------------------------------------------
 // The store
 
-SocketStore::~SocketStore() {}
+std::string StateLockPath(const std::string& dir) { return (std::filesystem::path(dir) / ".lock").string(); }
+
+std::string StateTempPath(const std::string& path)
+{
+    static unsigned s_saves = 0;
+    return path + "." + std::to_string(::getpid()) + "." + std::to_string(++s_saves) + ".tmp";
+}
+
+namespace {
+
+// Takes the directory's lock without waiting; the holder's process id is
+// written into the lock file for whoever is refused.
+int LockStateDir(const std::string& dir)
+{
+    const std::string path = StateLockPath(dir);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw StateFileError(dir, "cannot open the lock file " + path + ": " + Errno());
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int e = errno;
+        char pid[32] = {0};
+        ssize_t n = ::pread(fd, pid, sizeof(pid) - 1, 0);
+        ::close(fd);
+        std::string holder = n > 0 ? std::string(pid, static_cast<size_t>(n)) : std::string();
+        while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' '))
+            holder.pop_back();
+        if (e == EWOULDBLOCK)
+            throw StateDirBusy(dir, "the state directory is in use by another job" +
+                                          (holder.empty() ? std::string() : " (process " + holder + ")"));
+        throw StateFileError(dir, "cannot lock the state directory: " + std::string(std::strerror(e)));
+    }
+    const std::string me = std::to_string(::getpid()) + "\n";
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, me.data(), me.size(), 0) != static_cast<ssize_t>(me.size())) {
+        // The lock holds without the id; only the message of a refused job is poorer.
+    }
+    return fd;
+}
+
+// Removes the temporary files of saves that never finished (the lock is ours,
+// so no save of another job is under way).
+void RemoveLeftovers(const std::string& dir)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        const std::string tail = ".tmp";
+        const bool ours = (name.compare(0, 6, "socket") == 0 && name.find(".nandstate.") != std::string::npos) ||
+                          (name.compare(0, 6, "pages-") == 0 && name.find(".nandpages.") != std::string::npos);
+        if (ours && name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)
+            std::filesystem::remove(entry.path(), ec);
+    }
+}
+
+}   // namespace
 
 SocketStore::SocketStore(const std::string& dir) : m_dir(dir), m_cache(new StatePageCache(dir))
 {
@@ -871,6 +926,14 @@ SocketStore::SocketStore(const std::string& dir) : m_dir(dir), m_cache(new State
         throw StateFileError(dir, "cannot create the state directory: " + ec.message());
     if (!std::filesystem::is_directory(dir, ec))
         throw StateFileError(dir, "not a directory");
+    m_lock_fd = LockStateDir(dir);
+    RemoveLeftovers(dir);
+}
+
+SocketStore::~SocketStore()
+{
+    if (m_lock_fd >= 0)
+        ::close(m_lock_fd);
 }
 
 std::string SocketStore::PathOf(unsigned socket) const
@@ -931,7 +994,7 @@ void SocketStore::Save(unsigned socket, const NandChip& chip)
     m_cache->Clear();
     PoolPlan plan = PlanPool(chip);
 
-    const std::string tmp = path + ".tmp";
+    const std::string tmp = StateTempPath(path);
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.Get() < 0)
         throw StateFileError(tmp, "cannot create: " + Errno());

@@ -54,11 +54,11 @@
 // A file is loaded at the start of a job and saved at its end, atomically:
 // the pages the file needs in a new pool file are written to a temporary
 // file, synced and renamed first; then the new state goes to a temporary
-// file in the same directory, is synced, and is renamed over the old one, so
-// a job that dies leaves the previous state. Pool files that no socket file
-// lists are removed after a save. The files are untrusted input: every field
-// is checked before it is used, and a file that is refused is never
-// overwritten by this store.
+// file of its own in the same directory (the directory is locked by one job
+// at a time), is synced, and is renamed over the old one, so a job that dies
+// leaves the previous state. Pool files that no socket file lists are removed
+// after a save. The files are untrusted input: every field is checked before
+// it is used, and a file that is refused is never overwritten by this store.
 #ifndef SIM_NAND_SOCKETSTORE_H
 #define SIM_NAND_SOCKETSTORE_H
 
@@ -84,6 +84,12 @@ public:
     StateFileError(const std::string& path, const std::string& reason);
     std::string path;
     std::string reason;
+};
+
+// The state directory is locked by another job.
+class StateDirBusy : public StateFileError {
+public:
+    using StateFileError::StateFileError;
 };
 
 // How a socket's part is made: its behaviour (busy polls, strict mode,
@@ -124,9 +130,14 @@ std::unique_ptr<NandChip> CreateFreshSocket(unsigned socket, const SocketSetup& 
 
 class SocketStore {
 public:
-    // Creates the directory when it does not exist. Throws StateFileError.
+    // Creates the directory when it does not exist and takes its lock for as
+    // long as the store lives: a directory another store holds is refused
+    // with StateFileError naming the holder's process id. Temporary files a
+    // dead job left are removed. Throws StateFileError.
     explicit SocketStore(const std::string& dir);
     ~SocketStore();
+    SocketStore(const SocketStore&) = delete;
+    SocketStore& operator=(const SocketStore&) = delete;
 
     const std::string& Dir() const { return m_dir; }
     // Throws std::invalid_argument for a socket outside 1..4.
@@ -165,7 +176,14 @@ private:
     std::map<unsigned, std::string> m_refused;   // socket -> why its file was refused
     std::map<unsigned, bool> m_opened;           // socket -> created fresh
     std::function<void(const char*)> m_hook;
+    int m_lock_fd = -1;
 };
+
+// The directory's lock file, "<dir>/.lock"; it holds the holder's process id.
+std::string StateLockPath(const std::string& dir);
+// The temporary file a save of `path` writes first: unique to this process
+// and save, "<path>.<pid>.<n>.tmp".
+std::string StateTempPath(const std::string& path);
 
 // Writes blocks first_block..last_block of the part as raw pages of
 // PageBytes() each, block by block and page by page, in the image's own form

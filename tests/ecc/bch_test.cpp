@@ -12,18 +12,13 @@
 
 #include "Bch.h"
 #include "BitwiseCodes.h"
+#include "RandomBytes.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-Bytes Random(std::mt19937& rng, size_t n)
-{
-    Bytes d(n);
-    for (uint8_t& b : d)
-        b = static_cast<uint8_t>(rng());
-    return d;
-}
+using ecctest::Random;
 
 Bytes Encode(const BchConfig& c, const Bytes& data)
 {

@@ -12,6 +12,7 @@
 #include "EccGen.h"
 #include "Hamming.h"
 #include "Parity.h"
+#include "RandomBytes.h"
 
 namespace {
 
@@ -26,10 +27,7 @@ unsigned O(const Bytes& d, unsigned i, unsigned x = 0) { return P(d.data(), d.si
 Bytes Random(size_t n, uint32_t seed)
 {
     std::mt19937 rng(seed);
-    Bytes d(n);
-    for (uint8_t& v : d)
-        v = static_cast<uint8_t>(rng());
-    return d;
+    return ecctest::Random(rng, n);
 }
 
 Bytes OneBit(size_t n, size_t byte, unsigned bit)

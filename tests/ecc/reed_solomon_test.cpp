@@ -8,19 +8,14 @@
 #include <vector>
 
 #include "BitwiseCodes.h"
+#include "RandomBytes.h"
 #include "ReedSolomon.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
 
-Bytes Random(std::mt19937& rng, size_t n)
-{
-    Bytes d(n);
-    for (uint8_t& b : d)
-        b = static_cast<uint8_t>(rng());
-    return d;
-}
+using ecctest::Random;
 
 const ref::Field kGf512{9, 0x211u};
 const ref::Field kGf1024{10, 0x409u};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -198,6 +199,8 @@ struct DriverRefusal {
 };
 
 class StreamRefusals : public Stream, public ::testing::WithParamInterface<DriverRefusal> {};
+// Cases print as their names, so test names stay short and stable.
+void PrintTo(const DriverRefusal& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(StreamRefusals, RaiseTheirErrors)
 {
@@ -235,6 +238,8 @@ struct StreamFault {
 };
 
 class StreamFaults : public ::testing::TestWithParam<StreamFault> {};
+// Cases print as their names, so test names stay short and stable.
+void PrintTo(const StreamFault& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(StreamFaults, EndTheWaitWith553)
 {

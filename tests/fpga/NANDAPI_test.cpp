@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ struct DetectCase {
 };
 
 class Detect : public ::testing::TestWithParam<DetectCase> {};
+// Cases print as their names, so test names stay short and stable.
+void PrintTo(const DetectCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(Detect, ClassTextsAndSelfTests)
 {
@@ -145,6 +148,8 @@ struct RegFaultCase {
 };
 
 class RegisterTest : public ::testing::TestWithParam<RegFaultCase> {};
+// Cases print as their names, so test names stay short and stable.
+void PrintTo(const RegFaultCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(RegisterTest, FailsWithThePosition)
 {
@@ -185,6 +190,8 @@ struct BramFaultCase {
 };
 
 class BramTest : public ::testing::TestWithParam<BramFaultCase> {};
+// Cases print as their names, so test names stay short and stable.
+void PrintTo(const BramFaultCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(BramTest, FailsWithTheCode)
 {
@@ -225,6 +232,8 @@ struct PinCase {
 };
 
 class InitPins : public ::testing::TestWithParam<PinCase> {};
+// Cases print as their names, so test names stay short and stable.
+void PrintTo(const PinCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(InitPins, RefusesUnsupportedPins)
 {
@@ -721,6 +730,8 @@ struct ResetCase {
 };
 
 class ResetChecks : public ::testing::TestWithParam<ResetCase> {};
+// Cases print as their names, so test names stay short and stable.
+void PrintTo(const ResetCase& c, std::ostream* os) { *os << c.name; }
 
 TEST_P(ResetChecks, RaiseTheirTexts)
 {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 
 #include "FpgaBoard.h"
 #include "JobWindows.h"
@@ -137,6 +138,11 @@ struct Param {
 };
 
 class FailureScenario : public ::testing::TestWithParam<Param> {};
+// Cases print as their names, so test names stay short and stable.
+void PrintTo(const Param& p, std::ostream* os)
+{
+    *os << p.c->name << (p.policy == sim::FailPolicy::Stop ? "_stop" : "_continue");
+}
 
 sim::FpgaChoice FpgaOf(Engine e)
 {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -250,27 +252,31 @@ TEST_F(StateDir, SaveThatDiesLeavesTheOldState)
     for (const char* stage : {"write", "sync", "rename"}) {
         SCOPED_TRACE(stage);
         std::filesystem::remove_all(dir);
-        SocketStore store(dir);
-        std::unique_ptr<NandChip> chip = store.Open(3, PlainSetup());
+        auto store = std::make_unique<SocketStore>(dir);
+        std::unique_ptr<NandChip> chip = store->Open(3, PlainSetup());
         chip->SetPower(true);
         chip->SetChipEnable(true);
         ProgramPage(*chip, 1, 0, Stamped(1, 0));
-        store.Save(3, *chip);
-        const std::vector<uint8_t> old = ReadFile(store.PathOf(3));
+        store->Save(3, *chip);
+        const std::string path = store->PathOf(3);
+        const std::vector<uint8_t> old = ReadFile(path);
 
         ProgramPage(*chip, 2, 0, Stamped(2, 0));
-        store.SetSaveHook([stage](const char* s) {
+        store->SetSaveHook([stage](const char* s) {
             if (std::string(s) == stage)
                 throw std::runtime_error("job died");
         });
-        EXPECT_THROW(store.Save(3, *chip), std::runtime_error);
-        EXPECT_EQ(ReadFile(store.PathOf(3)), old);
+        EXPECT_THROW(store->Save(3, *chip), std::runtime_error);
+        EXPECT_EQ(ReadFile(path), old);
+        store.reset();   // the job ends, and its lock with it
 
         // The next job loads the old state, and its own save goes through.
-        SocketStore next(dir);
-        std::unique_ptr<NandChip> again = next.Open(3, PlainSetup());
-        EXPECT_EQ(again->BlockMap().substr(0, 3), ".P.");
-        next.Save(3, *chip);
+        {
+            SocketStore next(dir);
+            std::unique_ptr<NandChip> again = next.Open(3, PlainSetup());
+            EXPECT_EQ(again->BlockMap().substr(0, 3), ".P.");
+            next.Save(3, *chip);
+        }
         std::unique_ptr<NandChip> last = SocketStore(dir).Open(3, PlainSetup());
         EXPECT_EQ(last->BlockMap().substr(0, 3), ".PP");
     }
@@ -389,18 +395,44 @@ TEST_F(StateDir, UndamagedBaseFileLoads)
 
 TEST_F(StateDir, SaveRefusesAFileThisJobDidNotLoad)
 {
-    SocketStore first(dir);
-    std::unique_ptr<NandChip> chip = first.Open(2, PlainSetup());
-    first.Save(2, *chip);
-    const std::vector<uint8_t> old = ReadFile(first.PathOf(2));
+    std::vector<uint8_t> old;
+    std::string path;
+    {
+        SocketStore first(dir);
+        std::unique_ptr<NandChip> chip = first.Open(2, PlainSetup());
+        first.Save(2, *chip);
+        path = first.PathOf(2);
+        old = ReadFile(path);
+        // No store saves a part under another socket's name.
+        EXPECT_THROW(first.Save(3, *chip), StateFileError);
+        EXPECT_THROW(first.PathOf(5), std::invalid_argument);
+    }
     SocketStore second(dir);
     std::unique_ptr<NandChip> other = sim::CreateFreshSocket(2, PlainSetup());
     other->ApplyFactoryMark(BadBlockMark::SpareWord(1));
     EXPECT_THROW(second.Save(2, *other), StateFileError);
-    EXPECT_EQ(ReadFile(first.PathOf(2)), old);
-    // Nor does any store save a part under another socket's name.
-    EXPECT_THROW(first.Save(3, *chip), StateFileError);
-    EXPECT_THROW(first.PathOf(5), std::invalid_argument);
+    EXPECT_EQ(ReadFile(path), old);
+}
+
+// One job at a time: a second store on the directory is refused while the
+// first holds it, naming the holder; temporary files of a save that never
+// finished are removed by the next job.
+TEST_F(StateDir, TheDirectoryTakesOneJobAtATime)
+{
+    {
+        SocketStore first(dir);
+        try {
+            SocketStore second(dir);
+            ADD_FAILURE() << "a second store took the directory";
+        } catch (const StateFileError& e) {
+            EXPECT_NE(std::string(e.what()).find("in use by another job (process " + std::to_string(::getpid()) + ")"),
+                      std::string::npos)
+                << e.what();
+        }
+        std::ofstream(dir + "/socket1.nandstate.999.1.tmp") << "half a save";
+    }
+    SocketStore next(dir);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/socket1.nandstate.999.1.tmp"));
 }
 
 // ---------------------------------------------------------------------------

@@ -260,13 +260,15 @@ TEST_F(StatePool, EarlierFilesOfOneImageAreRewrittenIntoThePool)
         sim::WriteSocketState(c, dir + "/" + sim::StateFileName(n));
         EXPECT_EQ(ReadFile(dir + "/" + sim::StateFileName(n))[8], 1);
     }
-    SocketStore store(dir);
-    std::unique_ptr<NandChip> chips[4];
-    for (unsigned n = 1; n <= 4; n++)
-        chips[n - 1] = store.Open(n, SocketSetup());
-    EXPECT_EQ(chips[3]->PageData(4, 9), chips[0]->PageData(4, 9));
-    for (unsigned n = 1; n <= 4; n++)
-        store.Save(n, *chips[n - 1]);
+    {
+        SocketStore store(dir);   // one job; it ends (and unlocks the directory) before the next
+        std::unique_ptr<NandChip> chips[4];
+        for (unsigned n = 1; n <= 4; n++)
+            chips[n - 1] = store.Open(n, SocketSetup());
+        EXPECT_EQ(chips[3]->PageData(4, 9), chips[0]->PageData(4, 9));
+        for (unsigned n = 1; n <= 4; n++)
+            store.Save(n, *chips[n - 1]);
+    }
     EXPECT_EQ(PoolFiles(dir).size(), 1u);
     EXPECT_LE(DirBytes(dir), 64ull * kPageBytes * 5 / 4);
     SocketStore again(dir);

@@ -8,12 +8,16 @@
 #include "Bch.h"
 #include "RemapTestSupport.h"
 
+using remaptest::Blocks;
 using remaptest::Bytes;
 using remaptest::Dev;
+using remaptest::ExpectRefusals;
 using remaptest::Logged;
+using remaptest::Refusal;
+using remaptest::RefusesSetUp;
+using remaptest::RelocPage;
 using remaptest::StreamToBuffer;
 using testsupport::CatchHostFault;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 
@@ -21,40 +25,6 @@ namespace {
 
 const uint32_t kBootRom = 0xE1;
 const uint32_t kMonahansBch = 0xF8;
-
-SchemeGeometry Blocks(uint32_t dev_blocks)
-{
-    SchemeGeometry g;
-    g.dev_blocks = dev_blocks;
-    return g;
-}
-
-// 'N' 'R', count, (bad, replacement) pairs u16 little-endian, 0xFF up to
-// 4R + 4: the table's device stream.
-std::vector<uint8_t> RelocHead(uint32_t r, const std::vector<std::pair<uint32_t, uint32_t>>& entries)
-{
-    std::vector<uint8_t> v(4 * r + 4, 0xFF);
-    v[0] = 0x4E;
-    v[1] = 0x52;
-    v[2] = static_cast<uint8_t>(entries.size());
-    v[3] = static_cast<uint8_t>(entries.size() >> 8);
-    for (size_t j = 0; j < entries.size(); j++) {
-        v[4 + 4 * j] = static_cast<uint8_t>(entries[j].first);
-        v[5 + 4 * j] = static_cast<uint8_t>(entries[j].first >> 8);
-        v[6 + 4 * j] = static_cast<uint8_t>(entries[j].second);
-        v[7 + 4 * j] = static_cast<uint8_t>(entries[j].second >> 8);
-    }
-    return v;
-}
-
-std::vector<uint8_t> RelocPage(const SchemeGeometry& g, const std::vector<uint8_t>& image, uint32_t r,
-                               const std::vector<std::pair<uint32_t, uint32_t>>& entries)
-{
-    std::vector<uint8_t> head = StreamToBuffer(RelocHead(r, entries), g.data_width);
-    std::vector<uint8_t> page = image;
-    std::copy(head.begin(), head.end(), page.begin());
-    return page;
-}
 
 // The parity of the buffer's first 2080 bytes, e(29 - k) at spare byte
 // 32 + k of the buffer.
@@ -134,12 +104,7 @@ TEST(BootRom, AscendingFromAStartInsideTheDevice)
 
 TEST(BootRom, SetUpsThatCannotWorkAreRefused)
 {
-    struct Case {
-        const char* name;
-        SchemeGeometry g;
-        std::map<std::string, uint32_t> features;
-        std::string text;
-    } cases[] = {
+    std::vector<Refusal> cases = {
         {"small page",
          SchemeGeometry::Page(256, 8, 16),
          {{"RBA area: Number of blocks", 4}},
@@ -162,15 +127,7 @@ TEST(BootRom, SetUpsThatCannotWorkAreRefused)
          {{"RBA area: Number of blocks", 8}},
          "No Enough space for the table ECC in the spare area\n"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SchemeHarness h(c.g);
-        for (const auto& f : c.features)
-            h.Host().Set(f.first, f.second);
-        HostFault f = CatchHostFault([&] { h.Build(kBootRom); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
-    }
+    ExpectRefusals(kBootRom, cases);
     // A start that puts the reserve's end exactly on the device's end is fine.
     SchemeHarness h;
     h.Host().Set("RBA area: Number of blocks", 8);
@@ -230,9 +187,7 @@ TEST(MonahansBch, RefusedSetUps)
         h.Host().Set("MON: Number of Reserved blocks", 16);
         h.Host().Set("Spare area", 1);
         h.Host().mem_fail_at = c.mem_fail_at;
-        HostFault f = CatchHostFault([&] { h.Build(kMonahansBch); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        EXPECT_TRUE(RefusesSetUp(h, kMonahansBch, c.text));
     }
 }
 

@@ -11,8 +11,8 @@
 using remaptest::Bytes;
 using remaptest::Dev;
 using remaptest::Logged;
+using remaptest::RefusesSetUp;
 using testsupport::CatchHostFault;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 
@@ -228,9 +228,7 @@ TEST(AdiHiffs, SetUpsThatCannotWorkAreRefused)
             h.Host().Set("HiFFS Version", static_cast<uint32_t>(c.version));
         if (c.boot_code >= 0)
             h.Host().Set("BootCode SizeBlock", static_cast<uint32_t>(c.boot_code));
-        HostFault f = CatchHostFault([&] { h.Build(kHiffs); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        EXPECT_TRUE(RefusesSetUp(h, kHiffs, c.text));
     }
     // The smallest image that fits: N + 8 blocks.
     SchemeGeometry g = Geo1024();

@@ -9,10 +9,10 @@
 
 using remaptest::Bytes;
 using remaptest::Dev;
+using remaptest::ExpectRefusals;
 using remaptest::Logged;
-using testsupport::CatchHostFault;
+using remaptest::Refusal;
 using testsupport::FailReport;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 
@@ -122,27 +122,17 @@ TEST(Hyundai, ABadTableBlockOrAnEmptyPoolFailsTheSocket)
 
 TEST(Hyundai, SetUpsThatCannotWorkAreRefused)
 {
-    struct Case {
-        const char* name;
-        SchemeGeometry g;
-        std::string text;
-    } cases[] = {
-        {"image past the device", Hyundai(1024), "Image blks exceed device blks"},
-        {"no user block", Hyundai(2), "UBA start block is in RBA area."},
-        {"list past the main area", Hyundai(8192), "No Enough space for the BB table\n"},
-        {"spare short of the spare image", Hyundai(1024), "No Enough space for the BB table\n"},
+    std::vector<Refusal> cases = {
+        {"image past the device", Hyundai(1024), {}, "Image blks exceed device blks"},
+        {"no user block", Hyundai(2), {}, "UBA start block is in RBA area."},
+        {"list past the main area", Hyundai(8192), {}, "No Enough space for the BB table\n"},
+        {"spare short of the spare image", Hyundai(1024), {}, "No Enough space for the BB table\n"},
     };
     cases[0].g.img_blocks = 1025;
     cases[2].g.main_words = 256;   // 512 bytes hold 127 pairs; 8192 blocks allow 160
     cases[2].g.blk_bad_max = 200;
     cases[3].g.spare_words = 16;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SchemeHarness h(c.g);
-        HostFault f = CatchHostFault([&] { h.Build(kHyundai); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
-    }
+    ExpectRefusals(kHyundai, cases);
 }
 
 }   // namespace

@@ -12,8 +12,8 @@
 using remaptest::Bytes;
 using remaptest::Dev;
 using remaptest::Logged;
+using remaptest::RefusesSetUp;
 using testsupport::CatchHostFault;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 
@@ -285,9 +285,7 @@ TEST(Lexmark, SetUpsThatCannotWorkAreRefused)
             else
                 h.Host().Set(f.first, f.second);
         }
-        HostFault f = CatchHostFault([&] { h.Build(kLexmark); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        EXPECT_TRUE(RefusesSetUp(h, kLexmark, c.text));
     }
     // 64 entries with the read-back, 256 without: accepted.
     for (uint32_t r : {64u, 256u}) {

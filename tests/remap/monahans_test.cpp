@@ -9,55 +9,20 @@
 #include "Hamming.h"
 #include "RemapTestSupport.h"
 
+using remaptest::Blocks;
 using remaptest::Bytes;
 using remaptest::Dev;
 using remaptest::Logged;
-using remaptest::StreamToBuffer;
+using remaptest::RefusesSetUp;
+using remaptest::SetFeatures;
+using remaptest::RelocPage;
 using testsupport::CatchHostFault;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 
 namespace {
 
 const uint32_t kInternalEcc = 0xE6;
-
-// The small geometry with another device size.
-SchemeGeometry Blocks(uint32_t dev_blocks)
-{
-    SchemeGeometry g;
-    g.dev_blocks = dev_blocks;
-    return g;
-}
-
-// NRRelocTable's first 4R + 4 stream bytes, worked out from the layout:
-// 'N' 'R', the count, then (bad, replacement) u16 little-endian, then 0xFF.
-std::vector<uint8_t> RelocHead(uint32_t r, const std::vector<std::pair<uint32_t, uint32_t>>& entries)
-{
-    std::vector<uint8_t> v(4 * r + 4, 0xFF);
-    v[0] = 0x4E;
-    v[1] = 0x52;
-    v[2] = static_cast<uint8_t>(entries.size());
-    v[3] = static_cast<uint8_t>(entries.size() >> 8);
-    for (size_t j = 0; j < entries.size(); j++) {
-        v[4 + 4 * j] = static_cast<uint8_t>(entries[j].first);
-        v[5 + 4 * j] = static_cast<uint8_t>(entries[j].first >> 8);
-        v[6 + 4 * j] = static_cast<uint8_t>(entries[j].second);
-        v[7 + 4 * j] = static_cast<uint8_t>(entries[j].second >> 8);
-    }
-    return v;
-}
-
-// The whole table page: the head in the bus's buffer order, then the
-// image's own bytes of the page.
-std::vector<uint8_t> RelocPage(const SchemeGeometry& g, const std::vector<uint8_t>& image_page, uint32_t r,
-                               const std::vector<std::pair<uint32_t, uint32_t>>& entries)
-{
-    std::vector<uint8_t> head = StreamToBuffer(RelocHead(r, entries), g.data_width);
-    std::vector<uint8_t> page = image_page;
-    std::copy(head.begin(), head.end(), page.begin());
-    return page;
-}
 
 TEST(MonahansReloc, EverySocketGetsItsReplacementsAndItsTable)
 {
@@ -264,12 +229,9 @@ TEST(MonahansReloc, SetUpsThatCannotWorkAreRefused)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SchemeHarness h(c.g);
-        for (const auto& f : c.features)
-            h.Host().Set(f.first, f.second);
+        SetFeatures(h, c.features);
         h.Host().mem_fail_at = c.mem_fail_at;
-        HostFault f = CatchHostFault([&] { h.Build(kInternalEcc); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
+        EXPECT_TRUE(RefusesSetUp(h, kInternalEcc, c.text));
     }
 }
 

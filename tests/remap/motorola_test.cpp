@@ -11,8 +11,9 @@
 
 using remaptest::Bytes;
 using remaptest::Dev;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
+using remaptest::ExpectRefusals;
+using remaptest::Refusal;
+using remaptest::SetFeatures;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 
@@ -161,8 +162,7 @@ TEST(Motorola, TheMarkMapFollowsTheSettings)
     };
     for (const Case& c : cases) {
         SchemeHarness h(Moto(c.width));
-        for (const auto& f : c.features)
-            h.Host().Set(f.first, f.second);
+        SetFeatures(h, c.features);
         BadBlockMgr* s = h.Build(kMotorola);
         ASSERT_TRUE(s->HasSpecialBBmark());
         const uint16_t* map = s->GetSpecialBBmark();
@@ -174,12 +174,7 @@ TEST(Motorola, TheMarkMapFollowsTheSettings)
 
 TEST(Motorola, SetUpsThatCannotWorkAreRefused)
 {
-    struct Case {
-        const char* name;
-        SchemeGeometry g;
-        std::map<std::string, uint32_t> features;
-        std::string text;
-    } cases[] = {
+    std::vector<Refusal> cases = {
         {"image past the device", Moto(16), {}, "Image blks exceed device blks"},
         {"more blocks than one BBM block holds", Moto(16), {}, "BBM table is larger than one block"},
         {"short image", Moto(16), {}, "Image blks too few for the Motorola table blocks"},
@@ -198,15 +193,7 @@ TEST(Motorola, SetUpsThatCannotWorkAreRefused)
     cases[1].g.dev_blocks = cases[1].g.img_blocks = 8193;
     cases[2].g.img_blocks = 12;                            // R + 5 = 13
     cases[5].g.dev_blocks = cases[5].g.img_blocks = 300;   // 1 page of 512 bytes for 600
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SchemeHarness h(c.g);
-        for (const auto& f : c.features)
-            h.Host().Set(f.first, f.second);
-        HostFault f = CatchHostFault([&] { h.Build(kMotorola); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
-    }
+    ExpectRefusals(kMotorola, cases);
 }
 
 }   // namespace

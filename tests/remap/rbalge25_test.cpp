@@ -9,10 +9,10 @@
 
 using remaptest::Bytes;
 using remaptest::Dev;
+using remaptest::ExpectRefusals;
 using remaptest::Logged;
-using testsupport::CatchHostFault;
+using remaptest::Refusal;
 using testsupport::FailReport;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 
@@ -150,26 +150,16 @@ TEST(RbaLge25, ABadBlockZeroFailsTheSocket)
 
 TEST(RbaLge25, SetUpsThatCannotWorkAreRefused)
 {
-    struct Case {
-        const char* name;
-        SchemeGeometry g;
-        std::string text;
-    } cases[] = {
-        {"image past the device", Lge(2048), "Image blks exceed device blks"},
-        {"no pool", Lge(1984), "Device too small for the RBALGE25 reserved area"},
-        {"1024-byte pages", Lge(2048), "Only 2048-byte pages with a 64-byte spare area supported by this BBM"},
-        {"short image", Lge(2048), "Image blks too few for the RBALGE25 table block"},
+    std::vector<Refusal> cases = {
+        {"image past the device", Lge(2048), {}, "Image blks exceed device blks"},
+        {"no pool", Lge(1984), {}, "Device too small for the RBALGE25 reserved area"},
+        {"1024-byte pages", Lge(2048), {}, "Only 2048-byte pages with a 64-byte spare area supported by this BBM"},
+        {"short image", Lge(2048), {}, "Image blks too few for the RBALGE25 table block"},
     };
     cases[0].g.img_blocks = 2049;
     cases[2].g.main_words = 512;
     cases[3].g.img_blocks = 1983;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SchemeHarness h(c.g);
-        HostFault f = CatchHostFault([&] { h.Build(kRbaLge25); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
-    }
+    ExpectRefusals(kRbaLge25, cases);
 }
 
 TEST(RbaLge25, TheBadBlockLimitFitsThePoolAndThePage)

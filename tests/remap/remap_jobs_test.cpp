@@ -5,32 +5,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "JobWindows.h"
 #include "BadBlockMgr.h"
+#include "SchemeJobs.h"
 
 namespace {
 
 using namespace jobs;
-
-sim::ProgrammerConfig SchemeConfig(uint32_t id, std::map<std::string, uint32_t> features,
-                                   const std::vector<std::vector<uint32_t>>& bad_by_host_socket)
-{
-    features["Bad block handling type"] = id;
-    sim::ProgrammerConfig cfg = RigConfig(std::move(features));
-    cfg.fpga = sim::FpgaChoice::Accelerated;
-    cfg.strict_chips = false;
-    // sockets[k] is host socket k + 1.
-    for (size_t k = 0; k < bad_by_host_socket.size(); k++)
-        cfg.sockets[k].factory_bad = bad_by_host_socket[k];
-    return cfg;
-}
-
-std::vector<uint8_t> PageOf(sim::NandChip& chip, uint32_t block, uint32_t page)
-{
-    std::vector<uint8_t> out(kPageBytes);
-    chip.PeekPage(block, page, out.data());
-    return out;
-}
 
 std::vector<uint8_t> Head(const std::vector<uint8_t>& v, size_t n)
 {
@@ -41,13 +21,10 @@ TEST(RemapJobs, MonahansBbmRelocatesEverySocketsBadBlocks)
 {
     const uint32_t kBlocks = 8;
     // Host sockets 1..4.
-    JobRig rig(SchemeConfig(0x6C, {{"MON: Number of Reserved blocks", 16}}, {{5, 4095}, {3}, {}, {6, 4094}}));
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(kBlocks), &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 4), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, kBlocks, 4), 0);
+    JobRig rig(SchemeJobConfig(0x6C, {{"MON: Number of Reserved blocks", 16}}, {{5, 4095}, {3}, {}, {6, 4094}}));
+    ASSERT_TRUE(LoadAndPowerUp(rig, StampedImage(kBlocks)));
+    ASSERT_TRUE(RunRanges(rig, Op::Program, {{0, kBlocks, 4}}));
+    EXPECT_TRUE(RunRanges(rig, Op::Verify, {{0, kBlocks, 4}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
 
     // Host socket 1: 5 takes 4094 (4095 is bad, its entry 0xFFFF). Stream
@@ -81,15 +58,10 @@ TEST(RemapJobs, MonahansBbmRelocatesEverySocketsBadBlocks)
 TEST(RemapJobs, RbaLge25ShiftsTheImageAndWritesTheTableOnBlockZero)
 {
     // Host socket 1: device block 10 (image block 9) bad and 4095 bad.
-    JobRig rig(SchemeConfig(0x10F, {}, {{10, 4095}, {}, {3}, {}}));
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(12), &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 12, 4), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 1976, 1, 1), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 12, 4), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 1976, 1, 1), 0);
+    JobRig rig(SchemeJobConfig(0x10F, {}, {{10, 4095}, {}, {3}, {}}));
+    ASSERT_TRUE(LoadAndPowerUp(rig, StampedImage(12)));
+    ASSERT_TRUE(RunRanges(rig, Op::Program, {{0, 12, 4}, {1976, 1, 1}}));
+    EXPECT_TRUE(RunRanges(rig, Op::Verify, {{0, 12, 4}, {1976, 1, 1}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
 
     // Socket 2: no bad blocks, next free 4095.
@@ -126,25 +98,22 @@ TEST(RemapJobs, LexmarkListsComeBackAtTheNextPowerUp)
     } cases[] = {{0, {0x00, 0x05, 0x0F, 0xFF}}, {1, {0x05, 0x00, 0xFF, 0x0F}}, {2, {0xFF, 0x0F, 0x05, 0x00}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
-        sim::ProgrammerConfig cfg = SchemeConfig(0xDE,
-                                                 {{"Lex: Manufactory ID", 0xAD},
-                                                  {"Lex: Device ID", 0xDC},
-                                                  {"Lex: Number of Reserved blocks", 16},
-                                                  {"Lex: Data Swap Mode", c.mode},
-                                                  {"bad block detection", 1},
-                                                  {"Check BB Marker In DataFile", 0}},
-                                                 {});
+        sim::ProgrammerConfig cfg = SchemeJobConfig(0xDE,
+                                                    {{"Lex: Manufactory ID", 0xAD},
+                                                     {"Lex: Device ID", 0xDC},
+                                                     {"Lex: Number of Reserved blocks", 16},
+                                                     {"Lex: Data Swap Mode", c.mode},
+                                                     {"bad block detection", 1},
+                                                     {"Check BB Marker In DataFile", 0}},
+                                                    {});
         JobRig rig(cfg);
         // Host socket 1 carries a list that records block 5.
         std::vector<uint8_t> list(kPageBytes, 0xFF);
         std::copy(c.entry, c.entry + 4, list.begin() + 1024);
         rig.Chip(1).RestorePage(0, 63, list.data(), 1);
-        std::string err;
-        ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(8), &err)) << err;
-        rig.alg->Initialize();
-        ASSERT_EQ(rig.alg->PowerUp(), 0);
-        ASSERT_EQ(RunWindows(rig, Op::Program, 0, 8, 4), 0);
-        EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+        ASSERT_TRUE(LoadAndPowerUp(rig, StampedImage(8)));
+        ASSERT_TRUE(RunRanges(rig, Op::Program, {{0, 8, 4}}));
+        EXPECT_TRUE(RunRanges(rig, Op::Verify, {{0, 8, 4}}));
         // Block 5 of host socket 1 went to 4095.
         EXPECT_TRUE(BlockOf(rig.Chip(1), 4095) == StampBlock(5));
         EXPECT_EQ(rig.Chip(1).PageProgramCount(5, 0), 0u);
@@ -162,7 +131,7 @@ TEST(RemapJobs, LexmarkListsComeBackAtTheNextPowerUp)
         mark.block = 3000;
         rig.Chip(2).ApplyFactoryMark(mark);
         ASSERT_EQ(rig.alg->PowerUp(), 0);
-        EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+        EXPECT_TRUE(RunRanges(rig, Op::Verify, {{0, 8, 4}}));
         EXPECT_TRUE(rig.Host().FailReports().empty());
         EXPECT_TRUE(rig.LogHas("Skt1 bad blocks= < 1> 5,"));
         // Both power-ups found host socket 2 clean.
@@ -178,15 +147,10 @@ namespace {
 // "HYUNDAI" on the built-in device: pool 4015..4093, tables on 4094, 4095.
 TEST(RemapJobs, HyundaiTablesOnTheLastTwoBlocks)
 {
-    JobRig rig(SchemeConfig(0xDA, {}, {{5, 6, 4093}, {}, {7}, {}}));
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(8), &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 8, 4), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 4094, 2, 2), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 4094, 2, 2), 0);
+    JobRig rig(SchemeJobConfig(0xDA, {}, {{5, 6, 4093}, {}, {7}, {}}));
+    ASSERT_TRUE(LoadAndPowerUp(rig, StampedImage(8)));
+    ASSERT_TRUE(RunRanges(rig, Op::Program, {{0, 8, 4}, {4094, 2, 2}}));
+    EXPECT_TRUE(RunRanges(rig, Op::Verify, {{0, 8, 4}, {4094, 2, 2}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
     for (uint32_t blk : {4094u, 4095u}) {
         SCOPED_TRACE(blk);
@@ -209,16 +173,11 @@ TEST(RemapJobs, HyundaiTablesOnTheLastTwoBlocks)
 // 4074..4095 with the copies at its bottom.
 TEST(RemapJobs, HiffsMapCopiesAtTheBottomOfTheReservedArea)
 {
-    JobRig rig(SchemeConfig(0xA3, {{"HiFFS Version", 2}, {"BootCode SizeBlock", 5}, {"BB: max allowed", 20}},
-                            {{}, {12}, {4074}, {}}));
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(16), &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 16, 4), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 4074, 2, 2), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 16, 4), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 4074, 2, 2), 0);
+    JobRig rig(SchemeJobConfig(0xA3, {{"HiFFS Version", 2}, {"BootCode SizeBlock", 5}, {"BB: max allowed", 20}},
+                               {{}, {12}, {4074}, {}}));
+    ASSERT_TRUE(LoadAndPowerUp(rig, StampedImage(16)));
+    ASSERT_TRUE(RunRanges(rig, Op::Program, {{0, 16, 4}, {4074, 2, 2}}));
+    EXPECT_TRUE(RunRanges(rig, Op::Verify, {{0, 16, 4}, {4074, 2, 2}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
     // Host socket 1: no bad blocks; the checksums of the two copies.
     for (uint32_t copy = 0; copy < 2; copy++) {
@@ -237,21 +196,16 @@ TEST(RemapJobs, HiffsMapCopiesAtTheBottomOfTheReservedArea)
 // blocks carry their markers, and a second scan finds them good.
 TEST(RemapJobs, MotorolaTablesAreFoundGoodOnARescan)
 {
-    JobRig rig(SchemeConfig(0xAE,
-                            {{"BB: max allowed", 20},
-                             {"Special BB Mark Valid", 1},
-                             {"Bad Block Marker Offset", 0},
-                             {"Bad Block Mark Masks", 2}},
-                            {{5}, {}, {4095}, {}}));
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(8), &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    JobRig rig(SchemeJobConfig(0xAE,
+                               {{"BB: max allowed", 20},
+                                {"Special BB Mark Valid", 1},
+                                {"Bad Block Marker Offset", 0},
+                                {"Bad Block Mark Masks", 2}},
+                               {{5}, {}, {4095}, {}}));
+    ASSERT_TRUE(LoadAndPowerUp(rig, StampedImage(8)));
     // T = 4096 - 20: tables at image blocks 4071..4075.
-    ASSERT_EQ(RunWindows(rig, Op::Program, 0, 8, 4), 0);
-    ASSERT_EQ(RunWindows(rig, Op::Program, 4071, 5, 5), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 4071, 5, 5), 0);
+    ASSERT_TRUE(RunRanges(rig, Op::Program, {{0, 8, 4}, {4071, 5, 5}}));
+    EXPECT_TRUE(RunRanges(rig, Op::Verify, {{0, 8, 4}, {4071, 5, 5}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
     // Host socket 1: 5 takes the pool's first block, D - R - 5 = 4071.
     EXPECT_TRUE(BlockOf(rig.Chip(1), 4071) == StampBlock(5));
@@ -267,7 +221,7 @@ TEST(RemapJobs, MotorolaTablesAreFoundGoodOnARescan)
     }
     rig.alg->PowerDown();
     ASSERT_EQ(rig.alg->PowerUp(), 0);
-    EXPECT_EQ(RunWindows(rig, Op::Verify, 0, 8, 4), 0);
+    EXPECT_TRUE(RunRanges(rig, Op::Verify, {{0, 8, 4}}));
     EXPECT_TRUE(rig.Host().FailReports().empty());
     const auto& log = rig.Host().EventLog();
     // Both scans find the factory bad blocks only; the table blocks stay good.
@@ -293,13 +247,10 @@ TEST(RemapJobs, SpareErrorsCountOnlyWithoutTheOnChipEcc)
     } cases[] = {{0xE9, 0, true}, {0xE9, 1, false}, {0xE6, 0, false}, {0xE6, 2, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " block " + std::to_string(c.block));
-        JobRig rig(SchemeConfig(c.id, {{"MON: Number of Reserved blocks", 16}}, {{}, {4}, {}, {}}));
-        std::string err;
-        ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(4), &err)) << err;
-        rig.alg->Initialize();
-        ASSERT_EQ(rig.alg->PowerUp(), 0);
-        ASSERT_EQ(RunWindows(rig, Op::Program, 0, 4, 4), 0);
-        ASSERT_EQ(RunWindows(rig, Op::Verify, 0, 4, 4), 0);
+        JobRig rig(SchemeJobConfig(c.id, {{"MON: Number of Reserved blocks", 16}}, {{}, {4}, {}, {}}));
+        ASSERT_TRUE(LoadAndPowerUp(rig, StampedImage(4)));
+        ASSERT_TRUE(RunRanges(rig, Op::Program, {{0, 4, 4}}));
+        ASSERT_TRUE(RunRanges(rig, Op::Verify, {{0, 4, 4}}));
         // One spare bit of page 1 on host socket 3.
         std::vector<uint8_t> page = PageOf(rig.Chip(3), c.block, 1);
         page[kMainBytes + 10] ^= 0x01;
@@ -318,21 +269,18 @@ TEST(RemapJobs, LexmarkNoErrorBitsArea)
 {
     for (uint32_t block : {2u, 3u}) {
         SCOPED_TRACE(block);
-        JobRig rig(SchemeConfig(0xDE,
-                                {{"Lex: Manufactory ID", 0xAD},
-                                 {"Lex: Device ID", 0xDC},
-                                 {"Lex: Number of Reserved blocks", 16},
-                                 {"No Error Bits Area: Start Block", 2},
-                                 {"No Error Bits Area: Num Blocks", 1},
-                                 {"Error bits allowed in one page", 2},
-                                 {"Check BB Marker In DataFile", 0}},
-                                {}));
-        std::string err;
-        ASSERT_TRUE(rig.Host().Image().SetBytes(StampedImage(4), &err)) << err;
-        rig.alg->Initialize();
-        ASSERT_EQ(rig.alg->PowerUp(), 0);
-        ASSERT_EQ(RunWindows(rig, Op::Program, 0, 4, 4), 0);
-        ASSERT_EQ(RunWindows(rig, Op::Verify, 0, 4, 4), 0);
+        JobRig rig(SchemeJobConfig(0xDE,
+                                   {{"Lex: Manufactory ID", 0xAD},
+                                    {"Lex: Device ID", 0xDC},
+                                    {"Lex: Number of Reserved blocks", 16},
+                                    {"No Error Bits Area: Start Block", 2},
+                                    {"No Error Bits Area: Num Blocks", 1},
+                                    {"Error bits allowed in one page", 2},
+                                    {"Check BB Marker In DataFile", 0}},
+                                   {}));
+        ASSERT_TRUE(LoadAndPowerUp(rig, StampedImage(4)));
+        ASSERT_TRUE(RunRanges(rig, Op::Program, {{0, 4, 4}}));
+        ASSERT_TRUE(RunRanges(rig, Op::Verify, {{0, 4, 4}}));
         std::vector<uint8_t> page = PageOf(rig.Chip(2), block, 5);
         page[100] ^= 0x10;
         rig.Chip(2).RestorePage(block, 5, page.data(), 1);

@@ -9,10 +9,10 @@
 
 using remaptest::Bytes;
 using remaptest::Dev;
+using remaptest::ExpectRefusals;
 using remaptest::Logged;
-using testsupport::CatchHostFault;
+using remaptest::Refusal;
 using testsupport::FailReport;
-using testsupport::HostFault;
 using testsupport::SchemeGeometry;
 using testsupport::SchemeHarness;
 
@@ -166,12 +166,7 @@ TEST(Wsp, MoreBadUserBlocksThanTheTableHoldsFailTheSocket)
 
 TEST(Wsp, SetUpsThatCannotWorkAreRefused)
 {
-    struct Case {
-        const char* name;
-        SchemeGeometry g;
-        std::map<std::string, uint32_t> features;
-        std::string text;
-    } cases[] = {
+    std::vector<Refusal> cases = {
         {"no table size", Wsp(8), {{"Bit Mask Table Size", 8}}, "Missing parameter: Bad Block Table Size"},
         {"no mask size", Wsp(8), {{"Bad Block Table Size", 8}}, "Missing parameter: Bit Mask Table Size"},
         {"no user block",
@@ -207,15 +202,7 @@ TEST(Wsp, SetUpsThatCannotWorkAreRefused)
     cases[6].g.img_blocks = 63;
     cases[7].g.img_blocks = 65;
     cases[8].g.main_words = 1024;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SchemeHarness h(c.g);
-        for (const auto& f : c.features)
-            h.Host().Set(f.first, f.second);
-        HostFault f = CatchHostFault([&] { h.Build(kWsp); });
-        EXPECT_EQ(f.code, 553u);
-        EXPECT_EQ(f.text, c.text);
-    }
+    ExpectRefusals(kWsp, cases);
 }
 
 }   // namespace

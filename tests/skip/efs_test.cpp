@@ -7,7 +7,9 @@
 
 #include "SkipTestSupport.h"
 
+using skiptest::BlockRun;
 using skiptest::Dev;
+using skiptest::OneRefusal;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
 using testsupport::SchemeGeometry;
@@ -19,14 +21,6 @@ const uint32_t kEfs = 9;
 const uint32_t kEfs6280 = 56;
 const uint32_t kSkipEfs = 43;
 const uint32_t NOWHERE = 0xFFFFFFFFu;
-
-std::vector<uint32_t> Blocks(uint32_t from, uint32_t count)
-{
-    std::vector<uint32_t> v;
-    for (uint32_t i = 0; i < count; i++)
-        v.push_back(from + i);
-    return v;
-}
 
 SchemeGeometry EfsGeometry()
 {
@@ -107,12 +101,12 @@ TEST(EfsArea, PaddingTests)
         const char* text;
     } cases[] = {
         {"MSM6100: FS start bad", kEfs, {1023}, "Device FS Start block is bad on DUT 4."},
-        {"MSM6100: 124 up to the FS start", kEfs, Blocks(100, 124),
+        {"MSM6100: 124 up to the FS start", kEfs, BlockRun(100, 124),
          "There are too many bad blocks before the FS start on the device need:123 blocks of padding on DUT4 \n"},
-        {"MSM6100: 123 up to the FS start", kEfs, Blocks(100, 123), nullptr},
-        {"MSM6280: 124 above block 2000", kEfs6280, Blocks(2001, 124),
+        {"MSM6100: 123 up to the FS start", kEfs, BlockRun(100, 123), nullptr},
+        {"MSM6280: 124 above block 2000", kEfs6280, BlockRun(2001, 124),
          "Reserved block array too small, need:124 blocks on DUT4 \n"},
-        {"MSM EFS Skip: 124 up to the FS start, 1023 among them", kSkipEfs, Blocks(900, 124),
+        {"MSM EFS Skip: 124 up to the FS start, 1023 among them", kSkipEfs, BlockRun(900, 124),
          "There are too many bad blocks before the FS start on the device need:123 blocks of padding on DUT4 \n"},
     };
     for (const Case& c : cases) {
@@ -126,9 +120,7 @@ TEST(EfsArea, PaddingTests)
             continue;
         }
         EXPECT_TRUE(skiptest::Logged(h.Host(), c.text));
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x1u);
-        EXPECT_EQ(h.Host().fail_reports[0].op, 6u);
+        ASSERT_TRUE(OneRefusal(h.Host(), 0x1u));
     }
 }
 
@@ -174,8 +166,7 @@ TEST(EfsArea, SocketWhoseEfsImageRunsPastTheDeviceIsRefusedOnItsOwn)
                                   2042, 2043, 2044, 2045, 2046, 2047, 2048, 2049, 2050, 2051, 2052, 2053, 2054, 2055,
                                   2056, 2057, 2058, 2059, 2060, 2061, 2062, 2063, 2064, 2065, 2066, 2067, 2068, 2069,
                                   2070, 2071, 2072, 2073, 2074, 2075, 2076, 2077, 2078, 2079, 2080, 2081, 2082}}));
-    ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-    EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x2u);
+    ASSERT_TRUE(OneRefusal(h.Host(), 0x2u));
     EXPECT_EQ(h.Host().evtlog.back(), "Not enough good blocks for the image on Skt3");
     Dev d = h.Translate(3965);
     EXPECT_EQ(d[0], 4042u);

@@ -6,7 +6,9 @@
 #include "SkipTestSupport.h"
 #include "dbgcon.h"
 
+using skiptest::BlockRun;
 using skiptest::Dev;
+using skiptest::OneRefusal;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
 using testsupport::SchemeGeometry;
@@ -15,14 +17,6 @@ using testsupport::SchemeHarness;
 namespace {
 
 const uint32_t kPhoenix = 203;
-
-std::vector<uint32_t> BlockRun(uint32_t from, uint32_t count)
-{
-    std::vector<uint32_t> v;
-    for (uint32_t i = 0; i < count; i++)
-        v.push_back(from + i);
-    return v;
-}
 
 TEST(PhoenixSkipType, FileSystemLengthSelectsTheProgrammedBlocks)
 {
@@ -104,9 +98,7 @@ TEST(PhoenixSkipType, AnAreaWithTooManyBadBlocksRefusesTheSocket)
             continue;
         }
         EXPECT_TRUE(skiptest::Logged(h.Host(), c.text));
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x2u);
-        EXPECT_EQ(h.Host().fail_reports[0].op, 6u);
+        ASSERT_TRUE(OneRefusal(h.Host(), 0x2u));
     }
 }
 
@@ -180,8 +172,7 @@ TEST(SkipWithCheckImageECC, RefusalsWithoutTheBlockZeroTest)
             continue;
         }
         EXPECT_EQ(h.Host().evtlog.back(), c.text);
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x2u);
+        ASSERT_TRUE(OneRefusal(h.Host(), 0x2u));
     }
 }
 

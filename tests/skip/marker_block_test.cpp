@@ -9,6 +9,7 @@
 #include "SkipTestSupport.h"
 
 using skiptest::Dev;
+using skiptest::OneRefusal;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
 using testsupport::SchemeGeometry;
@@ -145,9 +146,7 @@ TEST(MTK6516, SocketWhoseLastDataBlockReachesTheMarkerIsRefused)
     SchemeHarness h(MarkerGeometry());
     h.Build(kMtk);
     EXPECT_FALSE(h.PowerUp({{}, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 63}}));
-    ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-    EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x2u);
-    EXPECT_EQ(h.Host().fail_reports[0].op, 6u);
+    ASSERT_TRUE(OneRefusal(h.Host(), 0x2u));
     EXPECT_EQ(h.Host().evtlog.back(), "Not enough good blocks for the image on Skt3");
     // The refused socket does not end the job for the others.
     Dev d{};
@@ -165,8 +164,7 @@ TEST(SkipReedSolomon, OneBlockMoreThanTheWorstCase)
     EXPECT_EQ(s->NumBlocksReadGet(), 57u);
     EXPECT_EQ(s->NeedBBMStyleErase(), 0);
     EXPECT_FALSE(h.PowerUp({{2}, {1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6, 7, 8}}));
-    ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-    EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x4u);
+    ASSERT_TRUE(OneRefusal(h.Host(), 0x4u));
     EXPECT_EQ(h.Host().evtlog.back(), "Not enough good blocks for the image on Skt2");
     EXPECT_EQ(h.Translate(56), (Dev{{57, 63, 64, 56}}));
     // An inactive socket takes no part in the check.

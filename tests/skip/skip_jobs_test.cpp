@@ -7,23 +7,13 @@
 #include <functional>
 #include <set>
 
-
-#include "JobWindows.h"
 #include "BadBlockMgr.h"
+#include "SchemeJobs.h"
 #include "SocketNumber.h"
 
 namespace {
 
 using namespace jobs;
-
-sim::ProgrammerConfig SchemeConfig(uint32_t id, std::map<std::string, uint32_t> features = {})
-{
-    features["Bad block handling type"] = id;
-    sim::ProgrammerConfig cfg = RigConfig(std::move(features));
-    cfg.fpga = sim::FpgaChoice::Accelerated;
-    cfg.strict_chips = false;
-    return cfg;
-}
 
 // "Skip bad blocks MLC3": a blank page of the image receives no program
 // cycle; the other pages are programmed once.
@@ -33,13 +23,10 @@ TEST(SkipJobs, BlankPagesOfMlc3ReceiveNoProgramCycle)
     std::vector<uint8_t> image = StampedImage(kBlocks);
     // Image block 1, page 7 blank, main and spare.
     std::fill(image.begin() + kBlockBytes + 7 * kPageBytes, image.begin() + kBlockBytes + 8 * kPageBytes, 0xFF);
-    sim::ProgrammerConfig cfg = SchemeConfig(139);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(139);
     cfg.sockets[0].factory_bad = {1};   // host socket 1: image block 1 on device block 2
     JobRig rig(cfg);
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_TRUE(LoadAndPowerUp(rig, image));
     ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 2), 0);
     EXPECT_EQ(RunWindows(rig, Op::Verify, 0, kBlocks, 2), 0);
     for (unsigned skt = 1; skt <= 4; skt++) {
@@ -62,13 +49,10 @@ TEST(SkipJobs, ReadBackReadsItsWindowAndLeavesBadBlocksOut)
     const uint32_t kBlocks = 10;
     std::vector<uint8_t> image = StampedImage(kBlocks);
     sim::ProgrammerConfig cfg =
-        SchemeConfig(140, {{"BBM RB: Read Chip Blocks From", 2}, {"BBM RB: Total Read Blocks", 6}});
+        SchemeJobConfig(140, {{"BBM RB: Read Chip Blocks From", 2}, {"BBM RB: Total Read Blocks", 6}});
     cfg.sockets[0].factory_bad = {5};
     JobRig rig(cfg);
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_TRUE(LoadAndPowerUp(rig, image));
     ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 2), 0);
     std::vector<uint8_t> readback;
     ASSERT_EQ(RunWindows(rig, Op::Read, 0, kBlocks, 2, false, &readback), 0);
@@ -90,13 +74,10 @@ TEST(SkipJobs, Mode4TablePageOnDeviceBlockZero)
 {
     const uint32_t kBlocks = 6;
     std::vector<uint8_t> image = StampedImage(kBlocks);
-    sim::ProgrammerConfig cfg = SchemeConfig(53);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(53);
     cfg.sockets[1].factory_bad = {2, 3};   // host socket 2: index 2
     JobRig rig(cfg);
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
+    ASSERT_TRUE(LoadAndPowerUp(rig, image));
     // The image is the device's 4096 blocks, most 80 bad: the table block
     // is image block 4016, programmed last.
     BadBlockMgr* scheme = rig.Nand()->Scheme();
@@ -137,23 +118,13 @@ struct Span {
 };
 typedef std::vector<Span> Layout;
 
-struct Range {
-    uint32_t first;
-    uint32_t count;
-};
-
 // Initialize, power-up, program and verify the ranges in windows of two
 // blocks, power-down.
 void RunJob(JobRig& rig, const std::vector<uint8_t>& image, const std::vector<Range>& ranges)
 {
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
-    for (const Range& r : ranges)
-        ASSERT_EQ(RunWindows(rig, Op::Program, r.first, r.count, 2), 0) << "program from " << r.first;
-    for (const Range& r : ranges)
-        EXPECT_EQ(RunWindows(rig, Op::Verify, r.first, r.count, 2), 0) << "verify from " << r.first;
+    ASSERT_TRUE(LoadAndPowerUp(rig, image));
+    ASSERT_TRUE(RunRanges(rig, Op::Program, ranges, 2));
+    EXPECT_TRUE(RunRanges(rig, Op::Verify, ranges, 2));
     rig.alg->PowerDown();
 }
 
@@ -290,10 +261,7 @@ TEST(SkipJobs, EachSchemePlacesTheImageAroundEverySocketsBadBlocks)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::ProgrammerConfig cfg = SchemeConfig(c.id, c.features);
-        for (int n = 0; n < 4; n++)
-            cfg.sockets[n].factory_bad = c.bad[n];
-        JobRig rig(cfg);
+        JobRig rig(SchemeJobConfig(c.id, c.features, c.bad));
         uint32_t blocks = 0;
         for (const Range& r : c.ranges)
             blocks = std::max(blocks, r.first + r.count);
@@ -379,10 +347,7 @@ const std::vector<std::vector<uint32_t>> kPageBad = {{1}, {2, 3}, {}, {5}};   //
 // blocks with the CRC behind the main words (1024, counted as bytes).
 TEST(SkipJobs, PalmOneRecordInPage15OfImageBlockZero)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(39);
-    for (int n = 0; n < 4; n++)
-        cfg.sockets[n].factory_bad = kPageBad[n];
-    JobRig rig(cfg);
+    JobRig rig(SchemeJobConfig(39, {}, kPageBad));
     std::vector<uint8_t> image = StampedImage(4);
     RunJob(rig, image, {{0, 4}});
     const Layout layout[4] = {{{0, {0, X, 1, 2, 3, E}}},
@@ -415,10 +380,7 @@ TEST(SkipJobs, PalmOneRecordInPage15OfImageBlockZero)
 // Image blocks from "Special partition end block" (4) on are not programmed.
 TEST(SkipJobs, SkipBbtMapOnDeviceBlockZero)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(247, {{"Special partition end block", 4}});
-    for (int n = 0; n < 4; n++)
-        cfg.sockets[n].factory_bad = kPageBad[n];
-    JobRig rig(cfg);
+    JobRig rig(SchemeJobConfig(247, {{"Special partition end block", 4}}, kPageBad));
     std::vector<uint8_t> image = StampedImage(5);
     RunJob(rig, image, {{0, 5}});
     const Layout layout[4] = {{{1, {X, 1, 2, 3, E, E}}},
@@ -449,10 +411,7 @@ TEST(SkipJobs, SkipBbtMapOnDeviceBlockZero)
 // socket's bad blocks as big-endian words on page 63.
 TEST(SkipJobs, Mtk6516MarkerBlockOnTheLastDeviceBlock)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(238);
-    for (int n = 0; n < 4; n++)
-        cfg.sockets[n].factory_bad = kPageBad[n];
-    JobRig rig(cfg);
+    JobRig rig(SchemeJobConfig(238, {}, kPageBad));
     std::vector<uint8_t> image = StampedImage(4);
     RunJob(rig, image, {{0, 4}, {4016, 1}});
     const Layout layout[4] = {{{0, {0, X, 1, 2, 3, E}}},
@@ -489,10 +448,7 @@ TEST(SkipJobs, Mtk6516MarkerBlockOnTheLastDeviceBlock)
 // the next good block on.
 TEST(SkipJobs, Mode5TablePageOnTheFirstGoodBlock)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(72);
-    for (int n = 0; n < 4; n++)
-        cfg.sockets[n].factory_bad = kPageBad[n];
-    JobRig rig(cfg);
+    JobRig rig(SchemeJobConfig(72, {}, kPageBad));
     std::vector<uint8_t> image = StampedImage(4);
     RunJob(rig, image, {{0, 4}, {4016, 1}});
     const Layout layout[4] = {{{1, {X, 0, 1, 2, 3, E}}},
@@ -525,7 +481,7 @@ TEST(SkipJobs, Mode5TablePageOnTheFirstGoodBlock)
 // it there.
 TEST(SkipJobs, EmpSkipsOnlyBlocksMarkedInAllThreeSpareWords)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(146);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(146);
     cfg.sockets[2].factory_bad = {2};
     JobRig rig(cfg);
     sim::BadBlockMark mark;
@@ -572,7 +528,7 @@ TEST(SkipJobs, ARefusedSocketSitsOutWhileTheOthersFinish)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        sim::ProgrammerConfig cfg = SchemeConfig(c.id, c.features);
+        sim::ProgrammerConfig cfg = SchemeJobConfig(c.id, c.features);
         cfg.sockets[c.host_socket - 1].factory_bad = c.bad;
         JobRig rig(cfg);
         uint32_t blocks = 0;

@@ -9,6 +9,7 @@
 #include "SkipTestSupport.h"
 
 using skiptest::Dev;
+using skiptest::OneRefusal;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
 using testsupport::SchemeGeometry;
@@ -176,9 +177,7 @@ TEST(TablePageSkip, SocketWhoseDataRunsPastTheDeviceIsRefusedOnItsOwn)
             h.Host().Set("device blocks offset", c.offset);
         h.Build(c.id);
         EXPECT_FALSE(h.PowerUp({{1, 2, 3, 4, 5, 6, 7}, {1, 2, 3, 4, 5, 6, 7, 8}}));
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x2u);
-        EXPECT_EQ(h.Host().fail_reports[0].op, 6u);
+        ASSERT_TRUE(OneRefusal(h.Host(), 0x2u));
         EXPECT_EQ(h.Host().evtlog.back(), "Not enough good blocks for the image on Skt3");
         Dev d{};
         HostFault f = CatchHostFault([&] { d = h.Translate(c.last_data); });

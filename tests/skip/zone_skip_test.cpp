@@ -6,7 +6,9 @@
 
 #include "SkipTestSupport.h"
 
+using skiptest::BlockRun;
 using skiptest::Dev;
+using skiptest::OneRefusal;
 using testsupport::CatchHostFault;
 using testsupport::HostFault;
 using testsupport::SchemeGeometry;
@@ -16,14 +18,6 @@ namespace {
 
 const uint32_t kZone = 21;
 const uint32_t kZone2 = 54;
-
-std::vector<uint32_t> Blocks(uint32_t from, uint32_t count)
-{
-    std::vector<uint32_t> v;
-    for (uint32_t i = 0; i < count; i++)
-        v.push_back(from + i);
-    return v;
-}
 
 TEST(ZoneSkip, PlacementInsideEachZone)
 {
@@ -55,17 +49,17 @@ TEST(ZoneSkip, ZonesWithTooManyBadBlocks)
         std::vector<uint32_t> bad;   // socket index 0
         const char* text;            // nullptr: not refused
     } cases[] = {
-        {"23 in zone 2", kZone, 30, Blocks(2048, 23), "Too many bad blocks in DUT1 (Zone 2: 23 blks)"},
-        {"22 in zone 2", kZone, 30, Blocks(2048, 22), nullptr},
+        {"23 in zone 2", kZone, 30, BlockRun(2048, 23), "Too many bad blocks in DUT1 (Zone 2: 23 blks)"},
+        {"22 in zone 2", kZone, 30, BlockRun(2048, 22), nullptr},
         {"23 in zone 0 and 30 in zone 3: one report, zone 0", kZone, 60, [] {
-             std::vector<uint32_t> v = Blocks(100, 23);
-             std::vector<uint32_t> w = Blocks(3100, 30);
+             std::vector<uint32_t> v = BlockRun(100, 23);
+             std::vector<uint32_t> w = BlockRun(3100, 30);
              v.insert(v.end(), w.begin(), w.end());
              return v;
          }(), "Too many bad blocks in DUT1 (Zone 0: 23 blks)"},
-        {"2.0: 25 in zone 1 spill into zone 2", kZone2, 30, Blocks(1100, 25),
+        {"2.0: 25 in zone 1 spill into zone 2", kZone2, 30, BlockRun(1100, 25),
          "Too many bad blocks in DUT1 (Zone 1: 25 blks)"},
-        {"2.0: 24 in zone 1 fit", kZone2, 30, Blocks(1100, 24), nullptr},
+        {"2.0: 24 in zone 1 fit", kZone2, 30, BlockRun(1100, 24), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -79,9 +73,7 @@ TEST(ZoneSkip, ZonesWithTooManyBadBlocks)
             continue;
         }
         EXPECT_EQ(h.Host().evtlog.back(), c.text);
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x1u);
-        EXPECT_EQ(h.Host().fail_reports[0].op, 6u);
+        ASSERT_TRUE(OneRefusal(h.Host(), 0x1u));
     }
 }
 
@@ -93,7 +85,7 @@ TEST(ZoneSkip, TwentyTwoInEveryZonePass)
     h.Build(kZone);
     std::vector<uint32_t> bad;
     for (uint32_t z = 0; z < 4; z++)
-        for (uint32_t b : Blocks(1024 * z + 1, 22))
+        for (uint32_t b : BlockRun(1024 * z + 1, 22))
             bad.push_back(b);
     EXPECT_FALSE(h.PowerUp({bad}));
     EXPECT_TRUE(h.Host().fail_reports.empty());
@@ -110,8 +102,7 @@ TEST(ZoneSkip, ABadBlockInTheTailRefusesOnlyItsSocket)
     BadBlockMgr* s = h.Build(kZone);
     EXPECT_EQ(s->NumBlocksProgGet(), 4513u);   // image blocks 4001 .. 4512 in blocks 4096 .. 4607
     EXPECT_FALSE(h.PowerUp({{}, {4200}}));
-    ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-    EXPECT_EQ(h.Host().fail_reports[0].skt_mask, 0x2u);
+    ASSERT_TRUE(OneRefusal(h.Host(), 0x2u));
     EXPECT_EQ(h.Host().evtlog.back(), "Too many bad blocks in DUT2 (Zone 4: 1 blks)");
     Dev d{};
     HostFault f = CatchHostFault([&] { d = h.Translate(4512); });

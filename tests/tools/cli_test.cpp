@@ -2,42 +2,18 @@
 // and what it writes.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "ScratchDir.h"
-
-#ifndef NANDPROG_EXE
-#error "NANDPROG_EXE names the tool under test"
-#endif
+#include "ToolRun.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun Nandprog(const std::string& args)
-{
-    std::string cmd = std::string(NANDPROG_EXE) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ToolRun r{-1, ""};
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
+using testsupport::Nandprog;
+using testsupport::ToolRun;
 
 TEST(Cli, UsageErrorsAndVersion)
 {
@@ -47,13 +23,20 @@ TEST(Cli, UsageErrorsAndVersion)
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.out.rfind("nandprog ", 0), 0u);
     EXPECT_EQ(Nandprog("--help").status, 0);
+    // run's help lists the job-file keys and every exit status.
+    ToolRun help = Nandprog("run --help");
+    EXPECT_EQ(help.status, 0);
+    for (const char* s : {"image_parts", "[socket.N]", "[features]", "64 bad usage", "65 bad input", "74 a file",
+                          "75 another job holds the state directory", "130 / 143"})
+        EXPECT_NE(help.out.find(s), std::string::npos) << s << "\n" << help.out;
 }
 
 TEST(Cli, SchemesListsTheRegistryInOrder)
 {
     ToolRun r = Nandprog("schemes");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("0\tNone\n1\tSkip Bad Blocks\n", 0), 0u) << r.out;
+    EXPECT_EQ(r.out.rfind("0\t0x00\tNone\n1\t0x01\tSkip Bad Blocks\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\n181\t0xB5\tSkip with Atmel BBM Largepage\n"), std::string::npos) << r.out;
 }
 
 // The JSON listing says where each scheme lives; a row that registers
@@ -62,9 +45,9 @@ TEST(Cli, SchemesJsonNamesEachSchemesSourceFile)
 {
     ToolRun r = Nandprog("schemes --json");
     EXPECT_EQ(r.status, 0);
-    for (const char* entry : {"\"file\": \"..\\\\BBMgr_Skip.cpp\",\n    \"id\": 1,\n    \"name\": \"Skip Bad Blocks\",\n"
+    for (const char* entry : {"\"file\": \"..\\\\BBMgr_Skip.cpp\",\n    \"hex\": \"0x01\",\n    \"id\": 1,\n    \"name\": \"Skip Bad Blocks\",\n"
                               "    \"path\": \"bbm/skip/BBMgr_Skip.cpp\"",
-                              "\"id\": 181,\n    \"name\": \"Skip with Atmel BBM Largepage\",\n"
+                              "\"hex\": \"0xB5\",\n    \"id\": 181,\n    \"name\": \"Skip with Atmel BBM Largepage\",\n"
                               "    \"path\": \"bbm/skip/BBMgr_Skip_Atmel_Largepage.cpp\""})
         EXPECT_NE(r.out.find(entry), std::string::npos) << entry << "\n" << r.out;
 }

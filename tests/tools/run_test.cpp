@@ -81,7 +81,7 @@ TEST_F(RunTest, FailingSocketGivesTheOperationsJobResult)
     for (int i : {0, 2, 3})
         EXPECT_EQ(j["sockets"][i]["state"], "active") << i;
     EXPECT_NE(out.str().find("socket 2: failed"), std::string::npos);
-    EXPECT_NE(out.str().find("failed: program at block 2 page 5"), std::string::npos);
+    EXPECT_NE(out.str().find("failed in program at block 2 page 5"), std::string::npos);
 }
 
 TEST_F(RunTest, MapHasOneCellPerBlockPerSocket)
@@ -232,6 +232,25 @@ TEST_F(RunTest, MapOfAShortImageLabelsOnlyTheBlocksHoldingIt)
     EXPECT_NE(svg.find("<title>block 4: grown bad</title>"), std::string::npos);
     EXPECT_NE(svg.find("grown bad</text>"), std::string::npos) << "the legend names every kind";
     EXPECT_NE(svg.find("image data"), std::string::npos);
+}
+
+// On a terminal the progress line follows the whole job, not only the
+// windows: every step is shown as it begins, saving the state too.
+TEST_F(RunTest, ProgressCoversTheWholeJob)
+{
+    JobSpec job = Job("state = \"st\"\nsockets = [1]\n");
+    RunOptions opt;
+    opt.progress = true;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunJob(job, opt, out, err), 0) << out.str() << err.str();
+    size_t at = 0;
+    for (const char* step : {"set-up...", "power-up...", "erase...", "blank...", "program: 0/", "verify: 0/",
+                             "power-down...", "saving the state..."}) {
+        size_t found = err.str().find(step, at);
+        EXPECT_NE(found, std::string::npos) << step << " (in order)\n" << err.str();
+        if (found != std::string::npos)
+            at = found;
+    }
 }
 
 }   // namespace

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "JobWindows.h"
 #include "BadBlockMgr.h"
 #include "EccGen.h"
+#include "SchemeJobs.h"
 #include "XsrPages.h"
 
 namespace {
@@ -17,42 +17,12 @@ namespace {
 using namespace jobs;
 using namespace xsrpages;
 
-struct Range {
-    uint32_t first;
-    uint32_t count;
-};
-
-// bad[i]: the factory bad blocks of host socket i + 1.
-sim::ProgrammerConfig XsrConfig(uint32_t id, std::map<std::string, uint32_t> features,
-                                const std::vector<std::vector<uint32_t>>& bad)
-{
-    features["Bad block handling type"] = id;
-    sim::ProgrammerConfig cfg = RigConfig(std::move(features));
-    cfg.fpga = sim::FpgaChoice::Accelerated;
-    cfg.strict_chips = false;
-    for (size_t i = 0; i < bad.size() && i < 4; i++)
-        cfg.sockets[i].factory_bad = bad[i];
-    return cfg;
-}
-
 // Initialize, power-up, program then verify each range one block a window.
 void RunJob(JobRig& rig, const std::vector<uint8_t>& image, const std::vector<Range>& ranges)
 {
-    std::string err;
-    ASSERT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
-    rig.alg->Initialize();
-    ASSERT_EQ(rig.alg->PowerUp(), 0);
-    for (const Range& r : ranges)
-        ASSERT_EQ(RunWindows(rig, Op::Program, r.first, r.count, 1), 0) << "program from " << r.first;
-    for (const Range& r : ranges)
-        ASSERT_EQ(RunWindows(rig, Op::Verify, r.first, r.count, 1), 0) << "verify from " << r.first;
-}
-
-Bytes PageOf(sim::NandChip& chip, uint32_t block, uint32_t page)
-{
-    Bytes b(kPageBytes);
-    chip.PeekPage(block, page, b.data());
-    return b;
+    ASSERT_TRUE(LoadAndPowerUp(rig, image));
+    ASSERT_TRUE(RunRanges(rig, Op::Program, ranges));
+    ASSERT_TRUE(RunRanges(rig, Op::Verify, ranges));
 }
 
 void ExpectErasedFrom(sim::NandChip& chip, uint32_t block, uint32_t first_page)
@@ -103,8 +73,8 @@ TEST(XsrJobs, Gbbm2PoolBlocksMapsAndTranslationOnEverySocket)
     const std::vector<uint8_t> image = StampedImage(201);
     for (bool flag : {true, false}) {
         SCOPED_TRACE(flag ? "host flag 8 true" : "host flag 8 false: every word exchanged");
-        sim::ProgrammerConfig cfg = XsrConfig(33, With(kAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0}}),
-                                              {{50, 200, 4000}, {4095}});
+        sim::ProgrammerConfig cfg = SchemeJobConfig(
+            33, With(kAreas, {{"OS: Start block", 0}, {"OS: Number of blocks", 0}}), {{50, 200, 4000}, {4095}});
         cfg.host.word_order_flag = flag;
         JobRig rig(cfg);
         RunJob(rig, image, {{50, 1}, {200, 1}, {4000, 3}});
@@ -198,7 +168,7 @@ Dumps RunV22(uint32_t id, const std::map<std::string, uint32_t>& features, JobRi
 {
     static std::vector<uint8_t> image = StampedImage(301);
     Dumps d;
-    sim::ProgrammerConfig cfg = XsrConfig(id, With(kAreas, features), {{60, 300, 4000, 4095}});
+    sim::ProgrammerConfig cfg = SchemeJobConfig(id, With(kAreas, features), {{60, 300, 4000, 4095}});
     JobRig* rig = new JobRig(cfg);
     RunJob(*rig, image, {{60, 1}, {300, 1}, {4000, 6}});
     for (unsigned skt = 1; skt <= 4; skt++) {
@@ -313,7 +283,7 @@ TEST(XsrJobs, FileSystemStyleMapInPageZeroOfBlockZero)
     const std::vector<uint8_t> image = StampedImage(6);
     for (bool flag : {true, false}) {
         SCOPED_TRACE(flag ? "host flag 8 true" : "host flag 8 false: high byte first");
-        sim::ProgrammerConfig cfg = XsrConfig(11, {}, {{5, 4017, 4018}});
+        sim::ProgrammerConfig cfg = SchemeJobConfig(11, {}, {{5, 4017, 4018}});
         cfg.host.word_order_flag = flag;
         JobRig rig(cfg);
         RunJob(rig, image, {{0, 6}});
@@ -353,7 +323,7 @@ TEST(XsrJobs, WindowsCeTableBlockShiftedPagesAndRemapEntries)
     for (uint32_t i = 0; i < kPageBytes - kMainBytes; i++)
         if (i != 4 && i != 5)
             image[kMainBytes + i] = static_cast<uint8_t>(0x40 + i);
-    sim::ProgrammerConfig cfg = XsrConfig(16, {}, {});
+    sim::ProgrammerConfig cfg = SchemeJobConfig(16, {}, {});
     JobRig rig(cfg);
     // Factory marks at spare word 2 of pages 0 and 1: bad 10, 4093, 4095 on
     // host socket 1.

@@ -1,6 +1,8 @@
 #include "JobFile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -11,6 +13,7 @@
 
 #include "DeviceDef.h"
 #include "SimImage.h"
+#include "SocketStore.h"
 
 namespace nandprog {
 
@@ -91,19 +94,31 @@ private:
             Fail(n, key, "must be a string");
         return n.as_string()->get();
     }
-    uint32_t U32(const toml::node& n, const std::string& key) const
+    // An integer in lo..hi; the message names the range the key takes.
+    uint32_t U32(const toml::node& n, const std::string& key, uint32_t lo = 0,
+                 uint32_t hi = std::numeric_limits<uint32_t>::max()) const
     {
         if (!n.is_integer())
             Fail(n, key, "must be an integer");
         int64_t v = n.as_integer()->get();
-        if (v < 0 || v > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
-            Fail(n, key, "must lie in 0..4294967295");
+        if (v < static_cast<int64_t>(lo) || v > static_cast<int64_t>(hi))
+            Fail(n, key, "must lie in " + std::to_string(lo) + ".." + std::to_string(hi));
         return static_cast<uint32_t>(v);
     }
 
     void ParseSocket(const toml::table& t, const std::string& where, SocketSpec* out) const;
+    // A device block: "block N is past the device (0..last)" otherwise.
+    uint32_t Block(const toml::node& n, const std::string& key, uint32_t blocks) const
+    {
+        if (!n.is_integer())
+            Fail(n, key, "must be an integer");
+        int64_t v = n.as_integer()->get();
+        if (v < 0 || v >= static_cast<int64_t>(blocks))
+            Fail(n, key, "block " + std::to_string(v) + " is past the device (0.." + std::to_string(blocks - 1) + ")");
+        return static_cast<uint32_t>(v);
+    }
     uint32_t Field(const toml::table& t, const char* name, const std::string& where, bool required,
-                   uint32_t dflt) const
+                   uint32_t dflt, uint32_t lo = 0, uint32_t hi = std::numeric_limits<uint32_t>::max()) const
     {
         const toml::node* n = t.get(name);
         if (!n) {
@@ -111,7 +126,7 @@ private:
                 Fail(t, where + "." + name, "missing");
             return dflt;
         }
-        return U32(*n, where + "." + name);
+        return U32(*n, where + "." + name, lo, hi);
     }
     void OnlyKeys(const toml::table& t, const std::string& where, const std::set<std::string>& keys) const
     {
@@ -156,10 +171,9 @@ void Parser::ParseSocket(const toml::table& t, const std::string& where, SocketS
                         "goes_bad", "seed"});
     const uint32_t blocks = 4096;
     auto block_of = [&](const toml::table& e, const std::string& k) {
-        uint32_t b = Field(e, "block", k, true, 0);
-        if (b >= blocks)
-            Fail(e, k + ".block", "block " + std::to_string(b) + " is past the device (0..4095)");
-        return b;
+        if (!e.get("block"))
+            Fail(e, k + ".block", "missing");
+        return Block(*e.get("block"), k + ".block", blocks);
     };
     for (const auto& kv : t) {
         std::string k(kv.first.str());
@@ -167,10 +181,7 @@ void Parser::ParseSocket(const toml::table& t, const std::string& where, SocketS
         const toml::node& n = kv.second;
         if (k == "factory_bad") {
             for (const toml::node& e : Array(n, key)) {
-                uint32_t b = U32(e, key);
-                if (b >= blocks)
-                    Fail(e, key, "block " + std::to_string(b) + " is past the device (0..4095)");
-                out->factory_bad.push_back(b);
+                out->factory_bad.push_back(Block(e, key, blocks));
             }
         } else if (k == "stuck_busy") {
             out->faults.stuck_busy.enabled = Flag(n, key);
@@ -182,9 +193,9 @@ void Parser::ParseSocket(const toml::table& t, const std::string& where, SocketS
             const toml::table& e = *n.as_table();
             OnlyKeys(e, key, {"maker", "device"});
             if (e.get("maker"))
-                out->faults.wrong_id.maker = static_cast<int>(Field(e, "maker", key, false, 0) & 0xFF);
+                out->faults.wrong_id.maker = static_cast<int>(Field(e, "maker", key, false, 0, 0, 0xFF));
             if (e.get("device"))
-                out->faults.wrong_id.device = static_cast<int>(Field(e, "device", key, false, 0) & 0xFF);
+                out->faults.wrong_id.device = static_cast<int>(Field(e, "device", key, false, 0, 0, 0xFF));
         } else {
             for (const toml::node& en : Array(n, key)) {
                 if (!en.is_table())
@@ -212,9 +223,7 @@ void Parser::ParseSocket(const toml::table& t, const std::string& where, SocketS
                     f.page = Field(e, "page", key, false, sim::NandFaults::kAnyPage);
                     if (f.page != sim::NandFaults::kAnyPage && f.page >= 64)
                         Fail(e, key + ".page", "must lie in 0..63");
-                    f.count = Field(e, "bits", key, false, 1);
-                    if (f.count < 1 || f.count > 64)
-                        Fail(e, key + ".bits", "must lie in 1..64");
+                    f.count = Field(e, "bits", key, false, 1, 1, 64);
                     out->faults.bit_flips.push_back(f);
                 } else if (k == "goes_bad") {
                     OnlyKeys(e, key, {"block", "after_erases", "on_read"});
@@ -253,6 +262,8 @@ uint64_t Parser::ImageFileBytes(const toml::node& n, const std::string& key, con
     std::ifstream probe(path, std::ios::binary);
     if (ec || !probe)
         Fail(n, key, "image file '" + path + "' cannot be read");
+    if (bytes == 0)
+        Fail(n, key, "image file '" + path + "' is empty: the image is empty");
     const sim::ImageGeometry g;
     const uint64_t room = g.DeviceBytes() - g.BlockBytes() * block;
     if (bytes > room)
@@ -326,6 +337,8 @@ JobSpec Parser::Parse()
                     Fail(e, key, "unknown operation '" + op + "' (id, erase, blank, program, verify or read)");
                 request.operations.push_back(op);
             }
+            if (request.operations.empty())
+                Fail(n, key, "is empty: no operation to run");
             have_ops = true;
         } else if (key == "image") {
             std::string img = String(n, key);
@@ -353,6 +366,8 @@ JobSpec Parser::Parse()
                     Fail(e, key, "socket " + std::to_string(s) + " is listed twice");
                 request.sockets.push_back(static_cast<unsigned>(s));
             }
+            if (request.sockets.empty())
+                Fail(n, key, "is empty: no socket takes part");
         } else if (key == "on_fail") {
             std::string p = String(n, key);
             if (p == "continue")
@@ -382,10 +397,7 @@ JobSpec Parser::Parse()
             else
                 Fail(n, key, "must be \"window\" or \"stream\"");
         } else if (key == "window_blocks") {
-            uint32_t w = U32(n, key);
-            if (w < 1 || w > 4096)
-                Fail(n, key, "must lie in 1..4096");
-            request.window_blocks = w;
+            request.window_blocks = U32(n, key, 1, 4096);
         } else if (key == "output") {
             std::string o = String(n, key);
             if (o.empty())
@@ -411,11 +423,9 @@ JobSpec Parser::Parse()
                     Fail(en, key, "entries must be tables { block = ..., file = ... }");
                 const toml::table& e = *en.as_table();
                 OnlyKeys(e, key, {"block", "file"});
-                uint32_t block = Field(e, "block", key, true, 0);
-                if (block >= geo.blocks)
-                    Fail(*e.get("block"), key + ".block",
-                         "block " + std::to_string(block) + " is past the device (0.." + std::to_string(geo.blocks - 1) +
-                             ")");
+                if (!e.get("block"))
+                    Fail(e, key + ".block", "missing");
+                uint32_t block = Block(*e.get("block"), key + ".block", geo.blocks);
                 const toml::node* fn = e.get("file");
                 if (!fn)
                     Fail(e, key + ".file", "missing");
@@ -447,10 +457,7 @@ JobSpec Parser::Parse()
                 request.factory_mark_words.push_back(w);
             }
         } else if (key == "work_space") {
-            uint32_t bytes = U32(n, key);
-            if (bytes > kMaxWorkSpace)
-                Fail(n, key, "must lie in 0.." + std::to_string(kMaxWorkSpace) + " bytes");
-            request.work_space = bytes;
+            request.work_space = U32(n, key, 0, kMaxWorkSpace);
         } else if (key == "host_flag_8") {
             request.host_flag_8 = Flag(n, key);
         } else if (key == "features") {
@@ -482,10 +489,60 @@ JobSpec Parser::Parse()
                                "missing: the operations program and verify need an image or image_parts");
     }
     CheckOverlaps(covered);
+    if (!request.output.empty()) {
+        const toml::node* on = m_root.get("output");
+        std::vector<std::string> inputs{request.image};
+        for (const ImagePart& p : request.image_parts)
+            inputs.push_back(p.file);
+        for (const std::string& in : inputs)
+            if (!in.empty() && SameFile(request.output, in))
+                Fail(*on, "output", "'" + request.output + "' is the job's image '" + in +
+                                        "': the image read back would overwrite it");
+        if (!request.state.empty())
+            for (unsigned s = 1; s <= 4; s++)
+                if (SameFile(request.output, request.state + "/" + sim::StateFileName(s)))
+                    Fail(*on, "output", "'" + request.output + "' is the state file of socket " + std::to_string(s));
+    }
     return request;
 }
 
 }  // namespace
+
+bool ParseBlockRange(const std::string& text, uint32_t max, uint32_t* first, uint32_t* last)
+{
+    const size_t dash = text.find('-');
+    if (dash == std::string::npos)
+        return false;
+    auto number = [max](const std::string& digits, uint32_t* out) {
+        if (digits.empty() || digits.size() > 10)
+            return false;
+        uint64_t v = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            v = v * 10 + static_cast<uint64_t>(c - '0');
+        }
+        if (v > max)
+            return false;
+        *out = static_cast<uint32_t>(v);
+        return true;
+    };
+    uint32_t a = 0, b = 0;
+    if (!number(text.substr(0, dash), &a) || !number(text.substr(dash + 1), &b) || a > b)
+        return false;
+    *first = a;
+    *last = b;
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec))
+        return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(fs::absolute(a, ec), ec) == fs::weakly_canonical(fs::absolute(b, ec), ec);
+}
 
 JobSpec ParseJob(const std::string& text, const std::string& path)
 {
@@ -501,9 +558,12 @@ JobSpec ParseJob(const std::string& text, const std::string& path)
 
 JobSpec LoadJobFile(const std::string& path)
 {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        throw JobFileError(path, 0, "", "is a directory, not a job file");
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        throw JobFileError(path, 0, "", "cannot open the job file");
+        throw JobFileError(path, 0, "", std::string("cannot open the job file: ") + std::strerror(errno));
     std::stringstream ss;
     ss << in.rdbuf();
     return ParseJob(ss.str(), path);

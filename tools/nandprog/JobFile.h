@@ -73,6 +73,12 @@ const char* JobTypeName(JobType t);
 int JobTypeHostCode(JobType t);          // what the host reports with JobTypeGet
 std::vector<std::string> DefaultOperations(JobType t);
 
+// True when both paths name the same file (or would, once written).
+bool SameFile(const std::string& a, const std::string& b);
+
+// "A-B" with A <= B <= max, decimal digits only (no sign, no overflow).
+bool ParseBlockRange(const std::string& text, uint32_t max, uint32_t* first, uint32_t* last);
+
 // Parses a job file; throws JobFileError.
 JobSpec LoadJobFile(const std::string& path);
 // Parses job text as if it came from the named file (tests).

@@ -3,17 +3,24 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "AlgorithmTypes.h"
+#include "DeviceDef.h"
 #include "Programmer.h"
 #include "SocketNumber.h"
 #include "dbgcon.h"
 
 namespace nandprog {
+
+namespace {
+const uint64_t kPagesPerBlock = sim::ImageGeometry().pages_per_block;   // of the device built in
+}
 
 const char* DevOpName(uint32_t op)
 {
@@ -26,6 +33,21 @@ const char* DevOpName(uint32_t op)
     case AlgorithmTypes::DEV_OP_READ: return "read";
     case AlgorithmTypes::DEV_OP_BBDETECT: return "bad-block detection";
     default: return "operation";
+    }
+}
+
+const char* JobResultName(int result)
+{
+    switch (result) {
+    case OP_RESULT_OK: return "ok";
+    case OP_RESULT_ABORTED: return "aborted";
+    case OP_RESULT_ADDR_FAIL: return "address or ID failed";
+    case OP_RESULT_BLANK_FAIL: return "blank check failed";
+    case OP_RESULT_PROG_FAIL: return "program failed";
+    case OP_RESULT_ERASE_FAIL: return "erase failed";
+    case OP_RESULT_VERIFY_FAIL: return "verify failed";
+    case OP_RESULT_READ_FAIL: return "read failed";
+    default: return "failed";
     }
 }
 
@@ -142,6 +164,13 @@ public:
               << (sockets == 1 ? "" : "s") << "   " << std::flush;
         m_dirty = true;
     }
+    void Step(const std::string& step)
+    {
+        if (!m_on)
+            return;
+        m_err << "\r" << std::string(60, ' ') << "\r" << step << "..." << std::flush;
+        m_dirty = true;
+    }
     void Done()
     {
         if (m_on && m_dirty)
@@ -157,10 +186,73 @@ private:
 
 }   // namespace
 
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The event-log line the algorithm or scheme posted last before the report,
+// in the same step.
+std::string ReasonOf(const sim::FailReport& f, const std::vector<std::string>& log)
+{
+    for (size_t i = std::min(f.log_at, log.size()); i > f.log_from; i--) {
+        std::string line = Trimmed(log[i - 1]);
+        if (!line.empty())
+            return line;
+    }
+    return std::string();
+}
+
+// A fatal error of the set-up that the job file's special features caused:
+// one missing, misspelt or refused.
+bool SetUpErrorFromJobFile(const sim::JobRecord& rec)
+{
+    if (rec.fatal_step != "Initialize")
+        return false;
+    for (const std::string& t : {rec.fatal_text, rec.fatal_reason}) {
+        std::string low;
+        for (char c : t)
+            low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (low.find("parameter") != std::string::npos || low.find("feature") != std::string::npos ||
+            low.find("setting") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+std::string SignalName(int sig)
+{
+    switch (sig) {
+    case 2: return "SIGINT";
+    case 15: return "SIGTERM";
+    default: return "signal " + std::to_string(sig);
+    }
+}
+
 JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream& err)
 {
     JobReport r;
     r.job = JobTypeName(request.job);
+    r.device = DeviceName();
+    auto type = request.features.find("Bad block handling type");
+    if (type != request.features.end())
+        r.scheme_id = type->second;
+    r.image = request.image;
+    if (!request.image.empty()) {
+        std::error_code ec;
+        const uintmax_t bytes = std::filesystem::file_size(request.image, ec);
+        r.image_bytes = ec ? 0 : static_cast<uint64_t>(bytes);
+    }
+    if (!opt.debug_file.empty() && !dbgcon::EchoToFile(opt.debug_file.c_str())) {
+        r.fatal = true;
+        r.exit_status = EXIT_IO;
+        r.fatal_text = "error: " + opt.debug_file + ": cannot open the debug log for writing; nothing was run";
+        dbgcon::EchoToFile(nullptr);
+        return r;
+    }
+    dbgcon::EchoToFile(nullptr);
     EchoGuard echo(opt);
     Progress progress(opt.progress, err);
 
@@ -171,6 +263,7 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
         if (done == total)
             progress.Done();
     };
+    setup.plan.step = [&](const std::string& step) { progress.Step(step); };
     const sim::JobRecord rec = sim::ExecuteJob(setup);
     progress.Done();
 
@@ -182,29 +275,42 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
     }
     if (rec.bad_input) {
         r.fatal = true;
-        r.exit_status = EXIT_BAD_INPUT;
-        r.fatal_text = rec.input == "state" ? "error: " + rec.input_error
+        r.exit_status = rec.input == "busy" ? EXIT_BUSY : EXIT_BAD_INPUT;
+        r.fatal_text = rec.input == "state" || rec.input == "busy" ? "error: " + rec.input_error
                                             : request.path + ": \"" + rec.input + "\": " + rec.input_error;
         return r;
     }
+    r.notes = rec.notes;
+    r.stopped_by = rec.stopped_by;
     r.scheme = rec.scheme;
     for (const sim::OpRecord& op : rec.operations)
         r.operations.push_back({op.name, op.result});
-    r.event_log = rec.event_log;
+    for (const std::string& line : rec.event_log)
+        r.event_log.push_back(Trimmed(line));
     r.warnings = rec.warnings;
     if (rec.fatal) {
         r.fatal = true;
         r.fatal_code = rec.fatal_code;
         r.fatal_text = Describe(rec);
+        if (!rec.fatal_reason.empty())
+            r.fatal_text += "\n  reason (event log): " + rec.fatal_reason;
+        r.setup_error = SetUpErrorFromJobFile(rec);
+        if (r.setup_error)
+            r.fatal_text = request.path + ": [features]: " + r.fatal_text +
+                           "\n  (the job file's special features do not suit the algorithm or the scheme)";
     }
 
     for (int i = 0; i < 4; i++) {
         SocketReport& sr = r.sockets[i];
         const sim::SocketRecord& ss = rec.sockets[i];
         sr.bad_blocks = ss.bad_blocks;
+        sr.factory_bad = ss.factory_bad;
+        sr.grown_bad = ss.grown_bad;
         for (const sim::FailReport& f : ss.failures)
-            sr.failures.push_back({f.op, DevOpName(f.op), f.address, f.info});
-        if (!sr.took_part)
+            sr.failures.push_back({f.op, DevOpName(f.op), f.address, f.info, f.step, ReasonOf(f, rec.event_log)});
+        if (rec.fatal && (rec.fatal_step == "Initialize" || rec.fatal_step == "handshake"))
+            sr.state.clear();   // the job ended before the sockets were powered
+        else if (!sr.took_part)
             sr.state = "off";
         else if (ss.active)
             sr.state = "active";
@@ -213,15 +319,55 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
         sr.map = ss.map;
     }
 
-    if (!rec.fatal && request.job == JobType::Read && !request.output.empty() && !rec.read_back.empty()) {
-        std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(reinterpret_cast<const char*>(rec.read_back.data()),
-                               static_cast<std::streamsize>(rec.read_back.size())))
-            r.warnings.push_back(request.output + ": cannot write the image read back");
+    // An operation in which a socket failed did not succeed.
+    for (OperationReport& op : r.operations) {
+        if (op.result != OP_RESULT_OK)
+            continue;
+        for (const SocketReport& sr : r.sockets)
+            for (const SocketFailure& f : sr.failures)
+                if (f.step == op.name && op.result == OP_RESULT_OK)
+                    op.result = JobResultOf(f.op);
     }
 
-    if (r.fatal) {
-        r.exit_status = EXIT_FATAL;
+    if (!rec.fatal && rec.stopped_by == 0 && request.job == JobType::Read && !request.output.empty()) {
+        std::ofstream out(request.output, std::ios::binary | std::ios::trunc);
+        if (out)
+            out.write(reinterpret_cast<const char*>(rec.read_back.data()),
+                      static_cast<std::streamsize>(rec.read_back.size()));
+        if (out)
+            out.close();
+        if (!out)
+            r.io_errors.push_back(request.output + ": cannot write the image read back");
+    }
+
+    if (!request.state.empty()) {
+        if (!rec.save_error.empty()) {
+            r.io_errors.push_back("socket state not saved: " + rec.save_error);
+        } else if (!rec.not_saved.empty()) {
+            r.state_note = "socket state not saved (" + rec.not_saved + "): the state files in " + request.state +
+                           " are as they were before the job";
+        } else {
+            std::string saved;
+            for (unsigned n : rec.saved)
+                saved += (saved.empty() ? "" : ", ") + std::to_string(n);
+            size_t taking_part = 0;
+            for (const sim::SocketRecord& ss : rec.sockets)
+                taking_part += ss.took_part ? 1 : 0;
+            r.state_note = saved.empty() ? "socket state unchanged: nothing to save"
+                                         : "socket state saved for socket" + std::string(rec.saved.size() > 1 ? "s " : " ") +
+                                               saved + (rec.saved.size() < taking_part ? " (the others are unchanged)" : "");
+        }
+    }
+
+    if (!rec.image_past_range.empty()) {
+        r.fatal = true;
+        r.exit_status = EXIT_BAD_INPUT;
+        r.fatal_text = "error: " + (request.image.empty() ? std::string("image_parts") : request.image) + ": " +
+                       rec.image_past_range;
+    } else if (rec.stopped_by != 0) {
+        r.exit_status = EXIT_SIGNAL + rec.stopped_by;
+    } else if (r.fatal) {
+        r.exit_status = r.setup_error ? EXIT_BAD_INPUT : EXIT_FATAL;
     } else if (rec.first_failure != OP_RESULT_OK) {
         r.exit_status = rec.first_failure;
     } else {
@@ -229,6 +375,8 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
             if (sr.took_part && !sr.failures.empty() && r.exit_status == EXIT_OK)
                 r.exit_status = JobResultOf(sr.failures.front().op);
     }
+    if (r.exit_status == EXIT_OK && !r.io_errors.empty())
+        r.exit_status = EXIT_IO;
     return r;
 }
 
@@ -240,11 +388,15 @@ void PrintReport(const JobReport& r, std::ostream& out)
     out << "\n";
     out << "event log:\n";
     for (const std::string& line : r.event_log)
-        out << "  " << line << (line.empty() || line.back() != '\n' ? "\n" : "");
+        out << "  " << line << "\n";
     for (const OperationReport& op : r.operations)
-        out << "operation " << op.name << ": " << (op.result == 0 ? "ok" : "job result " + std::to_string(op.result))
+        out << "operation " << op.name << ": "
+            << (op.result == 0 ? std::string("ok")
+                               : "job result " + std::to_string(op.result) + " (" + JobResultName(op.result) + ")")
             << "\n";
     for (const SocketReport& sr : r.sockets) {
+        if (sr.state.empty())
+            continue;   // the job ended before the sockets were set up
         out << "socket " << sr.number << ": " << sr.state;
         if (sr.took_part) {
             out << ", bad blocks:";
@@ -257,12 +409,30 @@ void PrintReport(const JobReport& r, std::ostream& out)
         for (const SocketFailure& f : sr.failures) {
             char addr[32];
             std::snprintf(addr, sizeof(addr), "0x%llX", static_cast<unsigned long long>(f.address));
-            out << "  failed: " << f.what << " at block " << (f.address >> 12) << " page " << (f.address & 0xFFF)
-                << " (address " << addr << ")\n";
+            const uint64_t page = f.address & 0xFFF;
+            const std::string step = f.step.empty() ? f.what : f.step;
+            out << "  failed in " << step << " at block " << (f.address >> 12);
+            if (page < kPagesPerBlock)
+                out << " page " << page;
+            out << " (address " << addr;
+            if (step != f.what)
+                out << ", reported as " << f.what;
+            out << ")";
+            if (!f.reason.empty())
+                out << ": " << f.reason;
+            out << "\n";
         }
     }
+    for (const std::string& n : r.notes)
+        out << "note: " << n << "\n";
     for (const std::string& w : r.warnings)
         out << "warning: " << w << "\n";
+    if (!r.state_note.empty())
+        out << r.state_note << "\n";
+    for (const std::string& e : r.io_errors)
+        out << "error: " << e << "\n";
+    if (r.stopped_by != 0)
+        out << "stopped by " << SignalName(r.stopped_by) << " at a safe point\n";
     if (r.fatal)
         out << r.fatal_text << "\n";
     out << "result: " << r.exit_status << "\n";
@@ -272,14 +442,27 @@ void WriteJsonReport(const JobReport& r, std::ostream& out)
 {
     nlohmann::json j;
     j["job"] = r.job;
+    j["device"] = r.device;
     j["scheme"] = r.scheme;
+    j["scheme_id"] = r.scheme_id >= 0 ? nlohmann::json(r.scheme_id) : nlohmann::json(nullptr);
+    if (r.scheme_id >= 0) {
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "0x%02X", static_cast<unsigned>(r.scheme_id));
+        j["scheme_id_hex"] = hex;
+    }
+    j["image"] = r.image.empty() ? nlohmann::json(nullptr) : nlohmann::json{{"file", r.image}, {"bytes", r.image_bytes}};
     j["result"] = r.exit_status;
     j["fatal"] = r.fatal ? nlohmann::json{{"code", r.fatal_code}, {"text", r.fatal_text}} : nlohmann::json(nullptr);
     j["operations"] = nlohmann::json::array();
     for (const OperationReport& op : r.operations)
-        j["operations"].push_back({{"name", op.name}, {"result", op.result}});
+        j["operations"].push_back(
+            {{"name", op.name}, {"result", op.result}, {"result_name", JobResultName(op.result)}});
     j["event_log"] = r.event_log;
     j["warnings"] = r.warnings;
+    j["notes"] = r.notes;
+    j["errors"] = r.io_errors;
+    j["state"] = r.state_note;
+    j["stopped_by_signal"] = r.stopped_by;
     j["sockets"] = nlohmann::json::array();
     for (const SocketReport& sr : r.sockets) {
         nlohmann::json s;
@@ -287,9 +470,13 @@ void WriteJsonReport(const JobReport& r, std::ostream& out)
         s["took_part"] = sr.took_part;
         s["state"] = sr.state;
         s["bad_blocks"] = sr.bad_blocks;
+        s["factory_bad"] = sr.factory_bad;
+        s["grown_bad"] = sr.grown_bad;
         s["failures"] = nlohmann::json::array();
         for (const SocketFailure& f : sr.failures)
-            s["failures"].push_back({{"operation", f.what},
+            s["failures"].push_back({{"operation", f.step.empty() ? f.what : f.step},
+                                     {"reported_as", f.what},
+                                     {"reason", f.reason},
                                      {"op_code", f.op},
                                      {"block", f.address >> 12},
                                      {"page", f.address & 0xFFF},
@@ -421,24 +608,31 @@ void WriteSvgMap(const JobReport& r, std::ostream& out)
 int RunJob(const JobSpec& request, const RunOptions& opt, std::ostream& out, std::ostream& err)
 {
     JobReport r = ExecuteJob(request, opt, err);
+    // The report files come first, so that one that cannot be written is in
+    // the printed report and its exit status.
+    std::vector<std::string> late;
+    auto write = [&](const std::string& path, const char* what, void (*writer)(const JobReport&, std::ostream&)) {
+        if (path.empty())
+            return;
+        std::ofstream f(path, std::ios::trunc);
+        if (f)
+            writer(r, f);
+        if (f)
+            f.close();
+        if (!f)
+            late.push_back(path + ": cannot write " + what);
+    };
+    write(opt.json_file, "the JSON report", WriteJsonReport);
+    write(opt.map_file, "the map", WriteSvgMap);
+    for (const std::string& e : late)
+        r.io_errors.push_back(e);
+    if (!late.empty() && r.exit_status == EXIT_OK)
+        r.exit_status = EXIT_IO;
     PrintReport(r, out);
     if (r.fatal)
         err << r.fatal_text << "\n";
-    if (!opt.json_file.empty()) {
-        std::ofstream j(opt.json_file, std::ios::trunc);
-        if (!j) {
-            err << opt.json_file << ": cannot write the report\n";
-        } else {
-            WriteJsonReport(r, j);
-        }
-    }
-    if (!opt.map_file.empty()) {
-        std::ofstream m(opt.map_file, std::ios::trunc);
-        if (!m)
-            err << opt.map_file << ": cannot write the map\n";
-        else
-            WriteSvgMap(r, m);
-    }
+    for (const std::string& e : r.io_errors)
+        err << "error: " << e << "\n";
     return r.exit_status;
 }
 

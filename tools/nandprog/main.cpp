@@ -1,8 +1,10 @@
 // nandprog: the simulated gang NAND programmer on the command line.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
@@ -11,6 +13,7 @@
 
 #include "BBSchemeRegistry.h"
 #include "DeviceDef.h"
+#include "SimHost.h"
 #include "SocketStore.h"
 #include "lm_static_init.h"
 #include "JobFile.h"
@@ -36,6 +39,19 @@ int main(int argc, char** argv)
     run->add_option("--debug-log", opt.debug_file, "Append the algorithm's debug console to this file");
     run->add_option("--json", opt.json_file, "Write the job's results as JSON to this file");
     run->add_option("--map", opt.map_file, "Draw every socket's blocks as an SVG map in this file");
+    run->footer(
+        "Job-file keys (TOML): device, job (program|verify|blank|erase|read), operations (id, erase, blank,\n"
+        "program, verify, read), image, image_parts = [{ block, file }], state, sockets, on_fail\n"
+        "(continue|stop), fpga, image_source (window|stream), window_blocks, output (read jobs),\n"
+        "factory_mark_words, work_space, host_flag_8, [features] (special features by their exact names),\n"
+        "[socket.N] (factory_bad, program_fail, erase_fail, bitflips, stuck_busy, wrong_id, goes_bad, seed).\n"
+        "The README's \"Running a job\" and \"Socket faults\" describe each.\n"
+        "\n"
+        "Exit status: 0 the job succeeded; 1, 2, 3, 6, 10, 11, 12 the job result of the first failing\n"
+        "operation; 64 bad usage; 65 bad input (job file, image, special features the set-up refused);\n"
+        "70 a fatal algorithm error; 74 a file asked for could not be written (socket state, output,\n"
+        "--json, --map, --debug-log); 75 another job holds the state directory; 130 / 143 stopped by\n"
+        "SIGINT / SIGTERM.");
 
     std::string pattern = "stamp";
     uint32_t blocks = 40;
@@ -49,8 +65,10 @@ int main(int argc, char** argv)
     make->add_option("-o,--output", image_out, "The image file to write")->required();
 
     bool schemes_json = false;
-    CLI::App* schemes = app.add_subcommand("schemes", "List the bad-block schemes, in registry order: ID, a tab, the name");
-    schemes->add_flag("--json", schemes_json, "As JSON: ID, name and source file of each scheme");
+    CLI::App* schemes = app.add_subcommand(
+        "schemes", "List the bad-block schemes, in registry order: ID in decimal, a tab, in hex, a tab, the name");
+    schemes->add_flag("--json", schemes_json,
+                      "As JSON: ID (decimal and hex), name, source file and its path in the repository");
 
     std::string dump_state, dump_out, dump_blocks;
     unsigned dump_socket = 0;
@@ -76,6 +94,13 @@ int main(int argc, char** argv)
             return nandprog::EXIT_BAD_INPUT;
         }
         opt.progress = isatty(STDERR_FILENO) != 0;
+        // SIGINT and SIGTERM ask the job to stop at its next safe point.
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof(sa));
+        sa.sa_handler = [](int sig) { sim::RequestStop(sig); };
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGINT, &sa, nullptr);
+        sigaction(SIGTERM, &sa, nullptr);
         return nandprog::RunJob(request, opt, std::cout, std::cerr);
     }
     if (*schemes) {
@@ -85,10 +110,16 @@ int main(int argc, char** argv)
             BBSchemeInfo info;
             if (!BBSchemeInfoGet(i, &info))
                 continue;
+            char hex[16];
+            std::snprintf(hex, sizeof(hex), "0x%02X", static_cast<unsigned>(info.id));
             if (schemes_json)
-                list.push_back({{"id", info.id}, {"name", info.name}, {"file", info.file}, {"path", info.path}});
+                list.push_back({{"id", info.id},
+                                {"hex", hex},
+                                {"name", info.name},
+                                {"file", info.file},
+                                {"path", info.path}});
             else
-                std::cout << info.id << "\t" << info.name << "\n";
+                std::cout << info.id << "\t" << hex << "\t" << info.name << "\n";
         }
         if (schemes_json)
             std::cout << list.dump(2) << "\n";
@@ -96,17 +127,19 @@ int main(int argc, char** argv)
     }
     if (*dump) {
         uint32_t first = 0, last = 4095;
-        if (!dump_blocks.empty()) {
-            unsigned a = 0, b = 0;
-            char extra = 0;
-            if (std::sscanf(dump_blocks.c_str(), "%u-%u%c", &a, &b, &extra) != 2 || a > b || b > 4095) {
-                std::cerr << "--blocks: '" << dump_blocks << "' is not a range A-B of blocks 0..4095\n";
-                return nandprog::EXIT_USAGE;
-            }
-            first = a;
-            last = b;
+        if (!dump_blocks.empty() && !nandprog::ParseBlockRange(dump_blocks, 4095, &first, &last)) {
+            std::cerr << "--blocks: '" << dump_blocks << "' is not a range A-B of blocks 0..4095\n";
+            return nandprog::EXIT_USAGE;
         }
         std::string path = dump_state + "/" + sim::StateFileName(dump_socket);
+        for (unsigned s = 1; s <= 4; s++) {
+            const std::string state_file = dump_state + "/" + sim::StateFileName(s);
+            if (nandprog::SameFile(dump_out, state_file) || nandprog::SameFile(dump_out, sim::StateLockPath(dump_state))) {
+                std::cerr << dump_out << ": is a file of the state directory " << dump_state
+                          << "; the dump goes to a file of its own\n";
+                return nandprog::EXIT_USAGE;
+            }
+        }
         try {
             sim::NandChipConfig cfg;
             cfg.socket = dump_socket;
