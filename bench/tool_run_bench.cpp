@@ -141,6 +141,8 @@ struct RunResult {
     bool ok = false;
     double wall = 0;
     double peak_mib = 0;
+    double user_s = 0;   // the child's CPU time, less sensitive to load than wall
+    double sys_s = 0;
     std::string error;
 };
 
@@ -173,6 +175,8 @@ RunResult RunTool(const std::string& job_text, const std::string& name)
     wait4(pid, &status, 0, &ru);
     r.wall = Seconds(std::chrono::steady_clock::now() - t0);
     r.peak_mib = ru.ru_maxrss / 1024.0;
+    r.user_s = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6;
+    r.sys_s = ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     if (!r.ok)
         r.error = "nandprog run " + name + " failed (exit " + std::to_string(WEXITSTATUS(status)) + "), see " + log;
@@ -197,6 +201,8 @@ void Report(benchmark::State& state, const RunResult& r, double bound, double im
     state.counters["ratio_vs_bound"] = r.wall / bound;
     state.counters["peak_MiB"] = r.peak_mib;
     state.counters["peak_vs_image"] = r.peak_mib / image_mib;
+    state.counters["user_s"] = r.user_s;
+    state.counters["sys_s"] = r.sys_s;
 }
 
 // case 0: memory; 1: new state directory; 2: the same job again on it;
@@ -230,14 +236,18 @@ void BM_ToolRun(benchmark::State& state)
             if (r.ok || fs::exists(dir))
                 r = RunTool(JobText(image, dir, {1, 2, 3, 4}), "state_again");
         } else {
-            double wall = 0, peak = 0;
+            double wall = 0, peak = 0, user = 0, sys = 0;
             for (unsigned s = 1; s <= 4 && (s == 1 || r.ok); s++) {
                 const std::string& own = ImageFile(1000 + s);
                 r = RunTool(JobText(own, dir, {s}), "four_images_" + std::to_string(s));
                 wall += r.wall;
+                user += r.user_s;
+                sys += r.sys_s;
                 peak = std::max(peak, r.peak_mib);
             }
             r.wall = wall;
+            r.user_s = user;
+            r.sys_s = sys;
             r.peak_mib = peak;
         }
         if (!r.ok) {

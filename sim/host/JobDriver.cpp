@@ -649,6 +649,14 @@ JobRecord ExecuteJob(const JobSetup& setup)
     driver.Run(setup.plan);
     driver.Finish();
     r = driver.Record();
+    if (!image.ReadFault().empty()) {
+        // The image file changed under the job: what went to the sockets is
+        // not the image that was checked, and their state is not saved.
+        r.bad_input = true;
+        r.input = "image";
+        r.input_error = image.ReadFault();
+        return r;
+    }
     r.warnings.insert(r.warnings.begin(), prog->Warnings().begin(), prog->Warnings().end());
     if (setup.programmer.state_dir.empty())
         return r;

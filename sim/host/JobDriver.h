@@ -119,9 +119,11 @@ struct JobRecord {
     std::string scheme;   // as the algorithm logged it ("Bad blocking scheme = ..."), when it did
     std::vector<OpRecord> operations;
     int first_failure = OP_RESULT_OK;   // the result of the first operation that did not succeed
-    // Input the job could not use: nothing ran. `input` names it: "state"
-    // (a socket state file), "busy" (the state directory is locked by
-    // another job), "image" or "image_parts".
+    // Input the job could not use: nothing ran (or, for an image file that
+    // could not be read any more while the job ran, the sockets' state was
+    // not saved). `input` names it: "state" (a socket state file), "busy"
+    // (the state directory is locked by another job), "image" or
+    // "image_parts".
     bool bad_input = false;
     std::string input;
     std::string input_error;

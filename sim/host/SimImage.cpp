@@ -2,45 +2,139 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sim {
 
-bool SimImage::ReadFile(const std::string& path, uint64_t room, std::vector<uint8_t>* bytes, std::string* err) const
+SimImage::File::~File()
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
+    if (map)
+        munmap(const_cast<uint8_t*>(map), map_bytes);
+    if (fd >= 0)
+        close(fd);
+}
+
+bool SimImage::File::Holds(uint64_t end) const
+{
+    struct stat st;
+    return map && end <= map_bytes && fstat(fd, &st) == 0 && st.st_size >= 0 &&
+           static_cast<uint64_t>(st.st_size) >= end;
+}
+
+void SimImage::File::Release(uint64_t from, uint64_t to) const
+{
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    from = (from + page - 1) / page * page;
+    to = to / page * page;
+    if (map && from < to && to <= map_bytes)
+        madvise(const_cast<uint8_t*>(map + from), static_cast<size_t>(to - from), MADV_DONTNEED);
+}
+
+bool SimImage::OpenFile(const std::string& path, uint64_t room, Part* part, std::string* err) const
+{
+    auto file = std::make_shared<File>();
+    file->path = path;
+    file->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd < 0) {
         if (err)
             *err = path + ": cannot open the image file";
         return false;
     }
-    std::streamoff n = in.tellg();
-    if (n < 0) {
+    struct stat st;
+    if (fstat(file->fd, &st) != 0 || st.st_size < 0) {
         if (err)
             *err = path + ": cannot read the image file";
         return false;
     }
-    if (static_cast<uint64_t>(n) > room) {
-        if (err)
-            *err = path + ": the image runs past the device (" + std::to_string(room) + " bytes from its block)";
-        return false;
+    if (S_ISREG(st.st_mode)) {
+        if (static_cast<uint64_t>(st.st_size) > room) {
+            if (err)
+                *err = path + ": the image runs past the device (" + std::to_string(room) + " bytes from its block)";
+            return false;
+        }
+        part->size = static_cast<uint64_t>(st.st_size);
+        if (part->size == 0)
+            return true;
+        void* m = mmap(nullptr, static_cast<size_t>(part->size), PROT_READ, MAP_PRIVATE, file->fd, 0);
+        if (m != MAP_FAILED) {
+            // Read front to back, program then verify.
+            madvise(m, static_cast<size_t>(part->size), MADV_SEQUENTIAL);
+            file->map = static_cast<const uint8_t*>(m);
+            file->map_bytes = static_cast<size_t>(part->size);
+        }
+        part->file = std::move(file);
+        return true;
     }
-    bytes->assign(static_cast<size_t>(n), 0);
-    in.seekg(0);
-    if (n > 0 && !in.read(reinterpret_cast<char*>(bytes->data()), n)) {
-        if (err)
-            *err = path + ": cannot read the image file";
-        return false;
+    // Not a regular file (a pipe, a device): its bytes are read here, as
+    // far as the device's room and one byte more to tell that it runs past.
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (;;) {
+        ssize_t got = read(file->fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            if (err)
+                *err = path + ": cannot read the image file";
+            return false;
+        }
+        if (got == 0)
+            break;
+        if (bytes.size() + static_cast<size_t>(got) > room) {
+            if (err)
+                *err = path + ": the image runs past the device (" + std::to_string(room) + " bytes from its block)";
+            return false;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + got);
     }
+    part->size = bytes.size();
+    part->bytes = std::move(bytes);
     return true;
+}
+
+void SimImage::Fetch(const Part& p, uint64_t at, uint8_t* dst, size_t n) const
+{
+    if (!p.file) {
+        std::memcpy(dst, p.bytes.data() + at, n);
+        return;
+    }
+    if (p.file->Holds(at + n)) {
+        std::memcpy(dst, p.file->map + at, n);
+        p.file->Release(at, at + n);
+        return;
+    }
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = pread(p.file->fd, dst + done, n - done, static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    if (done < n) {
+        std::memset(dst + done, 0xFF, n - done);
+        if (m_read_fault.empty())
+            m_read_fault = p.file->path + ": the image file could not be read at byte " + std::to_string(at + done) +
+                           " (it changed while the job ran)";
+    }
 }
 
 bool SimImage::Load(const std::string& path, std::string* err)
 {
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(path, m_geo.DeviceBytes(), &bytes, err))
+    Part part;
+    if (!OpenFile(path, m_geo.DeviceBytes(), &part, err))
         return false;
-    return SetBytes(std::move(bytes), err);
+    m_parts.clear();
+    m_read_fault.clear();
+    if (part.size > 0)
+        m_parts.push_back(std::move(part));
+    return true;
 }
 
 bool SimImage::SetBytes(std::vector<uint8_t> bytes, std::string* err)
@@ -51,24 +145,37 @@ bool SimImage::SetBytes(std::vector<uint8_t> bytes, std::string* err)
         return false;
     }
     m_parts.clear();
-    if (!bytes.empty())
-        m_parts.push_back(Part{0, std::move(bytes)});
+    m_read_fault.clear();
+    if (!bytes.empty()) {
+        Part part;
+        part.size = bytes.size();
+        part.bytes = std::move(bytes);
+        m_parts.push_back(std::move(part));
+    }
     return true;
 }
 
 bool SimImage::AddPart(uint32_t block, std::vector<uint8_t> bytes, std::string* err)
 {
+    Part part;
+    part.size = bytes.size();
+    part.bytes = std::move(bytes);
+    return Insert(block, std::move(part), err);
+}
+
+bool SimImage::Insert(uint32_t block, Part part, std::string* err)
+{
     const uint64_t bb = m_geo.BlockBytes();
-    if (block >= m_geo.blocks || bytes.size() > m_geo.DeviceBytes() - bb * block) {
+    if (block >= m_geo.blocks || part.size > m_geo.DeviceBytes() - bb * block) {
         if (err)
             *err = "the part at image block " + std::to_string(block) + " runs past the device";
         return false;
     }
-    if (bytes.empty())
+    if (part.size == 0)
         return true;
     // Whole blocks: two parts never share a block.
     const uint64_t first = block;
-    const uint64_t last = block + (bytes.size() - 1) / bb;
+    const uint64_t last = block + (part.size - 1) / bb;
     for (const Part& p : m_parts) {
         uint64_t pf = p.offset / bb;
         uint64_t pl = (p.End() - 1) / bb;
@@ -79,7 +186,7 @@ bool SimImage::AddPart(uint32_t block, std::vector<uint8_t> bytes, std::string* 
             return false;
         }
     }
-    Part part{bb * block, std::move(bytes)};
+    part.offset = bb * block;
     auto at = std::upper_bound(m_parts.begin(), m_parts.end(), part.offset,
                                [](uint64_t off, const Part& p) { return off < p.offset; });
     m_parts.insert(at, std::move(part));
@@ -93,11 +200,11 @@ bool SimImage::LoadPart(uint32_t block, const std::string& path, std::string* er
             *err = path + ": image block " + std::to_string(block) + " is past the device";
         return false;
     }
-    std::vector<uint8_t> bytes;
-    if (!ReadFile(path, m_geo.DeviceBytes() - m_geo.BlockBytes() * block, &bytes, err))
+    Part part;
+    if (!OpenFile(path, m_geo.DeviceBytes() - m_geo.BlockBytes() * block, &part, err))
         return false;
     std::string why;
-    if (!AddPart(block, std::move(bytes), &why)) {
+    if (!Insert(block, std::move(part), &why)) {
         if (err)
             *err = path + ": " + why;
         return false;
@@ -129,7 +236,7 @@ const uint8_t* SimImage::PageBytes(uint32_t block, uint32_t page, std::vector<ui
     if (i >= m_parts.size() || m_parts[i].offset >= off + m_geo.page_bytes)
         return nullptr;
     const Part& p = m_parts[i];
-    if (p.offset <= off && p.End() >= off + m_geo.page_bytes)
+    if (!p.file && p.offset <= off && p.End() >= off + m_geo.page_bytes)
         return p.bytes.data() + (off - p.offset);
     scratch->resize(m_geo.page_bytes);
     Read(off, scratch->data(), m_geo.page_bytes);
@@ -153,7 +260,7 @@ uint32_t SimImage::Read(uint64_t offset, uint8_t* dst, uint32_t len) const
             at = p.offset;
         }
         uint64_t stop = std::min(end, p.End());
-        std::memcpy(dst + (at - offset), p.bytes.data() + (at - p.offset), static_cast<size_t>(stop - at));
+        Fetch(p, at - p.offset, dst + (at - offset), static_cast<size_t>(stop - at));
         at = stop;
     }
     if (at < end)
@@ -208,8 +315,19 @@ ImagePageInfo SimImage::ReadOnlyWindow(uint32_t blk_start, uint32_t blk_count, s
         return WindowOver(m_erased.data(), blk_start, blk_count);
     }
     const Part& p = m_parts[i];
-    if (p.offset <= off && p.End() >= off + len)
-        return WindowOver(const_cast<uint8_t*>(p.bytes.data() + (off - p.offset)), blk_start, blk_count);
+    if (p.offset <= off && p.End() >= off + len) {
+        if (!p.file)
+            return WindowOver(const_cast<uint8_t*>(p.bytes.data() + (off - p.offset)), blk_start, blk_count);
+        const uint64_t from = off - p.offset;
+        if (p.file->Holds(from + len)) {
+            if (m_window_file && (m_window_file != p.file || m_window_to <= from || m_window_from >= from + len))
+                m_window_file->Release(m_window_from, m_window_to);
+            m_window_file = p.file;
+            m_window_from = from;
+            m_window_to = from + len;
+            return WindowOver(const_cast<uint8_t*>(p.file->map + from), blk_start, blk_count);
+        }
+    }
     return Window(blk_start, blk_count, buf);
 }
 

@@ -66,6 +66,12 @@ bool PageArena::NewChunk()
 #ifdef MADV_NOHUGEPAGE
         madvise(p, bytes, MADV_NOHUGEPAGE);
 #endif
+#ifdef MADV_POPULATE_WRITE
+        // The chunk is about to be filled page after page: one call maps it
+        // all, instead of a fault for every 4 KiB (older kernels refuse the
+        // advice and fault as before).
+        madvise(p, bytes, MADV_POPULATE_WRITE);
+#endif
         c.base = static_cast<uint8_t*>(p);
         c.mapped = true;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
@@ -151,6 +152,41 @@ TEST(JobDriver, BadInputIsRecordedAndNothingRuns)
     r = sim::ExecuteJob(setup);
     EXPECT_EQ(r.input, "image");
     EXPECT_NE(r.input_error.find("none.bin"), std::string::npos) << r.input_error;
+}
+
+// An image file is read as windows and pages are asked for, not copied
+// whole; one that shrinks under the image reads 0xFF past its new end and
+// the fault names the file.
+TEST(JobDriver, AnImageFileIsReadWhenItsBytesAreAskedFor)
+{
+    testsupport::ScratchDir scratch("driver_test");
+    ASSERT_TRUE(scratch.ok());
+    const std::string file = scratch.path() + "/three.bin";
+    const std::vector<uint8_t> three = StampedImage(3);
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(three.data()), static_cast<std::streamsize>(three.size()));
+    sim::SimImage image;
+    std::string err;
+    ASSERT_TRUE(image.Load(file, &err)) << err;
+    ASSERT_TRUE(image.LoadPart(10, file, &err)) << err;
+    EXPECT_EQ(image.Size(), image.Geometry().BlockBytes() * 13);
+    const uint64_t bb = image.Geometry().BlockBytes();
+    std::vector<uint8_t> buf;
+    ImagePageInfo w = image.ReadOnlyWindow(1, 2, buf);
+    ASSERT_EQ(w.blk_start, 1u);
+    EXPECT_TRUE(std::equal(three.begin() + static_cast<long>(bb), three.end(), w.beg_data_p));
+    std::vector<uint8_t> scratch_page;
+    const uint8_t* pg = image.PageBytes(12, 63, &scratch_page);
+    ASSERT_NE(pg, nullptr);
+    EXPECT_TRUE(std::equal(three.end() - kPageBytes, three.end(), pg));
+    EXPECT_EQ(image.PageBytes(5, 0, &scratch_page), nullptr);
+    EXPECT_TRUE(image.ReadFault().empty());
+
+    std::filesystem::resize_file(file, bb);
+    w = image.Window(0, 2, buf);
+    EXPECT_TRUE(std::equal(three.begin(), three.begin() + static_cast<long>(bb), w.beg_data_p));
+    EXPECT_TRUE(std::all_of(w.beg_data_p + bb, w.beg_data_p + 2 * bb, [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_NE(image.ReadFault().find("three.bin"), std::string::npos) << image.ReadFault();
 }
 
 // A factory bad block's mark clears each chosen spare word on pages 0 and 1
