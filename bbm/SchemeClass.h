@@ -153,10 +153,18 @@ constexpr bool SchemeTokenNamesFile(const char* path, const char* token)
     return name[i] == '.' && name[i + 1] == 'c' && name[i + 2] == 'p' && name[i + 3] == 'p' && name[i + 4] == 0;
 }
 
-#define BB_SCHEME(token, Class, id, name)                                                                    \
-    static constexpr SchemeFileText<sizeof(__FILE__)> _BBFileText(__FILE__);                                 \
+// One line registers a scheme: the four registration statics, the
+// registry's file-name text taken from the source file's name, and the
+// file's repository path (nandprog schemes --json).
+#define BB_SCHEME(token, Class, id, name)                                       \
+    static constexpr SchemeFileText<sizeof(__FILE__)> _BBFileText(__FILE__);    \
+    BB_SCHEME_FILED(token, Class, id, name, _BBFileText.text)
+
+// The same for a source file named apart from the registry's file-name text,
+// which stays as the registry has always shown it ("..\\<name>.cpp").
+#define BB_SCHEME_FILED(token, Class, id, name, registry_file)                                               \
     static const char* _BBSchemeName = name;                                                                 \
-    static const char* _BBFileName = _BBFileText.text;                                                       \
+    static const char* _BBFileName = registry_file;                                                          \
     static uint32_t _BBUniqueID = id;                                                                        \
     static BadBlockMgr::BBSchemeCtor _fpBBSchemeCtr = Class::Construct;                                      \
     static int _BBDummy;                                                                                     \

@@ -1,7 +1,7 @@
 // Binary BCH codes: one systematic, table-driven encoder for every BCH
 // parity a layout stores, described by (m, t, field polynomial).
 //
-// The code (BchSpec):
+// The code (BchParams):
 //   m           the field GF(2^m), 3 <= m <= 16
 //   t           bits corrected per codeword
 //   field_poly  the primitive polynomial of the field with its x^m term,
@@ -48,7 +48,7 @@ enum {
 enum BchBitOrder : uint8_t { BCH_MSB_FIRST, BCH_LSB_FIRST };
 enum BchParityOrder : uint8_t { BCH_PARITY_HIGH_FIRST, BCH_PARITY_LOW_FIRST };
 
-struct BchSpec {
+struct BchParams {
     uint8_t m;
     uint8_t t;
     uint32_t field_poly;
@@ -67,16 +67,16 @@ constexpr BchLayout kBchPlainLayout = {BCH_MSB_FIRST, 0, false, BCH_PARITY_HIGH_
 
 class BchCode {
 public:
-    constexpr explicit BchCode(const BchSpec& spec) : m_spec(spec), m_bits(0), m_table()
+    constexpr explicit BchCode(const BchParams& params) : m_params(params), m_bits(0), m_table()
     {
-        if (spec.m < 3 || spec.m > 16 || spec.t == 0 || (spec.field_poly >> spec.m) != 1u)
+        if (params.m < 3 || params.m > 16 || params.t == 0 || (params.field_poly >> params.m) != 1u)
             throw "BCH: field out of range";
         // g(x) as bits, coefficient of x^i at gen[i].
         uint8_t gen[BCH_MAX_PARITY_BITS + 1] = {};
         gen[0] = 1;
         uint32_t deg = 0;
-        const uint32_t order = (1u << spec.m) - 1u;
-        for (uint32_t i = 1; i < 2u * spec.t; i += 2) {
+        const uint32_t order = (1u << params.m) - 1u;
+        for (uint32_t i = 1; i < 2u * params.t; i += 2) {
             if (SharesCoset(i, order))
                 continue;
             // Minimal polynomial of alpha^i: the product of (x + beta) over
@@ -133,7 +133,7 @@ public:
     BchCode(const BchCode&) = delete;
     BchCode& operator=(const BchCode&) = delete;
 
-    const BchSpec& Spec() const { return m_spec; }
+    const BchParams& Params() const { return m_params; }
     // n, the degree of g(x).
     uint32_t ParityBits() const { return m_bits; }
     // ceil(n / 8): the bytes Encode writes.
@@ -154,8 +154,8 @@ private:
                 r ^= a;
             b >>= 1;
             a <<= 1;
-            if ((a >> m_spec.m) & 1u)
-                a ^= m_spec.field_poly;
+            if ((a >> m_params.m) & 1u)
+                a ^= m_params.field_poly;
         }
         return r;
     }
@@ -187,7 +187,7 @@ private:
     template <unsigned W, class Next>
     void Divide(uint64_t* reg, size_t len, Next next) const;
 
-    BchSpec m_spec;
+    BchParams m_params;
     uint16_t m_bits;
     uint64_t m_table[256][BCH_WORDS];
 };

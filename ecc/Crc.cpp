@@ -3,14 +3,14 @@
 
 uint32_t CrcCode::Begin() const
 {
-    if (m_spec.refin)
-        return Reflect(m_spec.init, m_spec.width);
-    return (m_spec.init & Mask()) << (32u - m_spec.width);
+    if (m_params.refin)
+        return Reflect(m_params.init, m_params.width);
+    return (m_params.init & Mask()) << (32u - m_params.width);
 }
 
 uint32_t CrcCode::Update(uint32_t reg, const uint8_t* data, size_t len) const
 {
-    if (m_spec.refin) {
+    if (m_params.refin) {
         for (size_t i = 0; i < len; i++)
             reg = (reg >> 8) ^ m_table[(reg ^ data[i]) & 0xFFu];
     } else {
@@ -23,10 +23,10 @@ uint32_t CrcCode::Update(uint32_t reg, const uint8_t* data, size_t len) const
 uint32_t CrcCode::Finish(uint32_t reg) const
 {
     // Back to the width's own bits, most significant bit of the CRC highest.
-    uint32_t v = m_spec.refin ? reg : reg >> (32u - m_spec.width);
-    if (m_spec.refin != m_spec.refout)
-        v = Reflect(v, m_spec.width);
-    return (v ^ m_spec.xorout) & Mask();
+    uint32_t v = m_params.refin ? reg : reg >> (32u - m_params.width);
+    if (m_params.refin != m_params.refout)
+        v = Reflect(v, m_params.width);
+    return (v ^ m_params.xorout) & Mask();
 }
 
 constexpr CrcCode kCrc16Btss({16, 0x8005u, 0x4F4Eu, false, false, 0x0000u});

@@ -1,7 +1,7 @@
 // Cyclic redundancy checks: one table-driven code for every CRC the layouts
 // store, described by its parameters the way CRC catalogues describe them.
 //
-// Parameters (CrcSpec):
+// Parameters (CrcParams):
 //   width   bits of the CRC, 1..32
 //   poly    generator polynomial in normal form, without its x^width term,
 //           bit i = coefficient of x^i (0x04C11DB7 for CRC-32)
@@ -28,7 +28,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-struct CrcSpec {
+struct CrcParams {
     uint8_t width;
     uint32_t poly;
     uint32_t init;
@@ -39,22 +39,22 @@ struct CrcSpec {
 
 class CrcCode {
 public:
-    constexpr explicit CrcCode(const CrcSpec& spec) : m_spec(spec), m_table()
+    constexpr explicit CrcCode(const CrcParams& params) : m_params(params), m_table()
     {
-        if (spec.width < 1 || spec.width > 32)
+        if (params.width < 1 || params.width > 32)
             throw "CRC: width out of range";
-        const uint32_t shift = 32u - spec.width;
+        const uint32_t shift = 32u - params.width;
         for (uint32_t i = 0; i < 256; i++) {
             uint32_t c = 0;
-            if (spec.refin) {
-                const uint32_t rpoly = Reflect(spec.poly, spec.width);
+            if (params.refin) {
+                const uint32_t rpoly = Reflect(params.poly, params.width);
                 c = i;
                 for (int k = 0; k < 8; k++)
                     c = (c & 1u) ? (c >> 1) ^ rpoly : c >> 1;
             } else {
                 // Register left-aligned in 32 bits, so one table serves every
                 // width.
-                const uint32_t apoly = spec.poly << shift;
+                const uint32_t apoly = params.poly << shift;
                 c = i << 24;
                 for (int k = 0; k < 8; k++)
                     c = (c & 0x80000000u) ? (c << 1) ^ apoly : c << 1;
@@ -63,7 +63,7 @@ public:
         }
     }
 
-    const CrcSpec& Spec() const { return m_spec; }
+    const CrcParams& Params() const { return m_params; }
 
     // The register before the first byte.
     uint32_t Begin() const;
@@ -85,9 +85,9 @@ public:
     }
 
 private:
-    uint32_t Mask() const { return m_spec.width == 32 ? 0xFFFFFFFFu : (1u << m_spec.width) - 1u; }
+    uint32_t Mask() const { return m_params.width == 32 ? 0xFFFFFFFFu : (1u << m_params.width) - 1u; }
 
-    CrcSpec m_spec;
+    CrcParams m_params;
     uint32_t m_table[256];
 };
 

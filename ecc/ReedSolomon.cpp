@@ -9,7 +9,7 @@ RsEncoder::RsEncoder(const RsCode& code) : m_code(code), m_reg()
 // is the next quotient coefficient q; the register becomes (reg - q g) x.
 void RsEncoder::Push(uint16_t symbol)
 {
-    const uint32_t r = m_code.m_spec.roots;
+    const uint32_t r = m_code.m_params.roots;
     const uint16_t q = static_cast<uint16_t>(symbol ^ m_reg[r - 1]);
     if (q == 0) {
         for (uint32_t k = r - 1; k > 0; k--)

@@ -3,7 +3,7 @@
 // number of roots), and the packings that turn a layout's bytes into
 // symbols and the parity symbols back into bytes.
 //
-// The code (RsSpec):
+// The code (RsParams):
 //   m           symbol bits, 2 <= m <= 16; the field GF(2^m)
 //   field_poly  its primitive polynomial with the x^m term, bit i =
 //               coefficient of x^i (0x211 = x^9 + x^4 + 1); alpha = x
@@ -26,7 +26,7 @@
 
 enum { RS_MAX_ROOTS = 32 };
 
-struct RsSpec {
+struct RsParams {
     uint8_t m;
     uint32_t field_poly;
     uint16_t first_root;
@@ -64,15 +64,15 @@ struct GfTables {
 class RsCode {
 public:
     template <unsigned M>
-    constexpr RsCode(const RsSpec& spec, const GfTables<M>& field)
-        : m_spec(spec), m_order(GfTables<M>::kOrder), m_exp(field.exp), m_log(field.log), m_gen()
+    constexpr RsCode(const RsParams& params, const GfTables<M>& field)
+        : m_params(params), m_order(GfTables<M>::kOrder), m_exp(field.exp), m_log(field.log), m_gen()
     {
-        if (spec.m != M || spec.field_poly != field.poly || spec.roots == 0 || spec.roots > RS_MAX_ROOTS)
+        if (params.m != M || params.field_poly != field.poly || params.roots == 0 || params.roots > RS_MAX_ROOTS)
             throw "RS: parameters out of range";
         // g = 1, then g *= (x + alpha^(b + i)) for i = 0 .. r - 1.
         m_gen[0] = 1;
-        for (uint32_t i = 0; i < spec.roots; i++) {
-            const uint32_t root = m_exp[(spec.first_root + i) % m_order];
+        for (uint32_t i = 0; i < params.roots; i++) {
+            const uint32_t root = m_exp[(params.first_root + i) % m_order];
             m_gen[i + 1] = m_gen[i];
             for (uint32_t k = i; k > 0; k--)
                 m_gen[k] = static_cast<uint16_t>(m_gen[k - 1] ^ MulConst(m_gen[k], root));
@@ -82,10 +82,10 @@ public:
     RsCode(const RsCode&) = delete;
     RsCode& operator=(const RsCode&) = delete;
 
-    const RsSpec& Spec() const { return m_spec; }
-    uint32_t Roots() const { return m_spec.roots; }
+    const RsParams& Params() const { return m_params; }
+    uint32_t Roots() const { return m_params.roots; }
     // The coefficient of x^k in g(x), k = 0..r (g(r) = 1).
-    uint16_t Generator(uint32_t k) const { return k <= m_spec.roots ? m_gen[k] : 0; }
+    uint16_t Generator(uint32_t k) const { return k <= m_params.roots ? m_gen[k] : 0; }
     // Field product.
     uint16_t Mul(uint16_t a, uint16_t b) const { return MulConst(a, b); }
     // alpha^i.
@@ -98,7 +98,7 @@ private:
         return (a == 0 || b == 0) ? 0 : m_exp[m_log[a] + m_log[b]];
     }
 
-    RsSpec m_spec;
+    RsParams m_params;
     uint32_t m_order;
     const uint16_t* m_exp;
     const uint16_t* m_log;

@@ -126,6 +126,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         uint32_t id;
         const char* name;
         const char* file;
+        const char* source = nullptr;   // the repository file, when named apart from `file`
     } rows[] = {
         {0, "None", "..\\BBMgr_None.cpp"},
         {1, "Skip Bad Blocks", "..\\BBMgr_Skip.cpp"},
@@ -204,7 +205,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         {215, "Skip with Partition V21 style", "..\\BBMgr_Skip_Partition_V21.cpp"},
         {217, "Qualcomm Multiple Partition style", "..\\BBMgr_Skip_MPF_OMAP.cpp"},
         {220, "Generic MPF NFC BBT ECC", "..\\BBMgr_GMPF_NFC_IMX35_BBT.cpp"},
-        {219, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM.cpp"},
+        {219, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM.cpp", "BBMgr_QMP_spBBM.cpp"},
         {182, "NComputing L300 0.4", "..\\BBMgr_NC_L300_04.cpp"},
         {222, "Lexmark RBA style", "..\\BBMgr_Lexmark_RBA.cpp"},
         {221, "Harman Multiple Partition V2 style", "..\\BBMgr_HarmanMPF_V2.cpp"},
@@ -249,7 +250,7 @@ TEST(Registry, ListsTheSchemesInIndexOrder)
         EXPECT_STREQ(info.file, rows[i].file) << i;
         // The repository path of the same file: bbm/<family>/<file name>.
         std::string path = info.path;
-        std::string name = rows[i].file + 3;
+        std::string name = rows[i].source ? rows[i].source : rows[i].file + 3;
         EXPECT_EQ(path.rfind("bbm/", 0), 0u) << path;
         ASSERT_GT(path.size(), name.size()) << path;
         EXPECT_EQ(path.substr(path.size() - name.size() - 1), "/" + name) << path;

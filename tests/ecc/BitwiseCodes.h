@@ -21,7 +21,7 @@ namespace ref {
 // The register in normal form, one message bit at a time: the bit leaving
 // the top, XORed with the next message bit, decides whether the polynomial
 // is subtracted. Bytes enter bit 0 first when refin is set.
-inline uint32_t Crc(const CrcSpec& s, const uint8_t* data, size_t len)
+inline uint32_t Crc(const CrcParams& s, const uint8_t* data, size_t len)
 {
     const uint32_t mask = s.width == 32 ? 0xFFFFFFFFu : (1u << s.width) - 1u;
     uint32_t reg = s.init & mask;

@@ -90,7 +90,7 @@ TEST(Bch, GeneratorsFromTheirParameters)
     // Every code against the product over all roots and their conjugates.
     const BchCode* codes[] = {&kBchM13T8, &kBchM13T4, &kBchM14T4, &kBchM15T16, &kT2, &kT3, &kT4};
     for (const BchCode* c : codes) {
-        const BchSpec& s = c->Spec();
+        const BchParams& s = c->Params();
         SCOPED_TRACE(testing::Message() << "m " << int(s.m) << " t " << int(s.t));
         ref::Bits g = ref::BchGenerator(s.m, s.t, s.field_poly);
         for (uint8_t b : g)
@@ -148,7 +148,7 @@ TEST(Bch, RandomDataAgainstLongDivision)
     std::mt19937 rng(237);
     const BchConfig* plain[] = {&kBchBtss, &kBchMbbsTable, &kBchBrcm, &kBchBootRom};
     for (const BchConfig* c : plain) {
-        SCOPED_TRACE(testing::Message() << "m " << int(c->code->Spec().m) << " t " << int(c->code->Spec().t));
+        SCOPED_TRACE(testing::Message() << "m " << int(c->code->Params().m) << " t " << int(c->code->Params().t));
         const ref::Bits gen = Generator(*c->code);
         for (int round = 0; round < 4; round++) {
             const Bytes d = Random(rng, c->data_bytes);
@@ -175,7 +175,7 @@ TEST(Bch, EverySingleBitMessage)
 {
     const BchConfig* configs[] = {&kBchBtss, &kBchMbbsTable, &kBchBrcm, &kBchBootRom};
     for (const BchConfig* c : configs) {
-        SCOPED_TRACE(testing::Message() << "m " << int(c->code->Spec().m) << " t " << int(c->code->Spec().t));
+        SCOPED_TRACE(testing::Message() << "m " << int(c->code->Params().m) << " t " << int(c->code->Params().t));
         const ref::Bits gen = Generator(*c->code);
         const size_t n = gen.size() - 1;
         const size_t bits = 8u * c->data_bytes;

@@ -86,7 +86,7 @@ TEST(Crc, MatchesBitwiseReference)
             Bytes d(rng() % 700);
             for (uint8_t& b : d)
                 b = static_cast<uint8_t>(rng());
-            const uint32_t want = ref::Crc(c.code.Spec(), d.data(), d.size());
+            const uint32_t want = ref::Crc(c.code.Params(), d.data(), d.size());
             ASSERT_EQ(c.code.Compute(d.data(), d.size()), want) << "length " << d.size();
             const size_t cut = d.empty() ? 0 : rng() % d.size();
             uint32_t reg = c.code.Update(c.code.Begin(), d.data(), cut);
@@ -135,7 +135,7 @@ TEST(Crc, PalmOneRecord)
     const uint8_t head[] = {0xCE, 0xFA, 0xAD, 0xBA, 0x02, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00,
                             0x2C, 0x01, 0x00, 0x00, 0xAF, 0xDE, 0xFE, 0xCA};
     memcpy(rec.data(), head, sizeof head);
-    const CrcSpec mpeg2 = {32, 0x04C11DB7u, 0xFFFFFFFFu, false, false, 0x00000000u};
+    const CrcParams mpeg2 = {32, 0x04C11DB7u, 0xFFFFFFFFu, false, false, 0x00000000u};
     EXPECT_EQ(PalmOneRecordCrc(rec.data(), rec.size()), ref::Crc(mpeg2, rec.data(), rec.size() - 4));
     EXPECT_EQ(PalmOneRecordCrc(rec.data(), rec.size()), PalmOneWriter(rec));
     // Four bytes: the bytes themselves; fewer: nothing to check.

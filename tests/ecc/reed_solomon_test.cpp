@@ -98,11 +98,11 @@ TEST(ReedSolomon, Generators)
 
     const RsCode* codes[] = {&kRsImxNfc, &kRsMixedStyle};
     for (const RsCode* c : codes) {
-        const ref::Field f{c->Spec().m, c->Spec().field_poly};
-        const std::vector<uint32_t> g = ref::RsGenerator(f, c->Spec().first_root, c->Spec().roots);
+        const ref::Field f{c->Params().m, c->Params().field_poly};
+        const std::vector<uint32_t> g = ref::RsGenerator(f, c->Params().first_root, c->Params().roots);
         ASSERT_EQ(g.size(), c->Roots() + 1u);
         for (uint32_t k = 0; k <= c->Roots(); k++)
-            EXPECT_EQ(c->Generator(k), g[k]) << "m " << int(c->Spec().m) << " x^" << k;
+            EXPECT_EQ(c->Generator(k), g[k]) << "m " << int(c->Params().m) << " x^" << k;
     }
     // The mixed-style constant term is alpha^(1 + 2 + ... + 8).
     EXPECT_EQ(kRsMixedStyle.Generator(0), kGf1024.Pow(36));
@@ -173,9 +173,9 @@ TEST(ReedSolomon, OtherCodes)
     } cases[] = {{kSmall, 11}, {kWide, 239}};
     std::mt19937 rng(16);
     for (const Case& c : cases) {
-        const ref::Field f{c.code.Spec().m, c.code.Spec().field_poly};
+        const ref::Field f{c.code.Params().m, c.code.Params().field_poly};
         SCOPED_TRACE(testing::Message() << "m " << f.m);
-        const std::vector<uint32_t> gen = ref::RsGenerator(f, c.code.Spec().first_root, c.code.Spec().roots);
+        const std::vector<uint32_t> gen = ref::RsGenerator(f, c.code.Params().first_root, c.code.Params().roots);
         for (int round = 0; round < 4; round++) {
             std::vector<uint32_t> msg(c.symbols);
             RsEncoder enc(c.code);

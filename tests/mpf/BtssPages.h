@@ -18,8 +18,8 @@ const size_t kPage = 2048 + 64;
 // most significant bit first, no reflection, no final XOR.
 inline uint16_t RecordCrc(const uint8_t* p, size_t n)
 {
-    const CrcSpec spec = {16, 0x8005, 0x4F4E, false, false, 0};
-    return static_cast<uint16_t>(ref::Crc(spec, p, n));
+    const CrcParams params = {16, 0x8005, 0x4F4E, false, false, 0};
+    return static_cast<uint16_t>(ref::Crc(params, p, n));
 }
 
 // The BCH fields of a page's spare area: 13 parity bytes of each 512-byte

@@ -155,4 +155,5 @@ int BBMgr_QMP_spBBM::BB_GetBadBlockInfo(uint8_t* info)
     return 1;
 }
 
-BB_SCHEME(BBMgr_QMPwithSpecialBBM, BBMgr_QMP_spBBM, 219, "QMP with Special BB Mark");
+// The registry names this scheme's file after its display name.
+BB_SCHEME_FILED(BBMgr_QMP_spBBM, BBMgr_QMP_spBBM, 219, "QMP with Special BB Mark", "..\\BBMgr_QMPwithSpecialBBM.cpp");
