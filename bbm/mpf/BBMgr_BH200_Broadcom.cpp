@@ -7,36 +7,19 @@
 // window block Start + j lands on the device block of the j-th good window
 // block at or above Start, on each socket; only the data ranges are
 // programmed. Short sockets: "... on DUT%d". No mark map.
-#include "SchemeClass.h"
 #include "dbgcon.h"
-#include "mpf/QmpPartitionTable.h"
-#include "skip/BBMgr_Qualcomm.h"
+#include "mpf/QmpSkip.h"
 
 static const char* const kFile = "BBMgr_BH200_Broadcom.cpp";
 
-class BBMgr_BH200_Broadcom : public SchemeClass<BBMgr_BH200_Broadcom, BBMgr_Qualcomm> {
+class BBMgr_BH200_Broadcom : public QmpSkip<BBMgr_BH200_Broadcom, QmpPartitionTable::TEXT_DUT, false> {
 public:
     static constexpr const char* kDtorText = "BBMgr_BH200_Broadcom: dtor\n";
-    BBMgr_BH200_Broadcom(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_dwStartOffset(0) {}
+    BBMgr_BH200_Broadcom(BB_SCHEME_CTOR_PARAMS) : QmpSkip(BB_SCHEME_CTOR_ARGS), m_dwStartOffset(0) {}
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
-    void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override
-    {
-        m_qmp.PageData(b, p, m, d, w);
-    }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
-    {
-        m_qmp.PageDataRead(b, p, d, w);
-    }
-    bool BadBlocksReadNotify() override
-    {
-        return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
-    }
 
 private:
-    QmpPartitionTable m_qmp;
     uint32_t m_dwStartOffset;   // O
 };
 

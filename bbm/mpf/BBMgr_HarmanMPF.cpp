@@ -3,36 +3,15 @@
 // Length": image block Start + j lands on the partition's j-th good block on
 // each socket; only the data ranges are programmed. Short sockets: "... on
 // DUT%d". Mark map: 64 entries by the mark settings.
-#include "SchemeClass.h"
 #include "dbgcon.h"
-#include "mpf/QmpPartitionTable.h"
-#include "skip/BBMgr_Qualcomm.h"
+#include "mpf/QmpSkip.h"
 
-class BBMgr_HarmanMPF : public SchemeClass<BBMgr_HarmanMPF, BBMgr_Qualcomm> {
+class BBMgr_HarmanMPF : public QmpSkip<BBMgr_HarmanMPF, QmpPartitionTable::TEXT_DUT> {
 public:
     static constexpr const char* kDtorText = "BBMgr_HarmanMPF: dtor\n";
-    BBMgr_HarmanMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
+    using QmpSkip::QmpSkip;
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
-    void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override
-    {
-        m_qmp.PageData(b, p, m, d, w);
-    }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
-    {
-        m_qmp.PageDataRead(b, p, d, w);
-    }
-    bool BadBlocksReadNotify() override
-    {
-        return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
-    }
-    int HasSpecialBBmark() override { return m_qmp.Marks().Exists() ? 1 : 0; }
-    uint16_t* GetSpecialBBmark() override { return m_qmp.Marks().Codes(); }
-
-private:
-    QmpPartitionTable m_qmp;
 };
 
 void BBMgr_HarmanMPF::Initialize()

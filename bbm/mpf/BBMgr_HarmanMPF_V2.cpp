@@ -9,41 +9,26 @@
 // entries by the mark settings.
 #include <stdio.h>
 
-#include "SchemeClass.h"
 #include "dbgcon.h"
-#include "mpf/QmpPartitionTable.h"
-#include "skip/BBMgr_Qualcomm.h"
+#include "mpf/QmpSkip.h"
 
 static const char* const kFile = "BBMgr_HarmanMPF_V2.cpp";
 
-class BBMgr_HarmanMPF_V2 : public SchemeClass<BBMgr_HarmanMPF_V2, BBMgr_Qualcomm> {
+class BBMgr_HarmanMPF_V2 : public QmpSkip<BBMgr_HarmanMPF_V2, QmpPartitionTable::TEXT_DUT> {
 public:
     static constexpr const char* kDtorText = "BBMgr_HarmanMPF_V2: dtor\n";
-    BBMgr_HarmanMPF_V2(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_used_part_cnt(0)
+    BBMgr_HarmanMPF_V2(BB_SCHEME_CTOR_PARAMS) : QmpSkip(BB_SCHEME_CTOR_ARGS), m_used_part_cnt(0)
     {
         for (int n = 0; n < QmpPartitionTable::FIXED_PARTITIONS; n++)
             m_valid_page_cnt[n] = 0;
     }
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
-    {
-        m_qmp.PageDataRead(b, p, d, w);
-    }
-    bool BadBlocksReadNotify() override
-    {
-        return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
-    }
-    int HasSpecialBBmark() override { return m_qmp.Marks().Exists() ? 1 : 0; }
-    uint16_t* GetSpecialBBmark() override { return m_qmp.Marks().Codes(); }
 
 private:
     // Partitions from this index on carry a valid-page count.
     enum { FIRST_COUNTED = 4 };
-    QmpPartitionTable m_qmp;
     uint32_t m_valid_page_cnt[QmpPartitionTable::FIXED_PARTITIONS];
     uint32_t m_used_part_cnt;   // used partitions from the first up to the first unused one
 };

@@ -54,34 +54,10 @@ private:
 void BBMgr_MBBS_MPF::Initialize()
 {
     BadBlockMgr::Initialize();
-    m_qmp.Resize(QmpPartitionTable::FIXED_PARTITIONS);
-    for (uint32_t n = 0; n < QmpPartitionTable::FIXED_PARTITIONS; n++) {
-        char name[48];
-        uint32_t start = 0, length = 0, size = 0;
-        snprintf(name, sizeof(name), "ALG_MBBS: Partition %u Start", static_cast<unsigned>(n));
-        if (!m_api_p->SFValueGet(name, &start))
-            continue;
-        snprintf(name, sizeof(name), "ALG_MBBS: Partition %u Length", static_cast<unsigned>(n));
-        if (!m_api_p->SFValueGet(name, &length))
-            continue;
-        snprintf(name, sizeof(name), "ALG_MBBS: Partition %u Size", static_cast<unsigned>(n));
-        if (!m_api_p->SFValueGet(name, &size))
-            continue;
-        if (length > size) {
-            Refuse(__LINE__, "Partition size too small for data.");
-            return;
-        }
-        // From partition 2 on, against the one before it (unused: -1 + -1
-        // lies above every start).
-        if (n >= 2) {
-            const QmpPartitionTable::Partition& q = m_qmp.At(n - 1);
-            uint32_t q_size = m_qmp.IsPartitionUsed(n - 1) ? q.size : 0xFFFFFFFFu;
-            if (static_cast<uint32_t>(q.start) + q_size > start) {
-                Refuse(__LINE__, "Partition overlap.");
-                return;
-            }
-        }
-        m_qmp.Define(n, static_cast<int32_t>(start), start + size - 1, length);
+    char text[64];
+    if (const char* refusal = m_qmp.ReadMbbsSettings(false, false, text, sizeof(text))) {
+        Refuse(__LINE__, refusal);
+        return;
     }
     for (uint32_t j = 0; j < 2; j++) {
         char name[40];

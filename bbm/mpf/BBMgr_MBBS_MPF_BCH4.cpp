@@ -145,41 +145,10 @@ void BBMgr_MBBS_MPF_BCH4::Initialize()
         Refuse(__LINE__, "BBTable format is wrong.");
         return;
     }
-    m_qmp.Resize(QmpPartitionTable::FIXED_PARTITIONS);
-    for (uint32_t n = 0; n < QmpPartitionTable::FIXED_PARTITIONS; n++) {
-        char name[48];
-        uint32_t start = 0, length = 0, size = 0;
-        snprintf(name, sizeof(name), "ALG_MBBS: Partition %u Start", static_cast<unsigned>(n));
-        if (!m_api_p->SFValueGet(name, &start))
-            continue;
-        snprintf(name, sizeof(name), "ALG_MBBS: Partition %u Length", static_cast<unsigned>(n));
-        if (!m_api_p->SFValueGet(name, &length))
-            continue;
-        snprintf(name, sizeof(name), "ALG_MBBS: Partition %u Size", static_cast<unsigned>(n));
-        if (!m_api_p->SFValueGet(name, &size))
-            continue;
-        if (length > size) {
-            Refuse(__LINE__, "Partition size too small for data.");
-            return;
-        }
-        if (n >= 2) {
-            const QmpPartitionTable::Partition& q = m_qmp.At(n - 1);
-            uint32_t q_size = m_qmp.IsPartitionUsed(n - 1) ? q.size : 0xFFFFFFFFu;
-            if (static_cast<uint32_t>(q.start) + q_size > start) {
-                Refuse(__LINE__, "Partition overlap.");
-                return;
-            }
-        }
-        // The maps are written at the partitions' blocks: they must lie on
-        // the device.
-        if (size == 0 || start >= m_dev_blocks || size > m_dev_blocks - start) {
-            char text[64];
-            snprintf(text, sizeof(text), "Partition %u does not lie on the device.", static_cast<unsigned>(n));
-            Refuse(__LINE__, text);
-            return;
-        }
-        m_qmp.Define(n, static_cast<int32_t>(start), start + size - 1, length);
-        dbgprintf("Partition %d Start 0x%X Length 0x%X Size 0x%X\n", static_cast<int>(n), start, length, size);
+    char text[64];
+    if (const char* refusal = m_qmp.ReadMbbsSettings(true, true, text, sizeof(text))) {
+        Refuse(__LINE__, refusal);
+        return;
     }
     m_bbs_last = SettingGet("ALG_MBBS: BBS 0 partition", 0, 0, QmpPartitionTable::FIXED_PARTITIONS - 1,
                             "BBS Partition index error.");

@@ -6,33 +6,16 @@
 // given to no socket: it stays erased on the translated block. Verify and
 // read see every page. Mark map: 64 entries by the mark settings.
 #include "AlgorithmTypes.h"
-#include "SchemeClass.h"
 #include "dbgcon.h"
-#include "mpf/QmpPartitionTable.h"
-#include "skip/BBMgr_Qualcomm.h"
+#include "mpf/QmpSkip.h"
 
-class BBMgr_SkipMPF_MLC : public SchemeClass<BBMgr_SkipMPF_MLC, BBMgr_Qualcomm> {
+class BBMgr_SkipMPF_MLC : public QmpSkip<BBMgr_SkipMPF_MLC, QmpPartitionTable::TEXT_DUT> {
 public:
     static constexpr const char* kDtorText = "BBMgr_SkipMPF_MLC: dtor\n";
-    BBMgr_SkipMPF_MLC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
+    using QmpSkip::QmpSkip;
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
-    {
-        m_qmp.PageDataRead(b, p, d, w);
-    }
-    bool BadBlocksReadNotify() override
-    {
-        return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
-    }
-    int HasSpecialBBmark() override { return m_qmp.Marks().Exists() ? 1 : 0; }
-    uint16_t* GetSpecialBBmark() override { return m_qmp.Marks().Codes(); }
-
-private:
-    QmpPartitionTable m_qmp;
 };
 
 void BBMgr_SkipMPF_MLC::Initialize()

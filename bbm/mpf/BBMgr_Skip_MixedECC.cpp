@@ -5,36 +5,19 @@
 // Partition 2 Start" up is a block whose on-die ECC is on, so verify forgives
 // its corrected bits there; with partition 2 unused no block is. No mark map
 // is offered.
-#include "SchemeClass.h"
 #include "dbgcon.h"
-#include "mpf/QmpPartitionTable.h"
-#include "skip/BBMgr_Qualcomm.h"
+#include "mpf/QmpSkip.h"
 
-class BBMgr_Skip_MixedECC : public SchemeClass<BBMgr_Skip_MixedECC, BBMgr_Qualcomm> {
+class BBMgr_Skip_MixedECC : public QmpSkip<BBMgr_Skip_MixedECC, QmpPartitionTable::TEXT_SKT, false> {
 public:
     static constexpr const char* kDtorText = "BBMgr_Skip_MixedECC: dtor\n";
-    BBMgr_Skip_MixedECC(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
+    using QmpSkip::QmpSkip;
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
-    void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override
-    {
-        m_qmp.PageData(b, p, m, d, w);
-    }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
-    {
-        m_qmp.PageDataRead(b, p, d, w);
-    }
-    bool BadBlocksReadNotify() override
-    {
-        return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapSkip(QmpPartitionTable::TEXT_SKT, 0);
-    }
     int QueryExpOnChipECCState(int block) override;
 
 private:
     enum { ECC_PARTITION = 1, ECC_ON = 15 };
-    QmpPartitionTable m_qmp;
 };
 
 void BBMgr_Skip_MixedECC::Initialize()

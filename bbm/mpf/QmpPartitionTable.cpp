@@ -6,6 +6,7 @@
 
 #include "AlgorithmTypes.h"
 #include "LM_Phapi.h"
+#include "dbgcon.h"
 
 static const char* const kFile = "QmpPartitionTable.cpp";
 
@@ -747,4 +748,44 @@ void QmpPartitionTable::BuildPositionMarkMap(bool position_in_words)
     m_marks.SetFixed(api, p0, code);
     if (!m_marks.Set(entry, code))
         Fail(EXC_SETUP, __LINE__, "Invalid setting for \"BB Mark position\"");
+}
+
+const char* QmpPartitionTable::ReadMbbsSettings(bool on_device, bool trace, char* text, size_t size)
+{
+    FlashProgAPI* api = m_owner.m_api_p;
+    const uint32_t dev = m_owner.m_dev_blocks;
+    Resize(FIXED_PARTITIONS);
+    for (uint32_t n = 0; n < FIXED_PARTITIONS; n++) {
+        char name[48];
+        uint32_t start = 0, length = 0, blocks = 0;
+        snprintf(name, sizeof(name), "ALG_MBBS: Partition %u Start", static_cast<unsigned>(n));
+        if (!api->SFValueGet(name, &start))
+            continue;
+        snprintf(name, sizeof(name), "ALG_MBBS: Partition %u Length", static_cast<unsigned>(n));
+        if (!api->SFValueGet(name, &length))
+            continue;
+        snprintf(name, sizeof(name), "ALG_MBBS: Partition %u Size", static_cast<unsigned>(n));
+        if (!api->SFValueGet(name, &blocks))
+            continue;
+        if (length > blocks)
+            return "Partition size too small for data.";
+        // From partition 2 on, against the one before it (unused: -1 + -1
+        // lies above every start).
+        if (n >= 2) {
+            const Partition& q = At(n - 1);
+            const uint32_t q_size = IsPartitionUsed(n - 1) ? q.size : 0xFFFFFFFFu;
+            if (static_cast<uint32_t>(q.start) + q_size > start)
+                return "Partition overlap.";
+        }
+        // The tables are written at the partitions' blocks: they must lie on
+        // the device.
+        if (on_device && (blocks == 0 || start >= dev || blocks > dev - start)) {
+            snprintf(text, size, "Partition %u does not lie on the device.", static_cast<unsigned>(n));
+            return text;
+        }
+        Define(n, static_cast<int32_t>(start), start + blocks - 1, length);
+        if (trace)
+            dbgprintf("Partition %d Start 0x%X Length 0x%X Size 0x%X\n", static_cast<int>(n), start, length, blocks);
+    }
+    return NULL;
 }

@@ -120,6 +120,14 @@ public:
     // settings and fill it with Define. A table made before is replaced.
     void Resize(uint32_t count);
     void Define(uint32_t n, int32_t start, uint32_t end, uint32_t length);
+    // A table of sixteen from "ALG_MBBS: Partition n Start", "... Length" and
+    // "... Size" (n = 0..15; a partition lacking one of them is unused),
+    // partition n taking blocks Start .. Start + Size - 1. Answers NULL, or
+    // the refusal text (written into `text`, `size` bytes) for a Length above
+    // its Size, a partition reaching into the next one, or, with `on_device`,
+    // one that does not lie on the device. With `trace` each partition is
+    // printed on the debug console.
+    const char* ReadMbbsSettings(bool on_device, bool trace, char* text, size_t size);
 
     uint32_t Count() const { return m_count; }
     bool IsPartitionUsed(uint32_t n) const { return n < m_count && m_part[n].start != -1; }
