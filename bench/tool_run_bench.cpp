@@ -1,7 +1,7 @@
 // The whole `nandprog run` process as a user runs it, for a full-device job:
-// a random 4096-block image (main and spare) written by the benchmark,
-// "Skip Bad Blocks", 20 factory bad blocks per socket, program and verify on
-// four sockets.
+// a random image (main and spare) of the 4076 blocks "Skip Bad Blocks" programs
+// with "BB: max allowed" 20 on a 4096-block part, written by the benchmark, 20
+// factory bad blocks per socket, program and verify on four sockets.
 //
 // Cases, each timed as wall time of the process and its peak resident
 // memory (the child's maximum RSS):
@@ -39,6 +39,10 @@ namespace {
 namespace fs = std::filesystem;
 
 const uint32_t kBlocks = 4096;
+const uint32_t kMaxBad = 20;
+// "Skip Bad Blocks" with kMaxBad allowed programs the device less that many
+// blocks: the image fills that range.
+const uint32_t kImageBlocks = kBlocks - kMaxBad;
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -79,7 +83,7 @@ const std::string& ImageFile(uint32_t seed)
     std::string& f = files[seed];
     if (f.empty()) {
         f = Work().dir + "/image" + std::to_string(seed) + ".bin";
-        if (!WriteBytes(f, sim::RandomImage(kBlocks, seed)))
+        if (!WriteBytes(f, sim::RandomImage(kImageBlocks, seed)))
             f.clear();
     }
     return f;
@@ -119,12 +123,12 @@ std::string JobText(const std::string& image, const std::string& state, const st
     t += "sockets = [";
     for (size_t i = 0; i < sockets.size(); i++)
         t += (i ? ", " : "") + std::to_string(sockets[i]);
-    t += "]\non_fail = \"continue\"\n\n[features]\n\"Bad block handling type\" = 1\n\"BB: max allowed\" = 20\n";
+    t += "]\non_fail = \"continue\"\n\n[features]\n\"Bad block handling type\" = 1\n\"BB: max allowed\" = " + std::to_string(kMaxBad) + "\n";
     std::mt19937 gen(7);
     for (unsigned s = 1; s <= 4; s++) {
         t += "\n[socket." + std::to_string(s) + "]\nfactory_bad = [";
         std::vector<uint32_t> bad;
-        while (bad.size() < 20) {
+        while (bad.size() < kMaxBad) {
             uint32_t b = 1 + gen() % (kBlocks - 1);
             if (std::find(bad.begin(), bad.end(), b) == bad.end())
                 bad.push_back(b);
@@ -178,8 +182,16 @@ RunResult RunTool(const std::string& job_text, const std::string& name)
     r.user_s = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6;
     r.sys_s = ru.ru_stime.tv_sec + ru.ru_stime.tv_usec / 1e6;
     r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!r.ok)
-        r.error = "nandprog run " + name + " failed (exit " + std::to_string(WEXITSTATUS(status)) + "), see " + log;
+    if (!r.ok) {
+        // The scratch directory goes with the benchmark: keep the tool's last
+        // line in the error.
+        std::ifstream in(log);
+        std::string line, last;
+        while (std::getline(in, line))
+            if (!line.empty())
+                last = line;
+        r.error = "nandprog run " + name + " failed (exit " + std::to_string(WEXITSTATUS(status)) + "): " + last;
+    }
     return r;
 }
 
@@ -215,7 +227,7 @@ void BM_ToolRun(benchmark::State& state)
         state.SkipWithError("cannot write the image file");
         return;
     }
-    std::vector<uint8_t> img = sim::RandomImage(kBlocks, 12345);
+    std::vector<uint8_t> img = sim::RandomImage(kImageBlocks, 12345);
     const double image_mib = img.size() / (1024.0 * 1024.0);
     const double bound = CopyBound(img);
     img.clear();

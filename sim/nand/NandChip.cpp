@@ -18,6 +18,29 @@ std::string Hex(uint32_t v, int digits = 2)
     return s;
 }
 
+// The first byte where programming src over d clears a bit d holds (d &
+// src != d), or n. Equal data is the common case: 64 bytes at a time as
+// eight words without a branch inside, then byte by byte from the run that
+// changes (the order of bytes within a word does not matter here).
+uint32_t FirstChange(const uint8_t* d, const uint8_t* src, uint32_t n)
+{
+    uint32_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        uint64_t diff = 0;
+        for (uint32_t k = 0; k < 64; k += 8) {
+            uint64_t a, b;
+            memcpy(&a, d + i + k, 8);
+            memcpy(&b, src + i + k, 8);
+            diff |= a & ~b;
+        }
+        if (diff)
+            break;
+    }
+    while (i < n && (d[i] & src[i]) == d[i])
+        i++;
+    return i;
+}
+
 bool AllOnes(const uint8_t* p, uint32_t n)
 {
     // A run at a time against erased bytes: the library's compare is several
@@ -1127,11 +1150,8 @@ void NandChip::ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, u
         return;
     }
     // Cells already at zero where the data has zeros: nothing changes, and a
-    // shared page stays shared.
-    uint32_t first = 0;
-    const uint8_t* d = p.data;
-    while (first < bytes && (d[first] & src[first]) == d[first])
-        first++;
+    // shared page stays shared (a job run again over the same data).
+    const uint32_t first = FirstChange(p.data, src, bytes);
     if (first == bytes)
         return;
     uint8_t* own = m_arena->Private(p.data);
