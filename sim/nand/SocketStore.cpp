@@ -7,6 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -608,9 +612,11 @@ StateFileError::StateFileError(const std::string& p, const std::string& r)
 {
 }
 
-uint32_t StateCrc32(const uint8_t* p, size_t n, uint32_t crc)
+namespace {
+
+// Eight bytes a step through the tables, on the register (not inverted).
+uint32_t CrcTable(const uint8_t* p, size_t n, uint32_t c)
 {
-    uint32_t c = ~crc;
     while (n >= 8) {
         uint32_t one = c ^ (static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                             static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
@@ -624,7 +630,87 @@ uint32_t StateCrc32(const uint8_t* p, size_t n, uint32_t crc)
     }
     while (n-- > 0)
         c = kCrc.t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
-    return ~c;
+    return c;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define NP_CRC_CLMUL 1
+
+// The same CRC by carry-less multiplication, for processors that have it:
+// four 16-byte lanes are folded forward 64 bytes at a time, folded into
+// one, then reduced to 32 bits (Barrett). The constants are powers of x
+// modulo the polynomial, bit-reflected: x^(4*128+32) and x^(4*128-32) for
+// the four-lane fold, x^(128+32) and x^(128-32) for one lane, x^64 for the
+// last 64 bits, then the polynomial and floor(x^64 / P). n is at least 64;
+// returns the register (not inverted) after the first n & ~15 bytes.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next)
+{
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+inline __m128i Load16(const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); }
+
+__attribute__((target("pclmul,sse4.1"))) uint32_t CrcClmul(const uint8_t* p, size_t n, uint32_t c)
+{
+    const __m128i k1k2 = _mm_set_epi64x(0x1c6e41596ll, 0x154442bd4ll);
+    const __m128i k3k4 = _mm_set_epi64x(0x0ccaa009ell, 0x1751997d0ll);
+    const __m128i k5 = _mm_set_epi64x(0, 0x163cd6124ll);
+    const __m128i poly_mu = _mm_set_epi64x(0x1F7011641ll, 0x1DB710641ll);
+    const __m128i mask32 = _mm_set_epi32(0, 0, 0, -1);
+    __m128i x1 = _mm_xor_si128(Load16(p), _mm_cvtsi32_si128(static_cast<int>(c)));
+    __m128i x2 = Load16(p + 16);
+    __m128i x3 = Load16(p + 32);
+    __m128i x4 = Load16(p + 48);
+    p += 64;
+    n -= 64;
+    while (n >= 64) {
+        x1 = Fold(x1, k1k2, Load16(p));
+        x2 = Fold(x2, k1k2, Load16(p + 16));
+        x3 = Fold(x3, k1k2, Load16(p + 32));
+        x4 = Fold(x4, k1k2, Load16(p + 48));
+        p += 64;
+        n -= 64;
+    }
+    x1 = Fold(x1, k3k4, x2);
+    x1 = Fold(x1, k3k4, x3);
+    x1 = Fold(x1, k3k4, x4);
+    while (n >= 16) {
+        x1 = Fold(x1, k3k4, Load16(p));
+        p += 16;
+        n -= 16;
+    }
+    // 128 bits to 64, appending the 32 zero bits of the message's end.
+    __m128i t = _mm_clmulepi64_si128(x1, k3k4, 0x10);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), t);
+    t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), k5, 0x00);
+    x1 = _mm_xor_si128(_mm_srli_si128(x1, 4), t);
+    // Barrett reduction to 32 bits.
+    t = _mm_clmulepi64_si128(_mm_and_si128(x1, mask32), poly_mu, 0x10);
+    t = _mm_clmulepi64_si128(_mm_and_si128(t, mask32), poly_mu, 0x00);
+    x1 = _mm_xor_si128(x1, t);
+    return static_cast<uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+bool HasClmul()
+{
+    static const bool has = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    return has;
+}
+#endif
+
+}   // namespace
+
+uint32_t StateCrc32(const uint8_t* p, size_t n, uint32_t crc)
+{
+    uint32_t c = ~crc;
+#ifdef NP_CRC_CLMUL
+    if (n >= 64 && HasClmul()) {
+        c = CrcClmul(p, n, c);
+        p += n & ~static_cast<size_t>(15);
+        n &= 15;
+    }
+#endif
+    return ~CrcTable(p, n, c);
 }
 
 std::string StateFileName(unsigned socket)

@@ -140,6 +140,23 @@ TEST(StateCrc, MatchesTheDefinition)
     EXPECT_EQ(sim::StateCrc32(data.data() + 1001, 1999, part), ReferenceCrc(data, 3000));
 }
 
+// Long runs take a faster path where the processor has one: every length
+// around its 16- and 64-byte steps, from every alignment, continued from a
+// CRC of earlier bytes, agrees with the bit-by-bit definition.
+TEST(StateCrc, EveryLengthAndAlignmentAgrees)
+{
+    std::vector<uint8_t> data(700);
+    for (size_t i = 0; i < data.size(); i++)
+        data[i] = static_cast<uint8_t>(i * 167 + (i >> 5) + 3);
+    for (size_t off = 0; off < 16; off++) {
+        std::vector<uint8_t> tail(data.begin() + static_cast<std::ptrdiff_t>(off), data.end());
+        for (size_t len = 0; len + off < 300; len++)
+            ASSERT_EQ(sim::StateCrc32(data.data() + off, len), ReferenceCrc(tail, len)) << off << " " << len;
+    }
+    const uint32_t head = sim::StateCrc32(data.data(), 5);
+    EXPECT_EQ(sim::StateCrc32(data.data() + 5, 695, head), ReferenceCrc(data, 700));
+}
+
 TEST_F(StateDir, FreshFileLayoutWorkedOutByHand)
 {
     SocketStore store(dir);
