@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #if defined(__x86_64__)
@@ -23,9 +24,25 @@ namespace sim {
 
 // Where the pooled pages of a socket file are: the pool files it lists, and
 // for each pooled page its pool file (an index into packs) and page.
+//
+// A pooled page is known by its origin in the page store (PageArena::OriginOf):
+// its pool file is one of packs, and its page there is the origin's index.
 struct PoolPlan {
+    const PageArena* arena = nullptr;
     std::vector<uint64_t> packs;
-    std::map<const uint8_t*, std::pair<uint32_t, uint32_t>> pages;
+
+    // The index into packs of the pool file that holds `page`, or -1 when the
+    // page goes into the socket file.
+    int PackOf(const uint8_t* page) const
+    {
+        const uint64_t pack = arena->OriginOf(page).pack;
+        if (pack == 0)
+            return -1;
+        for (size_t i = 0; i < packs.size(); i++)
+            if (packs[i] == pack)
+                return static_cast<int>(i);
+        return -1;
+    }
 };
 
 namespace {
@@ -144,45 +161,101 @@ private:
     int m_fd;
 };
 
-// Buffered output that keeps the running CRC of what it wrote.
+// Output gathered for writev: small pieces are copied into a buffer, page
+// bytes are written from where they are (they stay put until Flush). Keeps
+// the running CRC of what it wrote unless told the file needs none. Large
+// files are handed to the kernel's write-back as they go, so that the final
+// sync waits for less.
 class Writer {
 public:
-    Writer(int fd, const std::string& path) : m_fd(fd), m_path(path) { m_buf.reserve(kIoChunk); }
+    Writer(int fd, const std::string& path, bool crc = true) : m_fd(fd), m_path(path), m_keep_crc(crc)
+    {
+        m_small.reserve(kSmallBytes);
+    }
 
     void Put(const uint8_t* p, size_t n)
     {
-        m_crc = StateCrc32(p, n, m_crc);
+        if (n == 0)
+            return;
+        if (m_keep_crc)
+            m_crc = StateCrc32(p, n, m_crc);
         m_bytes += n;
-        while (n > 0) {
-            size_t room = kIoChunk - m_buf.size();
-            size_t k = n < room ? n : room;
-            m_buf.insert(m_buf.end(), p, p + k);
-            p += k;
-            n -= k;
-            if (m_buf.size() == kIoChunk)
+        if (n >= kDirectBytes) {
+            Add(p, n);
+        } else {
+            if (m_small.size() + n > kSmallBytes)
                 Flush();
+            const uint8_t* at = m_small.data() + m_small.size();
+            m_small.insert(m_small.end(), p, p + n);
+            if (!m_iov.empty() && static_cast<const uint8_t*>(m_iov.back().iov_base) + m_iov.back().iov_len == at) {
+                m_iov.back().iov_len += n;
+                m_pending += n;
+            } else {
+                Add(at, n);
+            }
         }
+        if (m_iov.size() >= kMaxIov || m_pending >= kIoChunk)
+            Flush();
     }
     void Flush()
     {
-        size_t off = 0;
-        while (off < m_buf.size()) {
-            ssize_t w = ::write(m_fd, m_buf.data() + off, m_buf.size() - off);
+        size_t first = 0;
+        while (first < m_iov.size()) {
+            const int count = static_cast<int>(std::min<size_t>(m_iov.size() - first, kMaxIov));
+            ssize_t w = ::writev(m_fd, m_iov.data() + first, count);
             if (w < 0 && errno == EINTR)
                 continue;
             if (w <= 0)
                 throw StateFileError(m_path, "cannot write: " + Errno());
-            off += static_cast<size_t>(w);
+            size_t done = static_cast<size_t>(w);
+            while (done > 0 && done >= m_iov[first].iov_len) {
+                done -= m_iov[first].iov_len;
+                first++;
+            }
+            if (done > 0) {
+                m_iov[first].iov_base = static_cast<uint8_t*>(m_iov[first].iov_base) + done;
+                m_iov[first].iov_len -= done;
+            }
         }
-        m_buf.clear();
+        m_written += m_pending;
+        m_iov.clear();
+        m_small.clear();
+        m_pending = 0;
+#ifdef SYNC_FILE_RANGE_WRITE
+        if (m_written - m_started >= kWriteBackBytes) {
+            // Only starts the write-back; durability is still the caller's fsync.
+            ::sync_file_range(m_fd, static_cast<off_t>(m_started), static_cast<off_t>(m_written - m_started),
+                              SYNC_FILE_RANGE_WRITE);
+            m_started = m_written;
+        }
+#endif
     }
     uint32_t Crc() const { return m_crc; }
     uint64_t Bytes() const { return m_bytes; }
 
 private:
+    static constexpr size_t kSmallBytes = 64u << 10;
+    static constexpr size_t kDirectBytes = 512;
+    static constexpr size_t kMaxIov = 1024;
+    static constexpr uint64_t kWriteBackBytes = 16u << 20;
+
+    void Add(const uint8_t* p, size_t n)
+    {
+        struct iovec v;
+        v.iov_base = const_cast<uint8_t*>(p);
+        v.iov_len = n;
+        m_iov.push_back(v);
+        m_pending += n;
+    }
+
     int m_fd;
     std::string m_path;
-    std::vector<uint8_t> m_buf;
+    bool m_keep_crc;
+    std::vector<uint8_t> m_small;
+    std::vector<struct iovec> m_iov;
+    size_t m_pending = 0;
+    uint64_t m_written = 0;
+    uint64_t m_started = 0;
     uint32_t m_crc = 0;
     uint64_t m_bytes = 0;
 };
@@ -278,7 +351,7 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
             const uint8_t* data = chip.PageData(b, p);
             if (data || chip.PageProgramCount(b, p) != 0)
                 page_records++;
-            if (data && pooled && pool->pages.count(data))
+            if (data && pooled && pool->PackOf(data) >= 0)
                 pool_pages++;
             else if (data)
                 data_pages++;
@@ -341,8 +414,8 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
             uint32_t programs = chip.PageProgramCount(b, p);
             if (data == nullptr && programs == 0)
                 continue;
-            auto in_pool = pooled && data ? pool->pages.find(data) : std::map<const uint8_t*, std::pair<uint32_t, uint32_t>>::const_iterator();
-            const bool ref = pooled && data && in_pool != pool->pages.end();
+            const int in_pool = pooled && data ? pool->PackOf(data) : -1;
+            const bool ref = in_pool >= 0;
             uint8_t r[kPageRecordBytes];
             PutLe32(r, 0, b);
             PutLe16(r, 4, p);
@@ -352,8 +425,8 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
             w.Put(r, sizeof r);
             if (ref) {
                 uint8_t q[kPackRefBytes];
-                PutLe32(q, 0, in_pool->second.first);
-                PutLe32(q, 4, in_pool->second.second);
+                PutLe32(q, 0, static_cast<uint32_t>(in_pool));
+                PutLe32(q, 4, chip.Pages().OriginOf(data).index);
                 w.Put(q, sizeof q);
             } else if (data) {
                 w.Put(data, pb);
@@ -1120,59 +1193,75 @@ std::string SocketStore::PoolPath(uint64_t pack) const
 // Which of the part's pages the file references in the page pool: those a
 // pool file holds already, and those the part shares with other parts,
 // which go to a new pool file first. The others stay in the socket file.
+// The plan is the pages' origins: a page already pooled keeps its own, a
+// page for the new pool file is given its place there.
 PoolPlan SocketStore::PlanPool(const NandChip& chip)
 {
     PoolPlan plan;
     PageArena& arena = chip.Pages();
+    plan.arena = &arena;
     const NandGeometry& g = chip.Geometry();
     std::map<uint64_t, bool> exists;
-    std::map<uint64_t, uint32_t> index_of;
-    std::vector<const uint8_t*> fresh;
-    std::set<const uint8_t*> seen;
-    for (uint32_t b = 0; b < g.blocks; b++) {
-        if (!chip.BlockHasPages(b))
-            continue;
-        for (uint32_t p = 0; p < g.pages_per_block; p++) {
-            const uint8_t* data = chip.PageData(b, p);
-            if (!data || !seen.insert(data).second)
+    std::vector<uint8_t*> fresh;
+    // Marks a page taken for the new pool file (a page the part holds twice
+    // is met twice) until the file has its number.
+    const uint64_t kTaken = ~0ull;
+    try {
+        for (uint32_t b = 0; b < g.blocks; b++) {
+            if (!chip.BlockHasPages(b))
                 continue;
-            const PageOrigin o = arena.OriginOf(data);
-            if (o.pack != 0) {
-                auto e = exists.find(o.pack);
-                if (e == exists.end()) {
-                    struct stat st;
-                    e = exists.emplace(o.pack, ::stat(PoolPath(o.pack).c_str(), &st) == 0).first;
-                }
-                if (e->second) {
-                    auto k = index_of.emplace(o.pack, static_cast<uint32_t>(plan.packs.size()));
-                    if (k.second)
-                        plan.packs.push_back(o.pack);
-                    plan.pages[data] = std::make_pair(k.first->second, o.index);
+            for (uint32_t p = 0; p < g.pages_per_block; p++) {
+                uint8_t* data = const_cast<uint8_t*>(chip.PageData(b, p));
+                if (!data)
                     continue;
+                const PageOrigin o = arena.OriginOf(data);
+                if (o.pack == kTaken)
+                    continue;
+                if (o.pack != 0) {
+                    auto e = exists.find(o.pack);
+                    if (e == exists.end()) {
+                        struct stat st;
+                        e = exists.emplace(o.pack, ::stat(PoolPath(o.pack).c_str(), &st) == 0).first;
+                        if (e->second)
+                            plan.packs.push_back(o.pack);
+                    }
+                    if (e->second)
+                        continue;
+                }
+                if (arena.Refs(data) > 1) {
+                    PageOrigin t;
+                    t.pack = kTaken;
+                    t.index = static_cast<uint32_t>(fresh.size());
+                    arena.SetOrigin(data, t);
+                    fresh.push_back(data);
+                } else if (o.pack != 0) {
+                    // Its pool file is gone: the page goes into the socket file.
+                    arena.SetOrigin(data, PageOrigin());
                 }
             }
-            if (arena.Refs(data) > 1)
-                fresh.push_back(data);
         }
-    }
-    if (fresh.empty())
-        return plan;
-    const uint64_t pack = WritePool(fresh, g.PageBytes());
-    const uint32_t k = static_cast<uint32_t>(plan.packs.size());
-    plan.packs.push_back(pack);
-    for (uint32_t i = 0; i < fresh.size(); i++) {
-        PageOrigin o;
-        o.pack = pack;
-        o.index = i;
-        arena.SetOrigin(fresh[i], o);
-        plan.pages[fresh[i]] = std::make_pair(k, i);
+        if (fresh.empty())
+            return plan;
+        const uint64_t pack = WritePool(fresh, g.PageBytes());
+        plan.packs.push_back(pack);
+        for (uint32_t i = 0; i < fresh.size(); i++) {
+            PageOrigin o;
+            o.pack = pack;
+            o.index = i;
+            arena.SetOrigin(fresh[i], o);
+        }
+    } catch (...) {
+        for (uint8_t* page : fresh)
+            arena.SetOrigin(page, PageOrigin());
+        throw;
     }
     return plan;
 }
 
 // A new pool file holding `pages`, durable under its final name; returns
-// its number.
-uint64_t SocketStore::WritePool(const std::vector<const uint8_t*>& pages, uint32_t page_bytes)
+// its number. Each page's CRC is taken once, for the file's table; the
+// pages are written from the page store as they are.
+uint64_t SocketStore::WritePool(const std::vector<uint8_t*>& pages, uint32_t page_bytes)
 {
     std::random_device rd;
     uint64_t pack = 0;
@@ -1181,10 +1270,10 @@ uint64_t SocketStore::WritePool(const std::vector<const uint8_t*>& pages, uint32
         pack = (static_cast<uint64_t>(rd()) << 32 | rd()) ^ static_cast<uint64_t>(::getpid()) << 17;
         path = PoolPath(pack);
         struct stat st;
-        if (pack != 0 && ::lstat(path.c_str(), &st) != 0 && ::lstat((path + ".tmp").c_str(), &st) != 0)
+        if (pack != 0 && pack != ~0ull && ::lstat(path.c_str(), &st) != 0)
             break;
     }
-    const std::string tmp = path + ".tmp";
+    const std::string tmp = StateTempPath(path);
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.Get() < 0)
         throw StateFileError(tmp, "cannot create: " + Errno());
@@ -1200,7 +1289,7 @@ uint64_t SocketStore::WritePool(const std::vector<const uint8_t*>& pages, uint32
         for (uint32_t i = 0; i < n; i++)
             PutLe32(head.data(), kPackHeaderBytes + 4ull * i, StateCrc32(pages[i], page_bytes));
         PutLe32(head.data(), head.size() - 4, StateCrc32(head.data(), head.size() - 4));
-        Writer w(fd.Get(), tmp);
+        Writer w(fd.Get(), tmp, false);
         w.Put(head.data(), head.size());
         for (const uint8_t* p : pages)
             w.Put(p, page_bytes);

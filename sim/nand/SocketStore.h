@@ -166,7 +166,7 @@ public:
 
 private:
     PoolPlan PlanPool(const NandChip& chip);
-    uint64_t WritePool(const std::vector<const uint8_t*>& pages, uint32_t page_bytes);
+    uint64_t WritePool(const std::vector<uint8_t*>& pages, uint32_t page_bytes);
     void DropUnusedPools();
     void SyncDir() const;
     std::string PoolPath(uint64_t pack) const;
