@@ -3,8 +3,11 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <map>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define NP_PAGE_ARENA_HEAP 1
@@ -40,6 +43,9 @@ PageArena::PageArena(uint32_t page_bytes) : m_page_bytes(page_bytes ? page_bytes
 
 PageArena::~PageArena()
 {
+    for (const std::unique_ptr<Region>& r : m_regions)
+        if (r->release)
+            r->release();
 #ifdef NP_PAGE_ARENA_HEAP
     for (uint8_t* p : m_heap_slots)
         delete[] p;
@@ -119,13 +125,82 @@ void PageArena::Unref(uint8_t* page)
 {
     if (!page)
         return;
-    Header* h = HeaderOf(page);
+    Region* r = m_regions.empty() ? nullptr : RegionOf(page);
+    Header* h = r ? &r->headers[static_cast<size_t>(page - r->base) / m_page_bytes] : HeaderOf(page);
     if (--h->refs != 0)
         return;
     if (m_tagged == page)
         m_tagged = nullptr;
     m_in_use--;
-    m_free.push_back(page - sizeof(Header));
+    if (!r) {
+        m_free.push_back(page - sizeof(Header));
+        return;
+    }
+    // The last page of the region is given back: so is the region.
+    if (--r->live == 0)
+        DropRegion(r);
+}
+
+void PageArena::DropRegion(Region* r)
+{
+    std::function<void()> release = std::move(r->release);
+    m_regions.erase(std::find_if(m_regions.begin(), m_regions.end(),
+                                 [r](const std::unique_ptr<Region>& e) { return e.get() == r; }));
+    if (release)
+        release();
+}
+
+PageArena::Region* PageArena::RegionById(uint32_t id)
+{
+    for (const std::unique_ptr<Region>& r : m_regions)
+        if (r->id == id)
+            return r.get();
+    return nullptr;
+}
+
+void PageArena::DropRegionIfUnused(uint32_t region)
+{
+    Region* r = RegionById(region);
+    if (r && r->live == 0)
+        DropRegion(r);
+}
+
+bool PageArena::TakesRegions()
+{
+#ifdef NP_PAGE_ARENA_HEAP
+    return false;
+#else
+    return true;
+#endif
+}
+
+uint32_t PageArena::AddRegion(const uint8_t* base, uint32_t count, std::function<void()> release)
+{
+    std::unique_ptr<Region> r(new Region);
+    r->id = ++m_region_ids;
+    r->base = base;
+    r->end = base + static_cast<size_t>(count) * m_page_bytes;
+    r->headers.assign(count, Header{0, 0, 0});
+    r->live = 0;
+    r->release = std::move(release);
+    const uint32_t id = r->id;
+    m_regions.push_back(std::move(r));
+    return id;
+}
+
+uint8_t* PageArena::RegionPage(uint32_t region, uint32_t index)
+{
+    Region* found = RegionById(region);
+    if (!found)
+        throw std::out_of_range("page region " + std::to_string(region) + " is gone");
+    Region& r = *found;
+    uint8_t* page = const_cast<uint8_t*>(r.base) + static_cast<size_t>(index) * m_page_bytes;
+    Header& h = r.headers.at(index);
+    if (h.refs++ == 0) {
+        r.live++;
+        m_in_use++;
+    }
+    return page;
 }
 
 uint32_t PageArena::Refs(const uint8_t* page) const
@@ -143,7 +218,7 @@ void PageArena::Forget(uint8_t* page)
 
 uint8_t* PageArena::Private(uint8_t* page)
 {
-    if (HeaderOf(page)->refs == 1) {
+    if (HeaderOf(page)->refs == 1 && (m_regions.empty() || !RegionOf(page))) {
         Forget(page);
         return page;
     }

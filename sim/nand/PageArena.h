@@ -12,6 +12,11 @@
 // Under AddressSanitizer every page is a heap block of its own, so that an
 // access past a page is caught.
 //
+// Pages may also stay where another owner keeps them read-only (a page pool
+// file of a state directory, mapped): a region of such pages is kept while
+// any of them is referenced, and a holder that must change one gets a copy
+// of its own, as with a shared page.
+//
 // Single-threaded, like the rest of the simulated programmer.
 #ifndef SIM_NAND_PAGEARENA_H
 #define SIM_NAND_PAGEARENA_H
@@ -19,6 +24,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -69,16 +75,46 @@ public:
     // Pages in use and their bytes (every page counted once).
     uint64_t PagesInUse() const { return m_in_use; }
 
+    // Whether this store takes regions (not when every page must be a heap
+    // block of its own).
+    static bool TakesRegions();
+    // `count` pages of PageBytes() each from `base`, which stays readable
+    // until `release` is called: once no page of the region is referenced
+    // any more, or when the store goes. Returns the region's number.
+    uint32_t AddRegion(const uint8_t* base, uint32_t count, std::function<void()> release);
+    // Page `index` of a region with a reference added for the caller.
+    uint8_t* RegionPage(uint32_t region, uint32_t index);
+    // Gives a region back now when none of its pages is referenced.
+    void DropRegionIfUnused(uint32_t region);
+
 private:
     struct Header {
         uint32_t refs;
         uint32_t index;
         uint64_t pack;
     };
-    static Header* HeaderOf(uint8_t* page) { return reinterpret_cast<Header*>(page - sizeof(Header)); }
-    static const Header* HeaderOf(const uint8_t* page)
+    struct Region {
+        uint32_t id;
+        const uint8_t* base;
+        const uint8_t* end;
+        std::vector<Header> headers;
+        uint32_t live;
+        std::function<void()> release;
+    };
+    Region* RegionOf(const uint8_t* page) const
     {
-        return reinterpret_cast<const Header*>(page - sizeof(Header));
+        for (const std::unique_ptr<Region>& r : m_regions)
+            if (page >= r->base && page < r->end)
+                return r.get();
+        return nullptr;
+    }
+    Header* HeaderOf(const uint8_t* page) const
+    {
+        if (!m_regions.empty()) {
+            if (Region* r = RegionOf(page))
+                return &r->headers[static_cast<size_t>(page - r->base) / m_page_bytes];
+        }
+        return reinterpret_cast<Header*>(const_cast<uint8_t*>(page) - sizeof(Header));
     }
     void Forget(uint8_t* page);
     bool NewChunk();
@@ -98,6 +134,10 @@ private:
     uint64_t m_in_use = 0;
     uint64_t m_tag = 0;
     uint8_t* m_tagged = nullptr;
+    Region* RegionById(uint32_t id);
+    void DropRegion(Region* r);
+    std::vector<std::unique_ptr<Region>> m_regions;   // live regions only
+    uint32_t m_region_ids = 0;
 };
 
 }  // namespace sim

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -488,13 +489,19 @@ public:
 
     void Clear()
     {
-        for (auto& e : m_pooled)
-            m_arena->Unref(e.second);
+        for (auto& e : m_packs) {
+            if (!e.second)
+                continue;
+            for (uint8_t* page : e.second->pages)
+                m_arena->Unref(page);
+            if (e.second->mapped)
+                m_arena->DropRegionIfUnused(e.second->region);
+        }
         for (auto& e : m_inline)
             m_arena->Unref(e.second.page);
-        m_pooled.clear();
         m_inline.clear();
         m_packs.clear();
+        m_pack_errors.clear();
     }
 
     void Use(const std::shared_ptr<PageArena>& arena)
@@ -523,12 +530,12 @@ public:
     }
 
     // Page `index` of pool file `pack`; NULL with *err set when the pool
-    // file cannot give it.
+    // file cannot give it. Each page's checksum is checked when it is first
+    // asked for; the pages stay in the file's mapping where the store takes
+    // regions (a later change to the file is not this job's input), else
+    // they are read into the store.
     uint8_t* Pooled(uint64_t pack, uint32_t index, std::string* err)
     {
-        auto found = m_pooled.find(std::make_pair(pack, index));
-        if (found != m_pooled.end())
-            return found->second;
         Pack* pk = OpenPack(pack, err);
         if (!pk)
             return nullptr;
@@ -537,41 +544,53 @@ public:
             *err = pk->name + " holds " + std::to_string(pk->count) + " pages, not page " + std::to_string(index);
             return nullptr;
         }
-        if (index < pk->buf_first || index >= pk->buf_first + pk->buf_count) {
-            const uint32_t n = std::min<uint32_t>(kPackReadPages, pk->count - index);
-            pk->buf.resize(static_cast<size_t>(n) * pb);
-            const uint64_t at = pk->data_start + static_cast<uint64_t>(index) * pb;
-            size_t got = 0;
-            while (got < pk->buf.size()) {
-                ssize_t r = ::pread(pk->fd.Get(), pk->buf.data() + got, pk->buf.size() - got,
-                                    static_cast<off_t>(at + got));
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r <= 0) {
-                    *err = pk->name + ": cannot read page " + std::to_string(index) + ": " +
-                           (r < 0 ? Errno() : std::string("the file ends first"));
-                    pk->buf_count = 0;
-                    return nullptr;
+        if (pk->pages[index])
+            return pk->pages[index];
+        const uint8_t* bytes = nullptr;
+        if (pk->mapped) {
+            bytes = pk->map + pk->data_start + static_cast<uint64_t>(index) * pb;
+        } else {
+            if (index < pk->buf_first || index >= pk->buf_first + pk->buf_count) {
+                const uint32_t n = std::min<uint32_t>(kPackReadPages, pk->count - index);
+                pk->buf.resize(static_cast<size_t>(n) * pb);
+                const uint64_t at = pk->data_start + static_cast<uint64_t>(index) * pb;
+                size_t got = 0;
+                while (got < pk->buf.size()) {
+                    ssize_t r = ::pread(pk->fd.Get(), pk->buf.data() + got, pk->buf.size() - got,
+                                        static_cast<off_t>(at + got));
+                    if (r < 0 && errno == EINTR)
+                        continue;
+                    if (r <= 0) {
+                        *err = pk->name + ": cannot read page " + std::to_string(index) + ": " +
+                               (r < 0 ? Errno() : std::string("the file ends first"));
+                        pk->buf_count = 0;
+                        return nullptr;
+                    }
+                    got += static_cast<size_t>(r);
                 }
-                got += static_cast<size_t>(r);
+                pk->buf_first = index;
+                pk->buf_count = n;
             }
-            pk->buf_first = index;
-            pk->buf_count = n;
+            bytes = pk->buf.data() + static_cast<size_t>(index - pk->buf_first) * pb;
         }
-        const uint8_t* bytes = pk->buf.data() + static_cast<size_t>(index - pk->buf_first) * pb;
         const uint32_t crc = StateCrc32(bytes, pb);
         if (crc != pk->crcs[index]) {
             *err = pk->name + ": bad checksum of page " + std::to_string(index) + ": the file says " +
                    Hex32(pk->crcs[index]) + ", its content gives " + Hex32(crc);
             return nullptr;
         }
-        uint8_t* page = m_arena->Alloc();
-        memcpy(page, bytes, pb);
+        uint8_t* page;
+        if (pk->mapped) {
+            page = m_arena->RegionPage(pk->region, index);
+        } else {
+            page = m_arena->Alloc();
+            memcpy(page, bytes, pb);
+        }
         PageOrigin o;
         o.pack = pack;
         o.index = index;
         m_arena->SetOrigin(page, o);
-        m_pooled.emplace(std::make_pair(pack, index), page);
+        pk->pages[index] = page;
         return page;
     }
 
@@ -588,6 +607,10 @@ private:
         uint32_t count = 0;
         uint64_t data_start = 0;
         std::vector<uint32_t> crcs;
+        std::vector<uint8_t*> pages;   // the pages given out, with the cache's reference
+        bool mapped = false;           // the pages are in the store's region
+        uint32_t region = 0;
+        const uint8_t* map = nullptr;
         std::vector<uint8_t> buf;
         uint32_t buf_first = 0;
         uint32_t buf_count = 0;
@@ -669,12 +692,22 @@ private:
         pk->crcs.resize(pk->count);
         for (uint32_t i = 0; i < pk->count; i++)
             pk->crcs[i] = GetLe32(t.data(), 4ull * i);
+        pk->pages.assign(pk->count, nullptr);
+        if (PageArena::TakesRegions() && pk->count > 0) {
+            const size_t len = static_cast<size_t>(st.st_size);
+            void* m = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE, pk->fd.Get(), 0);
+            if (m != MAP_FAILED) {
+                ::madvise(m, len, MADV_WILLNEED);
+                pk->map = static_cast<const uint8_t*>(m);
+                pk->region = m_arena->AddRegion(pk->map + pk->data_start, pk->count, [m, len]() { ::munmap(m, len); });
+                pk->mapped = true;
+            }
+        }
         return pk;
     }
 
     std::string m_dir;
     std::shared_ptr<PageArena> m_arena;
-    std::map<std::pair<uint64_t, uint32_t>, uint8_t*> m_pooled;
     std::unordered_multimap<uint64_t, Entry> m_inline;
     std::map<uint64_t, std::unique_ptr<Pack>> m_packs;
     std::map<uint64_t, std::string> m_pack_errors;
