@@ -261,7 +261,8 @@ private:
     uint64_t m_bytes = 0;
 };
 
-// Buffered input that keeps the running CRC of what it consumed.
+// Buffered input that keeps the running CRC of what it consumed, taken over
+// the buffer in long runs rather than record by record.
 class Reader {
 public:
     Reader(int fd, const std::string& path) : m_fd(fd), m_path(path), m_buf(kIoChunk) {}
@@ -276,7 +277,6 @@ public:
             if (k > n)
                 k = n;
             memcpy(p, m_buf.data() + m_pos, k);
-            m_crc = StateCrc32(p, k, m_crc);
             m_pos += k;
             m_consumed += k;
             p += k;
@@ -293,19 +293,28 @@ public:
             size_t k = m_len - m_pos;
             if (k > n)
                 k = static_cast<size_t>(n);
-            m_crc = StateCrc32(m_buf.data() + m_pos, k, m_crc);
             m_pos += k;
             m_consumed += k;
             n -= k;
         }
         return true;
     }
-    uint32_t Crc() const { return m_crc; }
+    uint32_t Crc()
+    {
+        TakeCrc();
+        return m_crc;
+    }
     uint64_t Consumed() const { return m_consumed; }
 
 private:
+    void TakeCrc()
+    {
+        m_crc = StateCrc32(m_buf.data() + m_crc_pos, m_pos - m_crc_pos, m_crc);
+        m_crc_pos = m_pos;
+    }
     bool Fill()
     {
+        TakeCrc();
         for (;;) {
             ssize_t r = ::read(m_fd, m_buf.data(), m_buf.size());
             if (r < 0 && errno == EINTR)
@@ -313,6 +322,7 @@ private:
             if (r < 0)
                 throw StateFileError(m_path, "cannot read: " + Errno());
             m_pos = 0;
+            m_crc_pos = 0;
             m_len = static_cast<size_t>(r);
             return r > 0;
         }
@@ -323,6 +333,7 @@ private:
     std::vector<uint8_t> m_buf;
     size_t m_pos = 0;
     size_t m_len = 0;
+    size_t m_crc_pos = 0;
     uint32_t m_crc = 0;
     uint64_t m_consumed = 0;
 };
@@ -987,23 +998,26 @@ std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChi
         const uint32_t b = GetLe32(r, 0);
         const uint32_t p = GetLe16(r, 4);
         const uint8_t has_data = r[6];
-        const std::string what = "page record " + std::to_string(i) + " (block " + std::to_string(b) +
-                                 ", page " + std::to_string(p) + "): ";
+        // Named only when something is wrong with the record.
+        auto what = [&]() {
+            return "page record " + std::to_string(i) + " (block " + std::to_string(b) + ", page " +
+                   std::to_string(p) + "): ";
+        };
         const int64_t key = static_cast<int64_t>(b) * g.pages_per_block + p;
         if (b >= g.blocks || p >= g.pages_per_block) {
-            fail(what + "outside the device");
+            fail(what() + "outside the device");
         } else if (key <= last_page) {
-            fail(what + "not in ascending order");
+            fail(what() + "not in ascending order");
         } else if (has_data > (pooled ? 2 : 1) || r[7] != 0) {
-            fail(what + "bad record flags");
+            fail(what() + "bad record flags");
         } else if (has_data == 1 && in.Consumed() + pb > kHeaderBytes + body) {
-            fail(what + "page data runs past the body");
+            fail(what() + "page data runs past the body");
         } else if (has_data == 2 && in.Consumed() + kPackRefBytes > kHeaderBytes + body) {
-            fail(what + "page pool reference runs past the body");
+            fail(what() + "page pool reference runs past the body");
         } else if (has_data == 2) {
             uint8_t q[kPackRefBytes];
             if (!in.Get(q, sizeof q))
-                throw StateFileError(path, "truncated in " + what);
+                throw StateFileError(path, "truncated in " + what());
             const uint32_t k = GetLe32(q, 0);
             std::string err;
             uint8_t* shared = nullptr;
@@ -1014,10 +1028,10 @@ std::unique_ptr<NandChip> ReadSocketState(const std::string& path, const NandChi
             if (shared)
                 chip->RestoreSharedPage(b, p, shared, GetLe32(r, 8));
             else
-                fail(what + err);
+                fail(what() + err);
         } else {
             if (has_data && !in.Get(page.data(), page.size()))
-                throw StateFileError(path, "truncated in " + what);
+                throw StateFileError(path, "truncated in " + what());
             if (has_data && !AllOnes(page.data(), page.size()))
                 chip->RestoreSharedPage(b, p, cache->Inline(page.data(), cfg.socket), GetLe32(r, 8));
             else
