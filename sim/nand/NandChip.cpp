@@ -991,9 +991,13 @@ void NandChip::DoProgram()
             m_view = shared;
             m_view_stored = true;
         }
+    } else if (!m_reg_ones && RegisterTagged() && m_arena->KnownUnchanged(m_reg_tag, slot.data)) {
+        // Another part found this very page unchanged by the same transfer
+        // (a job run again over the same data): so is this one.
     } else if (!m_reg_ones) {
         // Programming all ones leaves the cells as they are.
-        ProgramArray(block, page, Reg(), m_page_bytes);
+        if (!ProgramArray(block, page, Reg(), m_page_bytes) && RegisterTagged())
+            m_arena->RememberUnchanged(m_reg_tag, slot.data);
     }
     // The sender's buffer may change after the confirm.
     if (m_view && !m_view_stored)
@@ -1130,7 +1134,7 @@ const NandChip::Page* NandChip::FindPage(uint32_t block, uint32_t page) const
     return b.pages ? &b.pages[page] : nullptr;
 }
 
-void NandChip::ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, uint32_t bytes)
+bool NandChip::ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, uint32_t bytes)
 {
     Page& p = PageSlot(block, page);
     if (m_view_stored && m_view == p.data && p.data) {
@@ -1142,22 +1146,23 @@ void NandChip::ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, u
     if (!p.data) {
         // Erased cells AND the data is the data; all ones needs no storage.
         if (AllOnes(src, bytes))
-            return;
+            return false;
         p.data = m_arena->Alloc();
         memcpy(p.data, src, bytes);
         memset(p.data + bytes, 0xFF, m_page_bytes - bytes);
         m_pages_stored++;
-        return;
+        return true;
     }
     // Cells already at zero where the data has zeros: nothing changes, and a
     // shared page stays shared (a job run again over the same data).
     const uint32_t first = FirstChange(p.data, src, bytes);
     if (first == bytes)
-        return;
+        return false;
     uint8_t* own = m_arena->Private(p.data);
     p.data = own;
     for (uint32_t i = first; i < bytes; i++)
         own[i] &= src[i];
+    return true;
 }
 
 void NandChip::EraseArray(uint32_t block)

@@ -362,7 +362,8 @@ private:
     Page& PageSlot(uint32_t block, uint32_t page);
     const Page* FindPage(uint32_t block, uint32_t page) const;
     void CheckBlockPage(uint32_t block, uint32_t page, const char* what) const;
-    void ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, uint32_t bytes);
+    // False when the page's bits stay as they are.
+    bool ProgramArray(uint32_t block, uint32_t page, const uint8_t* src, uint32_t bytes);
     void TakeDataBlock(const uint8_t* bytes, uint32_t words, const Cycle& received, bool may_view);
     // The register's bytes as they stand (m_reg, or the view).
     const uint8_t* Reg() const { return m_view ? m_view : m_reg.data(); }

@@ -131,6 +131,8 @@ void PageArena::Unref(uint8_t* page)
         return;
     if (m_tagged == page)
         m_tagged = nullptr;
+    if (m_same_page == page)
+        m_same_page = nullptr;
     m_in_use--;
     if (!r) {
         m_free.push_back(page - sizeof(Header));
@@ -212,6 +214,8 @@ void PageArena::Forget(uint8_t* page)
 {
     if (m_tagged == page)
         m_tagged = nullptr;
+    if (m_same_page == page)
+        m_same_page = nullptr;
     HeaderOf(page)->pack = 0;
     HeaderOf(page)->index = 0;
 }

@@ -68,6 +68,19 @@ public:
     uint8_t* Tagged(uint64_t tag);
     void Remember(uint64_t tag, uint8_t* page);
 
+    // A page that a whole-page program of the data sent under `tag` left
+    // as it was: the same page programmed from the same transfer on another
+    // part is left as it is too.
+    bool KnownUnchanged(uint64_t tag, const uint8_t* page) const
+    {
+        return tag != 0 && tag == m_same_tag && page == m_same_page;
+    }
+    void RememberUnchanged(uint64_t tag, const uint8_t* page)
+    {
+        m_same_tag = tag;
+        m_same_page = page;
+    }
+
     PageOrigin OriginOf(const uint8_t* page) const;
     // Bookkeeping beside the bytes: a holder of a shared page may set it.
     void SetOrigin(const uint8_t* page, const PageOrigin& o);
@@ -134,6 +147,8 @@ private:
     uint64_t m_in_use = 0;
     uint64_t m_tag = 0;
     uint8_t* m_tagged = nullptr;
+    uint64_t m_same_tag = 0;
+    const uint8_t* m_same_page = nullptr;
     Region* RegionById(uint32_t id);
     void DropRegion(Region* r);
     std::vector<std::unique_ptr<Region>> m_regions;   // live regions only

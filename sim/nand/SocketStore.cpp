@@ -178,10 +178,11 @@ public:
     {
         if (n == 0)
             return;
-        if (m_keep_crc)
-            m_crc = StateCrc32(p, n, m_crc);
         m_bytes += n;
         if (n >= kDirectBytes) {
+            TakeCrc();
+            if (m_keep_crc)
+                m_crc = StateCrc32(p, n, m_crc);
             Add(p, n);
         } else {
             if (m_small.size() + n > kSmallBytes)
@@ -200,6 +201,7 @@ public:
     }
     void Flush()
     {
+        TakeCrc();
         size_t first = 0;
         while (first < m_iov.size()) {
             const int count = static_cast<int>(std::min<size_t>(m_iov.size() - first, kMaxIov));
@@ -221,6 +223,7 @@ public:
         m_written += m_pending;
         m_iov.clear();
         m_small.clear();
+        m_crc_pos = 0;
         m_pending = 0;
 #ifdef SYNC_FILE_RANGE_WRITE
         if (m_written - m_started >= kWriteBackBytes) {
@@ -231,11 +234,24 @@ public:
         }
 #endif
     }
-    uint32_t Crc() const { return m_crc; }
+    uint32_t Crc()
+    {
+        TakeCrc();
+        return m_crc;
+    }
     uint64_t Bytes() const { return m_bytes; }
 
 private:
     static constexpr size_t kSmallBytes = 64u << 10;
+
+    // The small pieces join the CRC in one run, in their order among the rest.
+    void TakeCrc()
+    {
+        if (m_keep_crc && m_crc_pos < m_small.size())
+            m_crc = StateCrc32(m_small.data() + m_crc_pos, m_small.size() - m_crc_pos, m_crc);
+        m_crc_pos = m_small.size();
+    }
+
     static constexpr size_t kDirectBytes = 512;
     static constexpr size_t kMaxIov = 1024;
     static constexpr uint64_t kWriteBackBytes = 16u << 20;
@@ -253,6 +269,7 @@ private:
     std::string m_path;
     bool m_keep_crc;
     std::vector<uint8_t> m_small;
+    size_t m_crc_pos = 0;
     std::vector<struct iovec> m_iov;
     size_t m_pending = 0;
     uint64_t m_written = 0;

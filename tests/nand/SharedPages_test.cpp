@@ -260,6 +260,31 @@ TEST(SharedPages, SecondProgramThatChangesNothingStaysShared)
     EXPECT_EQ(g.chips[2]->BlockChar(7), 'D');
 }
 
+// The same data sent again to four sockets holding it (a job run again):
+// one check serves the four, the page stays shared and every program is
+// counted; the next transfer that clears bits reaches every socket.
+TEST(SharedPages, SameDataAgainInOneStartStaysSharedOnEverySocket)
+{
+    Gang g;
+    g.ProgramShared(Pattern(8));
+    const uint8_t* page = g.chips[0]->PageData(7, 3);
+    g.ProgramShared(Pattern(8));
+    for (auto& c : g.chips) {
+        EXPECT_EQ(c->PageData(7, 3), page);
+        EXPECT_EQ(c->PageProgramCount(7, 3), 2u);
+        EXPECT_EQ(c->DoublePrograms().size(), 1u);
+    }
+    EXPECT_EQ(g.chips[0]->Pages().Refs(page), 4u);
+    std::vector<uint8_t> fewer = Pattern(8);
+    for (uint32_t i = 0; i < kPageBytes; i += 3)
+        fewer[i] &= 0x0F;
+    g.ProgramShared(fewer);
+    for (unsigned s = 0; s < 4; s++) {
+        EXPECT_EQ(Peek(*g.chips[s], 7, 3), fewer) << "socket " << s + 1;
+        EXPECT_EQ(g.chips[s]->PageProgramCount(7, 3), 3u);
+    }
+}
+
 // A failed program writes half the page, on its own copy.
 TEST(SharedPages, FailedProgramOnOneSocketIsPrivate)
 {
