@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -14,6 +15,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -493,6 +495,85 @@ uint64_t PageHash(const uint8_t* p, size_t n)
     return h ^ (h >> 31);
 }
 
+// ---------------------------------------------------------------------------
+// Mapped pool files. A pool file that another process cuts short while the
+// job runs would end the process with SIGBUS at the next touch of a page
+// past the new end. The guard catches that fault for the mapped ranges
+// alone: the touched memory page reads as zeros from then on, and the fault
+// is remembered, so that no state made from those pages is saved. Any other
+// SIGBUS goes on to the handler there was before.
+
+const size_t kGuardSlots = 64;
+std::atomic<uintptr_t> g_guard_start[kGuardSlots];
+std::atomic<uintptr_t> g_guard_end[kGuardSlots];
+std::atomic<int> g_guard_faults{0};
+struct sigaction g_guard_previous;
+std::atomic<bool> g_guard_installed{false};
+uintptr_t g_guard_page = 4096;
+
+void GuardHandler(int sig, siginfo_t* info, void* ctx)
+{
+    const uintptr_t at = reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr);
+    for (size_t i = 0; i < kGuardSlots; i++) {
+        const uintptr_t start = g_guard_start[i].load();
+        if (start == 0 || at < start || at >= g_guard_end[i].load())
+            continue;
+        const uintptr_t page = at & ~(g_guard_page - 1);
+        void* m = ::mmap(reinterpret_cast<void*>(page), static_cast<size_t>(g_guard_page), PROT_READ,
+                         MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m != MAP_FAILED) {
+            g_guard_faults.fetch_add(1);
+            return;
+        }
+        break;
+    }
+    if (g_guard_previous.sa_flags & SA_SIGINFO) {
+        g_guard_previous.sa_sigaction(sig, info, ctx);
+    } else if (g_guard_previous.sa_handler != SIG_DFL && g_guard_previous.sa_handler != SIG_IGN) {
+        g_guard_previous.sa_handler(sig);
+    } else {
+        // The fault comes back at once under the default action.
+        ::signal(sig, SIG_DFL);
+    }
+}
+
+// Watches [base, base + len); false when every slot is taken (the caller
+// then reads the file instead of mapping it).
+bool GuardMapping(const void* base, size_t len)
+{
+    if (!g_guard_installed.exchange(true)) {
+        g_guard_page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        struct sigaction sa;
+        memset(&sa, 0, sizeof sa);
+        sa.sa_sigaction = GuardHandler;
+        sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&sa.sa_mask);
+        if (::sigaction(SIGBUS, &sa, &g_guard_previous) != 0) {
+            g_guard_installed = false;
+            return false;
+        }
+    }
+    for (size_t i = 0; i < kGuardSlots; i++) {
+        uintptr_t expected = 0;
+        if (g_guard_start[i].load() != 0)
+            continue;
+        g_guard_end[i].store(reinterpret_cast<uintptr_t>(base) + len);
+        if (g_guard_start[i].compare_exchange_strong(expected, reinterpret_cast<uintptr_t>(base)))
+            return true;
+    }
+    return false;
+}
+
+void UnguardMapping(const void* base)
+{
+    for (size_t i = 0; i < kGuardSlots; i++) {
+        if (g_guard_start[i].load() == reinterpret_cast<uintptr_t>(base)) {
+            g_guard_start[i].store(0);
+            g_guard_end[i].store(0);
+        }
+    }
+}
+
 std::string PackHex(uint64_t id)
 {
     char buf[24];
@@ -724,10 +805,17 @@ private:
         if (PageArena::TakesRegions() && pk->count > 0) {
             const size_t len = static_cast<size_t>(st.st_size);
             void* m = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE, pk->fd.Get(), 0);
+            if (m != MAP_FAILED && !GuardMapping(m, len)) {
+                ::munmap(m, len);
+                m = MAP_FAILED;
+            }
             if (m != MAP_FAILED) {
                 ::madvise(m, len, MADV_WILLNEED);
                 pk->map = static_cast<const uint8_t*>(m);
-                pk->region = m_arena->AddRegion(pk->map + pk->data_start, pk->count, [m, len]() { ::munmap(m, len); });
+                pk->region = m_arena->AddRegion(pk->map + pk->data_start, pk->count, [m, len]() {
+                    UnguardMapping(m);
+                    ::munmap(m, len);
+                });
                 pk->mapped = true;
             }
         }
@@ -1141,7 +1229,8 @@ void RemoveLeftovers(const std::string& dir)
 
 }   // namespace
 
-SocketStore::SocketStore(const std::string& dir) : m_dir(dir), m_cache(new StatePageCache(dir))
+SocketStore::SocketStore(const std::string& dir)
+    : m_dir(dir), m_cache(new StatePageCache(dir)), m_pool_faults(g_guard_faults.load())
 {
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
@@ -1212,6 +1301,10 @@ void SocketStore::Save(unsigned socket, const NandChip& chip)
         throw StateFileError(path, "not saved: the part belongs to socket " + std::to_string(chip.Socket()));
     if (!m_opened.count(socket) && Exists(socket))
         throw StateFileError(path, "not saved: the file exists and was not loaded by this job");
+    if (g_guard_faults.load() != m_pool_faults)
+        throw StateFileError(path, "not saved: a page pool file of the directory was cut short while the job "
+                                   "ran, so pages the job read from it are lost; the state files are left as "
+                                   "they are");
 
     // The job's loading is over: the pages the sockets share are theirs now.
     m_cache->Clear();

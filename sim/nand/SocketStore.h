@@ -51,6 +51,14 @@
 // several socket files with the same bytes are shared again in memory, so a
 // directory of version 1 files of the same image is rewritten into one pool.
 //
+// A pool file's pages are checked against their CRCs when a socket file
+// first uses them; they stay in a read-only mapping of the file (a region of
+// the page store) rather than being copied, except under AddressSanitizer.
+// A pool file cut short by another process while it is mapped does not end
+// the process: the lost pages read as zeros and no socket of the directory
+// is saved by that store. A save of an unchanged directory writes no pool
+// file again: the pages keep the pool files they came from.
+//
 // A file is loaded at the start of a job and saved at its end, atomically:
 // the pages the file needs in a new pool file are written to a temporary
 // file, synced and renamed first; then the new state goes to a temporary
@@ -177,6 +185,7 @@ private:
     std::map<unsigned, bool> m_opened;           // socket -> created fresh
     std::function<void(const char*)> m_hook;
     int m_lock_fd = -1;
+    int m_pool_faults = 0;   // mapped pool pages lost to a file cut short, when the store was made
 };
 
 // The directory's lock file, "<dir>/.lock"; it holds the holder's process id.

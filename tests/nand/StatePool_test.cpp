@@ -2,6 +2,7 @@
 // files, sharing again after a load, atomic saves, refusal of damaged pool
 // files, and the rewrite of earlier files into the pool.
 #include "SocketStore.h"
+#include "PageArena.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -327,6 +328,36 @@ TEST_F(StatePool, DamagedPoolFileIsRefused)
         EXPECT_THROW(store.Save(2, *fresh), StateFileError);
         EXPECT_EQ(ReadFile(dir + "/" + sim::StateFileName(2)), file);
     }
+}
+
+// Loaded pages stay in the pool file's mapping. The file cut short by
+// someone else while the job runs does not end the process: the lost pages
+// read as zeros, and the store saves nothing made from them.
+TEST_F(StatePool, PoolFileCutShortDuringTheJobIsNotSaved)
+{
+    if (!sim::PageArena::TakesRegions())
+        GTEST_SKIP() << "pool pages are copied into the page store in this build";
+    {
+        SocketStore store(dir);
+        std::unique_ptr<NandChip> chips[4];
+        ProgramFour(store, chips);
+        for (unsigned n = 1; n <= 4; n++)
+            store.Save(n, *chips[n - 1]);
+    }
+    const std::string pool = PoolFiles(dir)[0];
+    const std::vector<uint8_t> file = ReadFile(dir + "/" + sim::StateFileName(1));
+    SocketStore store(dir);
+    std::unique_ptr<NandChip> c = store.Open(1, SocketSetup());
+    EXPECT_EQ(Peek(*c, 3, 60), Pattern(3, 60));
+    fs::resize_file(pool, 64);
+    EXPECT_EQ(Peek(*c, 3, 60), std::vector<uint8_t>(kPageBytes, 0x00));
+    try {
+        store.Save(1, *c);
+        FAIL() << "saved";
+    } catch (const StateFileError& e) {
+        EXPECT_NE(e.reason.find("cut short"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(dir + "/" + sim::StateFileName(1)), file);
 }
 
 }  // namespace
