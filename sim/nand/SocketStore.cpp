@@ -583,6 +583,17 @@ std::string PackHex(uint64_t id)
 
 }  // namespace
 
+bool PoolFilesMapped()
+{
+#if defined(__linux__) && (defined(__x86_64__) || defined(__aarch64__))
+    return PageArena::TakesRegions();
+#else
+    // Elsewhere (the PowerPC build runs under an emulator whose signals
+    // cannot repair the fault of a file cut short) the pages are read.
+    return false;
+#endif
+}
+
 std::string PagePoolFileName(uint64_t pack)
 {
     return "pages-" + PackHex(pack) + ".nandpages";
@@ -802,7 +813,7 @@ private:
         for (uint32_t i = 0; i < pk->count; i++)
             pk->crcs[i] = GetLe32(t.data(), 4ull * i);
         pk->pages.assign(pk->count, nullptr);
-        if (PageArena::TakesRegions() && pk->count > 0) {
+        if (PoolFilesMapped() && pk->count > 0) {
             const size_t len = static_cast<size_t>(st.st_size);
             void* m = ::mmap(nullptr, len, PROT_READ, MAP_PRIVATE, pk->fd.Get(), 0);
             if (m != MAP_FAILED && !GuardMapping(m, len)) {

@@ -53,7 +53,7 @@
 //
 // A pool file's pages are checked against their CRCs when a socket file
 // first uses them; they stay in a read-only mapping of the file (a region of
-// the page store) rather than being copied, except under AddressSanitizer.
+// the page store) rather than being copied, where PoolFilesMapped().
 // A pool file cut short by another process while it is mapped does not end
 // the process: the lost pages read as zeros and no socket of the directory
 // is saved by that store. A save of an unchanged directory writes no pool
@@ -116,6 +116,10 @@ std::string StateFileName(unsigned socket);
 
 // "pages-<16 hex digits>.nandpages".
 std::string PagePoolFileName(uint64_t pack);
+
+// Whether loaded pool pages stay in a mapping of their file (Linux hosts,
+// without AddressSanitizer) rather than being read into the page store.
+bool PoolFilesMapped();
 
 // Pages read while a job's sockets are loaded (SocketStore keeps one).
 class StatePageCache;

@@ -2,7 +2,6 @@
 // files, sharing again after a load, atomic saves, refusal of damaged pool
 // files, and the rewrite of earlier files into the pool.
 #include "SocketStore.h"
-#include "PageArena.h"
 #include "ScratchDir.h"
 
 #include <gtest/gtest.h>
@@ -335,8 +334,8 @@ TEST_F(StatePool, DamagedPoolFileIsRefused)
 // read as zeros, and the store saves nothing made from them.
 TEST_F(StatePool, PoolFileCutShortDuringTheJobIsNotSaved)
 {
-    if (!sim::PageArena::TakesRegions())
-        GTEST_SKIP() << "pool pages are copied into the page store in this build";
+    if (!sim::PoolFilesMapped())
+        GTEST_SKIP() << "pool pages are read into the page store in this build";
     {
         SocketStore store(dir);
         std::unique_ptr<NandChip> chips[4];
