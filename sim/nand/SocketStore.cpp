@@ -373,6 +373,9 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
     uint32_t page_records = 0;
     uint64_t data_pages = 0;
     uint64_t pool_pages = 0;
+    // Where each page with data goes (its pool file's index, or -1), in the
+    // order the records are written: looked up once.
+    std::vector<int32_t> places;
     for (uint32_t b = 0; b < g.blocks; b++) {
         if (chip.BlockEraseCount(b) != 0 || chip.BlockFlags(b) != 0)
             block_records++;
@@ -382,12 +385,17 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
             const uint8_t* data = chip.PageData(b, p);
             if (data || chip.PageProgramCount(b, p) != 0)
                 page_records++;
-            if (data && pooled && pool->PackOf(data) >= 0)
+            if (!data)
+                continue;
+            const int32_t place = pooled ? pool->PackOf(data) : -1;
+            places.push_back(place);
+            if (place >= 0)
                 pool_pages++;
-            else if (data)
+            else
                 data_pages++;
         }
     }
+    size_t next_place = 0;
     const uint64_t packs = pooled ? pool->packs.size() : 0;
     const uint64_t body = kIdentityBytes + kPackRefBytes * packs +
                           static_cast<uint64_t>(kBlockRecordBytes) * block_records +
@@ -445,7 +453,7 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
             uint32_t programs = chip.PageProgramCount(b, p);
             if (data == nullptr && programs == 0)
                 continue;
-            const int in_pool = pooled && data ? pool->PackOf(data) : -1;
+            const int32_t in_pool = data ? places[next_place++] : -1;
             const bool ref = in_pool >= 0;
             uint8_t r[kPageRecordBytes];
             PutLe32(r, 0, b);
