@@ -232,6 +232,12 @@ void BM_ToolRun(benchmark::State& state)
     const double bound = CopyBound(img);
     img.clear();
     img.shrink_to_fit();
+    // The other cases' directories go first: the disk holds one at a time.
+    for (int k = 1; k <= 3; k++) {
+        std::error_code ec;
+        if (k != which)
+            fs::remove_all(Work().dir + "/state" + std::to_string(k), ec);
+    }
     for (auto _ : state) {
         const std::string dir = Work().dir + "/state" + std::to_string(which);
         std::error_code ec;
