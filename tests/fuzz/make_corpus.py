@@ -105,7 +105,110 @@ lex_settings = (bytes([0x80, 0x80, 0x80, 0x2C, 0x7F]) + struct.pack(">I", 0xDA) 
 lst = bytearray(b"\xff" * PAGE)
 lst[1024:1032] = struct.pack("<II", 5 << 16 | 127, 9 << 16 | 126)
 lex_head = struct.pack(">H", 0xDE) + bytes([0x04, 0x28]) + lex_settings + struct.pack(">H", 0)
-put("schemes", "lexmark-readback", lex_head + bytes(lst) * 4)
+put("schemes", "lexmark-readback", lex_head + b"\0\0" + bytes(lst) * 4)
 lst_out = bytearray(lst)
 lst_out[1024:1028] = struct.pack("<I", 4000 << 16 | 127)
-put("schemes", "lexmark-outside", lex_head + bytes(lst) + bytes(lst_out) + bytes(lst) * 2)
+put("schemes", "lexmark-outside", lex_head + b"\0\0" + bytes(lst) + bytes(lst_out) + bytes(lst) * 2)
+
+
+# ---- schemes: worked read-backs of the table schemes ------------------------
+# Each seed holds the table pages the scheme's tests show being read back,
+# scaled to the target's small devices. A page led by a fix byte (bits 0-3:
+# the sockets whose pages get their code laid over them by the target; bits
+# 4-5 the form; bit 6 lay the signature; bit 7 the mirror's) need not carry
+# its code; the pages given with their codes carry the values the tests
+# work out. NP_FUZZ_VERBOSE=1 shows what the scheme made of them.
+UNSET = 0x80
+
+
+def setting(v):
+    """One answer to a setting: UNSET, a small value or a 32-bit one."""
+    if v == UNSET:
+        return bytes([UNSET])
+    return bytes([v]) if v < 0x7F else bytes([0x7F]) + struct.pack(">I", v)
+
+
+def scheme_seed(sid, form, limits, settings, pages, image=b"", tail=b""):
+    return (struct.pack(">H", sid) + bytes([form, limits]) + b"".join(setting(v) for v in settings) +
+            struct.pack(">H", len(image)) + image + pages + tail)
+
+
+def swapped(page):
+    out = bytearray(page)
+    out[0::2], out[1::2] = page[1::2], page[0::2]
+    return bytes(out)
+
+
+ERASED, SAME, SHORT = 1, 2, 3   # page sources besides the input's bytes
+
+
+def scan(fix, sources, *pages):
+    """One page index of the table scan: the fix byte, the source byte
+    (two bits per socket) and the pages given (device bytes; a SHORT page
+    with its 16-bit length)."""
+    src = 0
+    for k, v in enumerate(sources):
+        src |= v << (2 * k)
+    out = bytes([fix, src])
+    for k, p in enumerate(pages):
+        out += struct.pack(">H", len(p)) + p if sources[k] == SHORT else p
+    return out
+
+
+def icera_ecc(frag):
+    """The fragment code of the header copies' pages."""
+    b = 0
+    x = 0
+    for i, v in enumerate(frag):
+        x ^= v
+        if bin(v).count("1") & 1:
+            b ^= i
+    bit = [(x >> k) & 1 for k in range(8)]
+    c0 = bit[0] ^ bit[1] ^ bit[5] ^ bit[6] ^ bit[7]
+    c1 = bit[1] ^ bit[3] ^ bit[4] ^ bit[7]
+    c2 = bit[0] ^ bit[1] ^ bit[2] ^ bit[4] ^ bit[6]
+    c3 = bit[0] ^ bit[2] ^ bit[3] ^ bit[5]
+    return (c0 | c1 << 1 | c2 << 2 | c3 << 3 | b << 4) & 0xFFFF
+
+
+def icera_bitmap(main, spare, bad, flip=None):
+    """A header copy's bitmap page in logical order with its codes."""
+    page = bytearray(main) + bytearray(b"\xff" * spare)
+    for e in bad:
+        if e // 8 < main:
+            page[e // 8] |= 1 << (e % 8)
+    for j in range(len(page) // 528):
+        at = main + 16 * j + 8
+        page[at] = page[at + 1] = 0
+        e = icera_ecc(page[528 * j:528 * j + 528])
+        page[at], page[at + 1] = e & 0xFF, e >> 8
+    if flip is not None:
+        page[flip] ^= 0x40
+    return bytes(page)
+
+
+# BBM ICERA (0x98): four header copies, page 1 of blocks 0..3 the bitmap of
+# bits for blocks 3 and 100 (past the device), settings left to their
+# defaults but one bad block allowed among the header copies (block 3).
+# 528-byte pages, so that a whole set of four fits: x8 (512 + 16)
+# with the codes given, and x16 (256 + 8 words) with the codes given and
+# swapped, once with sockets 0 and 1 only and a bad code on socket 1 of copy
+# 2, and once with the codes left to the fix byte.
+ICERA = 0x98
+icera_settings = [UNSET] * 4 + [1] + [UNSET] * 12
+good = icera_bitmap(512, 16, [3, 100])
+bad = icera_bitmap(512, 16, [3, 100], flip=5)
+put("schemes", "icera-x8", scheme_seed(ICERA, 0x01, 0x08, icera_settings,
+                                       scan(0, [0, SAME, SAME, SAME], good) * 4))
+put("schemes", "icera-x16", scheme_seed(ICERA, 0x02, 0x08, icera_settings,
+                                        scan(0, [0, SAME, SAME, SAME], swapped(good)) * 4))
+copies = b"".join(scan(0, [0, 0, ERASED, ERASED], swapped(good), swapped(bad if i == 2 else good))
+                  for i in range(4))
+put("schemes", "icera-x16-bad-code", scheme_seed(ICERA, 0x32, 0x08, icera_settings, copies))
+unsigned = bytearray(512) + b"\xff" * 16
+unsigned[0] = 0x08
+unsigned[12] = 0x10
+put("schemes", "icera-x8-fixed-up", scheme_seed(ICERA, 0x01, 0x08, icera_settings,
+                                                scan(0x0F, [0, SAME, SAME, SAME], bytes(unsigned)) * 4))
+put("schemes", "icera-x16-fixed-up", scheme_seed(ICERA, 0x02, 0x08, icera_settings,
+                                                 scan(0x0F, [0, SAME, SAME, SAME], swapped(unsigned)) * 4))
