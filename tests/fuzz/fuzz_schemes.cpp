@@ -203,7 +203,10 @@ void TableScan(SchemeHarness& h, uint32_t id, BadBlockMgr* s, fuzz::FuzzInput& i
             if (code != fuzz::CODE_NONE && (how & (1u << k)))
                 fuzz::FixTableCode(code, how, pages[k].data(), g.main_words, page_words, g.data_width);
         }
-        if (s->BB_TableAnalyzeResult(i, buf) == 0)
+        int r = s->BB_TableAnalyzeResult(i, buf);
+        if (getenv("NP_FUZZ_VERBOSE"))
+            fprintf(stderr, "  table page %d: block %d page %d, answer %d\n", i, b, p, r);
+        if (r == 0)
             break;
     }
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of each fuzz target (tests/fuzz/corpus/<target>/)
 from the small fixtures the tests use. Run from anywhere; the files it writes
-are committed. Crash inputs found later are added by hand as regress-*."""
+are committed. Crash inputs found later are added by hand as regress-*
+(a schemes input with its scheme's own ID, which keeps choosing that scheme
+when the registry grows)."""
 import os
 import struct
 import zlib
@@ -150,8 +152,14 @@ def scan(fix, sources, *pages):
     for k, v in enumerate(sources):
         src |= v << (2 * k)
     out = bytes([fix, src])
-    for k, p in enumerate(pages):
-        out += struct.pack(">H", len(p)) + p if sources[k] == SHORT else p
+    given = iter(pages)
+    for v in sources:
+        if v == SHORT:
+            p = next(given)
+            out += struct.pack(">H", len(p)) + p
+        elif v == 0:
+            out += next(given)
+    assert next(given, None) is None, "a page no socket takes"
     return out
 
 
@@ -212,3 +220,150 @@ put("schemes", "icera-x8-fixed-up", scheme_seed(ICERA, 0x01, 0x08, icera_setting
                                                 scan(0x0F, [0, SAME, SAME, SAME], bytes(unsigned)) * 4))
 put("schemes", "icera-x16-fixed-up", scheme_seed(ICERA, 0x02, 0x08, icera_settings,
                                                  scan(0x0F, [0, SAME, SAME, SAME], swapped(unsigned)) * 4))
+
+
+def qmp(parts, fields=3):
+    """The answers of "QMP Partition n Start/End/Length[/Attribute]" for
+    n = 1..16, in the order they are asked; parts past the list unused."""
+    out = []
+    for n in range(16):
+        if n < len(parts):
+            out += list(parts[n])
+        else:
+            out += [0xFFFFFFFF, 0xFFFFFFFF, 0] + [0] * (fields - 3)
+    return out
+
+
+def bbt0_row(sig=b"Bbt0"):
+    return sig + b"\x01\xff"
+
+
+# "Bbt0" tables: the last four blocks (60..63 of 64), page 0, partitions
+# 0..59 (20 data blocks) and 60..63 as in the table schemes' tests, 64 pages
+# per block (limits 0x28).
+BBT_PARTS = qmp([(0, 59, 20), (60, 63, 1)])
+BBT_TAIL = [UNSET] * 3   # special mark valid, marker offset, mark masks
+NONE4 = scan(0, [ERASED] * 4)
+
+# Form B (173 and its IMX27 row 270) on 2048 + 64 bytes, x8, S = 512: as the
+# form-B test reads them back, socket 0's table (block 5 bad) at block 63,
+# socket 1's (block 63 bad) at block 62, socket 2 with the signature and a
+# wrong code, socket 3 erased. The codes are left to the fix byte (form B:
+# variant 2).
+t5 = bytearray(b"\xff" * 512)
+t5[1] = 0xF3
+t63 = bytearray(b"\xff" * 512)
+t63[15] = 0x3F
+pb0 = bytes(t5) + bbt0_row()
+pb1 = bytes(t63) + bbt0_row()
+pb2 = bytes(t5) + bbt0_row() + b"\x00" * 5
+formb = (NONE4 * 2 + scan(0x22, [ERASED, SHORT, ERASED, ERASED], pb1) +
+         scan(0x21, [SHORT, ERASED, SHORT, ERASED], pb0, pb2))
+put("schemes", "bbt0-formb-readback", scheme_seed(173, 0x03, 0x28, [0] + [UNSET] * 3 + BBT_PARTS + BBT_TAIL, formb))
+# Form B on 1024 + 32 words, x16 (S = 256, the page swapped): the IMX27 row,
+# the signature and codes laid by the fix byte on every socket's copy of
+# socket 0's page, block 9 bad. The code of bytes 0 - 511 would lie inside
+# them (at 262), so no such table could be read back: the set-up refuses
+# the part.
+t9 = bytearray(b"\xff" * 256)
+t9[2] = 0xF3
+put("schemes", "regress-bbt0-formb-code-inside-its-bytes",
+    scheme_seed(270, 0x00, 0x28, [0] + [UNSET] * 3 + BBT_PARTS + BBT_TAIL,
+                NONE4 * 3 + scan(0x6F, [SHORT, SAME, SAME, SAME], swapped(bytes(t9)))))
+
+# Form A with the Reed-Solomon code (220), x8: at block 63 socket 0 the
+# clean main table with the signature row the form's test gives (an erased
+# second sector carries the erased code), socket 1 block 5 bad with the
+# signature and codes laid by the fix byte, socket 2 the clean mirror row
+# (no main signature: no table), socket 3 erased.
+RS_MAIN = bytes([0x42, 0x62, 0x74, 0x30, 0x01, 0xFF, 0xFF, 0xC8, 0x7C, 0xA1, 0xAC, 0xF5, 0xD9, 0x62, 0xB7, 0xEB])
+RS_MIRROR = bytes([0x31, 0x74, 0x62, 0x42, 0x01, 0xFF, 0xFF, 0xC8, 0x2B, 0x8B, 0xC6, 0x30, 0x9A, 0xEB, 0x9B, 0x35])
+clean = b"\xff" * 512 + RS_MAIN
+mirror = b"\xff" * 512 + RS_MIRROR
+forma = NONE4 * 3 + scan(0x42, [SHORT, SHORT, SHORT, ERASED], clean, bytes(t5), mirror)
+put("schemes", "bbt0-forma-rs-readback",
+    scheme_seed(220, 0x03, 0x28, [UNSET, 0] + [UNSET] * 3 + BBT_PARTS + BBT_TAIL, forma))
+# The 16-bit clean page of the test (swapped, the row's first code byte
+# kept at 518) on every socket, 1024 + 32 words, the IMX25 row (252).
+RS_MAIN16 = bytes([0x62, 0x42, 0x30, 0x74, 0xFF, 0x01, 0xC8, 0x96, 0x5E, 0x5D, 0x0E, 0xC3, 0xAB, 0x0A, 0xD5, 0x71])
+put("schemes", "bbt0-forma-rs-x16",
+    scheme_seed(252, 0x00, 0x28, [UNSET] * 3 + BBT_PARTS + [UNSET],
+                NONE4 * 3 + scan(0, [SHORT, SAME, SAME, SAME], b"\xff" * 512 + RS_MAIN16)))
+# Form A with the 4-byte Hamming code (234): the clean table's code is all
+# 0xFF; block 7 bad on socket 1 by the fix byte (variant 1).
+t7 = bytearray(b"\xff" * 512)
+t7[1] = 0x3F
+ham = b"\xff" * 512 + bbt0_row() + b"\xff" * 10
+put("schemes", "bbt0-forma-hamming-readback",
+    scheme_seed(234, 0x03, 0x28, [UNSET, 0] + [UNSET] * 3 + BBT_PARTS + BBT_TAIL,
+                NONE4 * 3 + scan(0x52, [SHORT, SHORT, ERASED, SAME], ham, bytes(t7))))
+
+# Mixed style (156), x16 (1024 + 32 words), the three partitions of its jobs'
+# test scaled to 64 blocks: 0..9 (8 data blocks, style 0, NO PADDING),
+# 10..19 (4, skipped), 60..63 (2, the BB map skipped backwards from 63, so
+# its data blocks 62 and 63 carry the table; one 528-byte sector covers the
+# device). Per partition Start, End, Length, Attribute, Style, maxBB.
+MIXED_SETTINGS = [UNSET] * 3
+for part in [(0, 9, 8, 0xFFFF0080), (10, 19, 4), (60, 63, 2, 0xFFFF0002)] + [()] * 13:
+    MIXED_SETTINGS += list(part) + [UNSET] * (6 - len(part))
+MIXED_ERASED_PARITY = bytes([0x3F, 0x27, 0x56, 0xF5, 0x29, 0xD8, 0x61, 0xD9, 0x9D, 0x14])
+
+
+def mixed_table(edits, sig, parity=MIXED_ERASED_PARITY):
+    """Sector 0 of a table copy in logical order: the test's table page
+    (data 0xFF but the edits, the signature at 514, the parity at 518; the
+    erased data's parity unless the fix byte lays it)."""
+    p = bytearray(b"\xff" * 528)
+    for at, v in edits:
+        p[at] = v
+    p[514:518] = sig
+    p[518:528] = parity
+    return bytes(p)
+
+
+# The tables the first job writes, read back by the next: host 1 (socket
+# 3) block 2 bad, host 2 (socket 2) block 11, host 3 (socket 1) clean with
+# the erased parity the test works out, host 4 (socket 0) block 63 (byte
+# 15); "Bbt0" on block 63, "1tbB" on 62. The parity of the copies with bad
+# blocks is laid by the fix byte.
+mixed = b""
+for sig in (b"1tbB", b"Bbt0"):
+    mixed += scan(0x0D, [SHORT] * 4, *[swapped(mixed_table(e, sig)) for e in ([(15, 0x3F)], [], [(2, 0x3F)],
+                                                                             [(0, 0xCF)])])
+put("schemes", "mixed-style-readback", scheme_seed(156, 0x00, 0x08, MIXED_SETTINGS, mixed))
+# One copy of socket 2 lost its parity: the table is not used there.
+mixed_bad = (scan(0x0B, [SHORT, SAME, SHORT, SAME], swapped(mixed_table([(15, 0x3F)], b"1tbB")),
+                  swapped(mixed_table([(2, 0x3F)], b"1tbB", bytes(10)))) +
+             scan(0x0F, [SHORT, SAME, SAME, SAME], swapped(mixed_table([(15, 0x3F)], b"Bbt0"))))
+put("schemes", "mixed-style-bad-parity", scheme_seed(156, 0x00, 0x08, MIXED_SETTINGS, mixed_bad))
+
+# BCH4 multi-partition table (249), x16 (1024 + 32 words), its jobs' test
+# scaled to 64 blocks: partition 0 blocks 0..5 (3 data blocks, in place by
+# groups of 3), partition 1 from 6 (2 data blocks, 40 blocks); the table
+# area from block 63 down 4 blocks, read from the top.
+MBBS_SETTINGS = [UNSET] * 3 + [0, 6] + [UNSET] * 14 + [UNSET] * 5 + [3, 2, 6, 40]
+
+
+def mbbs_table(bad, sig):
+    """The table copy's device page before the 16-bit swap: sector i's 512
+    bytes at 520i, its parity (laid by the fix byte) at 520i + 512, the
+    signature at 2104, the version at 2108."""
+    logical = bytearray(b"\xff" * 2112)
+    for b in bad:
+        logical[b // 4] &= ~(3 << (2 * (b % 4))) & 0xFF
+    logical[2104:2108] = sig
+    logical[2108] = 0x00
+    dev = bytearray(b"\xff" * 2112)
+    for i in range(4):
+        dev[520 * i:520 * i + 512] = logical[512 * i:512 * i + 512]
+    dev[2080:] = logical[2080:]
+    return bytes(dev)
+
+
+# Host 1 (socket 3) block 1 bad, host 2 (socket 2) block 6, host 4 (socket
+# 0) its first table block 63 bad, so its copies are on 62 and 61; host 3
+# clean. The next power-up's read takes each socket's first good copy.
+mbbs = (scan(0x0E, [ERASED, SHORT, SHORT, SHORT], swapped(mbbs_table([], b"Bbt0")),
+             swapped(mbbs_table([6], b"Bbt0")), swapped(mbbs_table([1], b"Bbt0"))) +
+        scan(0x01, [SHORT, ERASED, ERASED, ERASED], swapped(mbbs_table([63], b"Bbt0"))))
+put("schemes", "mbbs-bch4-readback", scheme_seed(249, 0x00, 0x08, MBBS_SETTINGS, mbbs))
