@@ -367,3 +367,78 @@ mbbs = (scan(0x0E, [ERASED, SHORT, SHORT, SHORT], swapped(mbbs_table([], b"Bbt0"
              swapped(mbbs_table([6], b"Bbt0")), swapped(mbbs_table([1], b"Bbt0"))) +
         scan(0x01, [SHORT, ERASED, ERASED, ERASED], swapped(mbbs_table([63], b"Bbt0"))))
 put("schemes", "mbbs-bch4-readback", scheme_seed(249, 0x00, 0x08, MBBS_SETTINGS, mbbs))
+
+# ---- schemes: the multi-partition schemes with the partitions of their
+# tests, so that the fuzzer starts past the set-up's refusals -------------
+# Settings are answered in the order the scheme asks (NP_FUZZ_VERBOSE=1
+# lists it); a name the answers leave out is not set.
+COMMON = ["Required good block area: Start block", "Required good block area: Number of blocks", "Spare area"]
+MARKS = ["Special BB Mark Valid", "Bad Block Marker Offset", "Bad Block Mark Masks"]
+
+
+def part_names(prefix="QMP", first=1, count=16, fields=("Start", "End", "Length")):
+    return ["%s Partition %d %s" % (prefix, n, f) for n in range(first, first + count) for f in fields]
+
+
+def part_values(parts, prefix="QMP", first=1, count=16, fields=("Start", "End", "Length")):
+    """Partitions (start, end, length[, attribute]) as settings; the rest
+    unused (Start and End all ones, Length and Attribute 0)."""
+    values = {}
+    for i in range(count):
+        p = parts[i] if i < len(parts) else (0xFFFFFFFF, 0xFFFFFFFF, 0, 0)
+        for k, f in enumerate(fields):
+            values["%s Partition %d %s" % (prefix, first + i, f)] = p[k] if k < len(p) else 0
+    return values
+
+
+def answers(order, values):
+    return [values.get(name, UNSET) for name in order]
+
+
+def bad_lists(*lists):
+    """The mark scan's bad blocks per socket, after the table scan."""
+    return b"".join(bytes([len(l)] + list(l)) for l in lists)
+
+
+# The generic multi-partition test's partitions: 0..9 with 8 data blocks,
+# 10..19 with 5; host 4 (socket 0) block 2 bad, socket 1 block 11, socket 3
+# blocks 0 and 19 (its first block and the second partition's last).
+MPF_PARTS = [(0, 9, 8), (10, 19, 5)]
+MPF_BAD = bad_lists([2], [11], [], [0, 19])
+QMP_ORDER = COMMON + part_names()
+mpf_seeds = [(sid, QMP_ORDER) for sid in (86, 105, 114, 116, 129)]
+mpf_seeds += [(sid, QMP_ORDER + MARKS) for sid in (26, 153, 190, 217, 221, 231, 259, 261)]
+mpf_seeds += [(219, QMP_ORDER + MARKS + ["BBM location Page within Block", "BBM location Pages",
+                                         "BBM location in Main Area", "BBM bytes in Main Area"])]
+for sid, order in mpf_seeds:
+    put("schemes", "mpf-%03X-two-partitions" % sid,
+        scheme_seed(sid, 0x00, 0x08, answers(order, part_values(MPF_PARTS)), b"", tail=MPF_BAD))
+# The U-Boot scheme takes 8-bit parts of 2048 + 64 bytes only.
+put("schemes", "mpf-0B8-two-partitions",
+    scheme_seed(184, 0x03, 0x28, answers(QMP_ORDER, part_values(MPF_PARTS)), b"", tail=MPF_BAD))
+# BTSS: every partition with its Attribute.
+fields4 = ("Start", "End", "Length", "Attribute")
+put("schemes", "mpf-0ED-two-partitions",
+    scheme_seed(237, 0x00, 0x08, answers(COMMON + part_names(fields=fields4), part_values(MPF_PARTS, fields=fields4)),
+                b"", tail=MPF_BAD))
+# The Infineon-style names.
+put("schemes", "mpf-088-two-partitions",
+    scheme_seed(136, 0x00, 0x08, answers(COMMON + part_names("IMP"), part_values(MPF_PARTS, "IMP")), b"",
+                tail=MPF_BAD))
+# A counted table ("QMP Max Partitions" 3, partitions from 0, data at block
+# offset 0).
+counted = ["QMP Max Partitions", "QMP Data Offset"] + part_names(first=0, count=3) + ["BB Mark position"]
+counted_values = dict(part_values(MPF_PARTS, first=0, count=3), **{"QMP Max Partitions": 3, "QMP Data Offset": 0})
+for sid in (115, 182, 266):
+    put("schemes", "mpf-%03X-two-partitions" % sid,
+        scheme_seed(sid, 0x00, 0x08, answers(COMMON + counted, counted_values), b"", tail=MPF_BAD))
+# The three-style MBBS scheme: partition 0 blocks 0..9 (8 data blocks),
+# partition 1 from 10 (5 data blocks in 10).
+mbbs_order = (COMMON + ["ALG_MBBS: Partition %d Start" % n for n in range(16)] +
+              ["ALG_MBBS: BBS 0 partition", "ALG_MBBS: BBS 1 partition"] + MARKS +
+              ["ALG_MBBS: Partition 0 Length", "ALG_MBBS: Partition 1 Length", "ALG_MBBS: Partition 0 Size",
+               "ALG_MBBS: Partition 1 Size"])
+mbbs_values = {"ALG_MBBS: Partition 0 Start": 0, "ALG_MBBS: Partition 1 Start": 10, "ALG_MBBS: Partition 0 Length": 8,
+               "ALG_MBBS: Partition 0 Size": 10, "ALG_MBBS: Partition 1 Length": 5, "ALG_MBBS: Partition 1 Size": 10}
+put("schemes", "mpf-0F3-two-partitions", scheme_seed(243, 0x00, 0x08, answers(mbbs_order, mbbs_values), b"",
+                                                     tail=MPF_BAD))
