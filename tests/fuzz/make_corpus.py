@@ -442,3 +442,69 @@ mbbs_values = {"ALG_MBBS: Partition 0 Start": 0, "ALG_MBBS: Partition 1 Start": 
                "ALG_MBBS: Partition 0 Size": 10, "ALG_MBBS: Partition 1 Length": 5, "ALG_MBBS: Partition 1 Size": 10}
 put("schemes", "mpf-0F3-two-partitions", scheme_seed(243, 0x00, 0x08, answers(mbbs_order, mbbs_values), b"",
                                                      tail=MPF_BAD))
+
+# ---- pagepool: state directories of pool files and the socket files that
+# list them (16 blocks of 4 pages of 32 bytes, x16); byte 0 the fix-ups
+# (none: these files carry their own checksums) and bit 3 the save and
+# reload, byte 1 the counts ---------------------------------------------------
+PP = 32
+
+
+def pool_file(pack, pages):
+    head = b"NPPAGES\0" + struct.pack("<IIIIQ", 1, PP, len(pages), 0, pack)
+    table = b"".join(struct.pack("<I", zlib.crc32(p)) for p in pages)
+    return head + table + struct.pack("<I", zlib.crc32(head + table)) + b"".join(pages)
+
+
+def pool_state(socket, packs, blocks, pages):
+    """A version 2 socket file (version 1 when it lists no pool): pages are
+    (block, page, data or (pool index, pool page), program count)."""
+    body = bytes([0xAD, 0xBC, 0]).ljust(16, b"\0")
+    body += b"".join(struct.pack("<Q", k) for k in packs)
+    for b, erases, flags in blocks:
+        body += struct.pack("<III", b, erases, flags)
+    for b, p, data, count in pages:
+        if isinstance(data, tuple):
+            body += struct.pack("<IHBBI", b, p, 2, 0, count) + struct.pack("<II", *data)
+        else:
+            body += struct.pack("<IHBBI", b, p, 1, 0, count) + data
+    head = b"NPSOCKET" + struct.pack("<IIIIIIIIIIQII", 2 if packs else 1, 64, 16, 4, 12, 4, 16, socket,
+                                      len(blocks), len(pages), len(body), len(packs), 0)
+    f = head + body
+    return f + struct.pack("<I", zlib.crc32(f))
+
+
+def state_dir(flags, pools, sockets):
+    out = bytes([flags, len(pools) | (len(sockets) - 1) << 2])
+    for pack, f in pools:
+        out += bytes([pack]) + struct.pack(">H", len(f)) + f
+    for f in sockets:
+        out += struct.pack(">H", len(f)) + f
+    return out
+
+
+def pp_page(b, p):
+    return bytes(((i * 7 + b * 4 + p) & 0xFF) for i in range(PP))
+
+
+shared = [pp_page(1, 0), pp_page(1, 1)]
+pool1 = pool_file(1, shared)
+two = [pool_state(n, [1], [(1, 1, 0)], [(1, 0, (0, 0), 1), (1, 1, (0, 1), 1)]) for n in (1, 2)]
+put("pagepool", "two-sockets-one-pool", state_dir(0x08, [(1, pool1)], two))
+# Socket 1 keeps a page of its own beside the pooled ones; socket 2 holds a
+# version 1 file; socket 3 lists a pool file that is not there.
+own = pool_state(1, [1], [(1, 1, 0), (3, 2, 0)], [(1, 0, (0, 0), 1), (1, 1, (0, 1), 1), (3, 2, pp_page(3, 2), 1)])
+v1 = pool_state(2, [], [(1, 1, 0)], [(1, 0, pp_page(1, 0), 1)])
+missing = pool_state(3, [2], [], [(0, 0, (0, 0), 1)])
+put("pagepool", "own-pages-v1-and-missing-pool", state_dir(0x08, [(1, pool1)], [own, v1, missing]))
+# Two pool files, the second's page 1 not matching its checksum, a
+# reference past the first's pages.
+pool2 = bytearray(pool_file(2, [pp_page(5, 0), pp_page(5, 1)]))
+pool2[-1] ^= 0x01
+refs = pool_state(1, [1, 2], [], [(0, 0, (1, 0), 1), (0, 1, (1, 1), 1)])
+past = pool_state(2, [1], [], [(0, 0, (0, 2), 1)])
+put("pagepool", "bad-page-checksum-and-past-the-pool", state_dir(0x08, [(1, pool1), (2, bytes(pool2))], [refs, past]))
+# The same directory as the first with every checksum left to the target.
+zeroed = bytearray(pool1)
+zeroed[32:32 + 12] = bytes(12)
+put("pagepool", "checksums-fixed-up", state_dir(0x0B, [(1, bytes(zeroed))], [f[:-4] for f in two]))
