@@ -180,6 +180,7 @@ void ScanPage(const SchemeGeometry& g, uint32_t source, const std::vector<uint8_
 // 16-bit length and that many bytes follow, the rest erased.
 void TableScan(SchemeHarness& h, uint32_t id, BadBlockMgr* s, fuzz::FuzzInput& in)
 {
+    static const bool verbose = getenv("NP_FUZZ_VERBOSE") != nullptr;
     const fuzz::TABLE_CODE_E code = fuzz::TableCodeOf(id);
     const SchemeGeometry& g = h.Geometry();
     uint32_t page_words = g.main_words + g.spare_words;
@@ -204,7 +205,7 @@ void TableScan(SchemeHarness& h, uint32_t id, BadBlockMgr* s, fuzz::FuzzInput& i
                 fuzz::FixTableCode(code, how, pages[k].data(), g.main_words, page_words, g.data_width);
         }
         int r = s->BB_TableAnalyzeResult(i, buf);
-        if (getenv("NP_FUZZ_VERBOSE"))
+        if (verbose)
             fprintf(stderr, "  table page %d: block %d page %d, answer %d\n", i, b, p, r);
         if (r == 0)
             break;
