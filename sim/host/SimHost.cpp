@@ -165,6 +165,10 @@ void SimHost::NandControlPinsSet(uint32_t mode, uint32_t we, uint32_t oe, uint32
 
 bool SimHost::SocketFailReport(uint32_t op, uint32_t skt_mask, uint64_t address, uint32_t info)
 {
+    if (m_survey) {
+        m_survey_spoilt = true;
+        return false;
+    }
     bool go_on = m_cfg.on_fail == FailPolicy::Continue;
     m_fail_reports.push_back(FailReport{op, skt_mask, address, info, go_on, m_step, m_step_log_from, m_evtlog.size()});
     if (go_on) {
@@ -178,9 +182,31 @@ bool SimHost::SocketFailReport(uint32_t op, uint32_t skt_mask, uint64_t address,
 
 bool SimHost::BlockSelectGet(uint32_t kind, uint32_t block)
 {
+    if (m_survey) {
+        if (kind == 1) {
+            if (m_survey_first < 0)
+                m_survey_first = m_survey_last = block;
+            else if (static_cast<int64_t>(block) == m_survey_last + 1)
+                m_survey_last = block;
+        }
+        return false;
+    }
     if (kind == 1)
         m_program_select_asked = block;
     return Selected(kind, block);
+}
+
+void SimHost::BeginRangeSurvey()
+{
+    m_survey = true;
+    m_survey_spoilt = false;
+    m_survey_first = m_survey_last = -1;
+}
+
+int64_t SimHost::EndRangeSurvey()
+{
+    m_survey = false;
+    return m_survey_spoilt ? -1 : m_survey_last;
 }
 
 void SimHost::BlockSelectSet(uint32_t kind, uint32_t block, bool on)

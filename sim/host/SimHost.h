@@ -153,6 +153,18 @@ public:
     int64_t ProgramSelectAsked() const { return m_program_select_asked; }
     void ForgetProgramSelectAsked() { m_program_select_asked = -1; }
 
+    // A range survey: while it lasts no block is selected, and the host
+    // notes the run of program selections the algorithm asks, one image
+    // block after the other from the first it asks. A blank check walks
+    // every image block below the scheme's program bound that way and,
+    // with nothing selected, touches no page. A failure report in the
+    // survey is not the job's: it is kept out of the record and spoils the
+    // survey.
+    void BeginRangeSurvey();
+    // The last image block of that run; -1 when none was asked or a
+    // failure was reported.
+    int64_t EndRangeSurvey();
+
 private:
     void TraceLine(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 
@@ -173,6 +185,10 @@ private:
     int m_image_reads = 0;
     int m_evt_calls = 0;
     int64_t m_program_select_asked = -1;
+    bool m_survey = false;
+    bool m_survey_spoilt = false;
+    int64_t m_survey_first = -1;
+    int64_t m_survey_last = -1;
     std::string m_step;
     size_t m_step_log_from = 0;
     std::set<std::string> m_features_asked;

@@ -97,6 +97,15 @@ std::vector<ToolCase> Cases()
          {"error: image_parts: the image (551485440 bytes, data up to image block 4079) is larger than what \"Skip Bad "
           "Blocks\" programs: image blocks 0..4075; image blocks 4076..4079 would not be written"},
          {}, nullptr, nullptr},
+        // The reserve area at the image's end (image blocks 4002.. with the
+        // defaults) is not programmed as it stands: erased there, the image
+        // loses nothing.
+        {"ErasedReserveAreaPastTheSchemesRange", false,
+         job("job = \"program\"\nimage_parts = [{ block = 0, file = \"image.bin\" }, { block = 4090, file = "
+             "\"ff.bin\" }]\nsockets = [1]\n[features]\n\"Bad block handling type\" = 210\n"),
+         kRun, 0, {"operation verify: ok\n"}, {"would not be written"},
+         [](const std::string& d) { std::ofstream(d + "/ff.bin", std::ios::binary) << std::string(135168, '\xFF'); },
+         nullptr},
         {"BlockZeroOnlyProgramsPartOfTheImageByDesign", false,
          job("job = \"program\"\nimage = \"image.bin\"\nsockets = [1]\n[features]\n\"Bad block handling type\" = 209\n"),
          kRun, 0,
