@@ -9,6 +9,7 @@
 #include <new>
 
 #include "SimStream.h"
+#include "dbgcon.h"
 #include "SocketNumber.h"
 
 namespace sim {
@@ -113,6 +114,7 @@ void SimHost::SetStep(const std::string& step)
 {
     m_step = step;
     m_step_log_from = m_evtlog.size();
+    m_console_mark = dbgcon::Size();
 }
 
 int SimHost::SysEvtChk()
@@ -170,7 +172,8 @@ bool SimHost::SocketFailReport(uint32_t op, uint32_t skt_mask, uint64_t address,
         return false;
     }
     bool go_on = m_cfg.on_fail == FailPolicy::Continue;
-    m_fail_reports.push_back(FailReport{op, skt_mask, address, info, go_on, m_step, m_step_log_from, m_evtlog.size()});
+    m_fail_reports.push_back(FailReport{op, skt_mask, address, info, go_on, m_step, m_step_log_from, m_evtlog.size(),
+                                        ConsoleErrorSinceLog()});
     if (go_on) {
         // The failed sockets take no further part in the job.
         for (unsigned s = 0; s < 4; s++)
@@ -282,7 +285,36 @@ bool SimHost::SFStringGet(const char* name, char** text)
     return true;
 }
 
-void SimHost::EvtLogPost(const char* text) { m_evtlog.emplace_back(text ? text : ""); }
+void SimHost::EvtLogPost(const char* text)
+{
+    m_evtlog.emplace_back(text ? text : "");
+    m_console_mark = dbgcon::Size();
+}
+
+// Some schemes give the reason for refusing a socket only on the debug
+// console: the last line there that says it is an error, printed since the
+// last event-log line.
+std::string SimHost::ConsoleErrorSinceLog() const
+{
+    const std::string text = dbgcon::Since(m_console_mark);
+    size_t end = text.size();
+    while (end > 0) {
+        size_t begin = text.rfind('\n', end - 1);
+        begin = begin == std::string::npos ? 0 : begin + 1;
+        std::string line = text.substr(begin, end - begin);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        std::string low = line;
+        for (char& c : low)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (low.find("error") != std::string::npos)
+            return line;
+        end = begin > 0 ? begin - 1 : 0;
+        if (begin == 0)
+            break;
+    }
+    return std::string();
+}
 
 bool SimHost::PinValidChk(uint32_t) { return true; }
 

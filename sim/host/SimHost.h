@@ -49,6 +49,9 @@ struct FailReport {
     std::string step;     // the job's step when it came (SimHost::SetStep)
     size_t log_from = 0;  // event-log lines when that step began
     size_t log_at = 0;    // event-log lines when the report came
+    // A line of the debug console that says it is an error, printed after
+    // the last event-log line and before the report; empty when none was.
+    std::string console_reason;
 };
 
 // Asks every simulated host to stop the running job at its next safe point:
@@ -167,6 +170,7 @@ public:
 
 private:
     void TraceLine(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    std::string ConsoleErrorSinceLog() const;
 
     HostConfig m_cfg;
     SimHardware& m_hw;
@@ -191,6 +195,7 @@ private:
     int64_t m_survey_last = -1;
     std::string m_step;
     size_t m_step_log_from = 0;
+    size_t m_console_mark = 0;   // debug-console length at the last event-log line or step
     std::set<std::string> m_features_asked;
     std::vector<uint8_t> m_work_space;
     uint32_t m_op_info[8];

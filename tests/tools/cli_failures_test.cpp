@@ -160,6 +160,14 @@ std::vector<ToolCase> Cases()
           "  failed in power-up at block 0 page 0 (address 0x0, reported as read): Block 0 is bad on Skt2\n"},
          {}, nullptr, nullptr},
 
+        // "Skip_Inventec" gives its reason on the debug console only.
+        {"SchemeRefusesASocketOnTheDebugConsole", false,
+         job("job = \"program\"\nimage = \"image.bin\"\nsockets = [1, 2]\n[socket.2]\nfactory_bad = [3]\n"
+             "[features]\n\"Bad block handling type\" = 88\n\"BB: max allowed\" = 4000\n"),
+         kRun, 12,
+         {"  failed in power-up at block 3 (address 0x3800, reported as read): BBMgr_Skip_Inventec::ReportBadBlock() "
+          "ERROR:  badblk#3 found within the block#0~#9 is not allowed\n"},
+         {"reported as read): StdNand::IDCheckLoop"}, nullptr, nullptr},
         // State directory.
         {"LeftoverTemporaryFileIsRemoved", true,
          job("job = \"erase\"\nstate = \"st\"\nsockets = [1]\n" + skip), kRun, 0, {"socket state saved for socket 1"},
