@@ -208,4 +208,39 @@ TEST(SmpJobs, AReadJobReturnsThePlacedBlocks)
     }
 }
 
+// Whole jobs to the device's end on both engines. "Skip with Partition
+// style" 120 and 149 keep the blocks past partition 2 selected although they
+// have no device block, and on host sockets 1 and 4 partition 1's reserve
+// tail is pushed onto partition 2: no step may address the part there (the
+// CPU-driven blank check used to end the job with a range error, the
+// state-machine one to check another block).
+TEST(SmpJobs, BlocksWithoutADeviceBlockAreLeftOutOfEveryStep)
+{
+    const uint32_t kBlocks = 12;
+    const std::vector<uint8_t> image = StampedImage(kBlocks);
+    for (uint32_t id : {120u, 149u}) {
+        for (sim::FpgaChoice fpga : {sim::FpgaChoice::Standard, sim::FpgaChoice::Accelerated}) {
+            SCOPED_TRACE(std::to_string(id) + (fpga == sim::FpgaChoice::Standard ? " CPU-driven" : " state machine"));
+            sim::ProgrammerConfig cfg = SmpConfig(id, {{0, 5, 4}, {6, 11, 4}});
+            cfg.fpga = fpga;
+            for (int n = 0; n < 4; n++)
+                cfg.sockets[n].factory_bad = kBad[n];
+            sim::Programmer prog(cfg);
+            std::string err;
+            ASSERT_TRUE(prog.Host().Image().SetBytes(image, &err)) << err;
+            sim::JobDriver driver(prog);
+            ASSERT_TRUE(driver.Ready()) << driver.Error();
+            sim::JobPlan plan;
+            plan.operations = {sim::JobOp::Erase, sim::JobOp::BlankCheck, sim::JobOp::Program, sim::JobOp::Verify};
+            plan.per_window = 512;
+            const sim::JobRecord& r = driver.Run(plan);
+            ASSERT_FALSE(r.fatal) << r.fatal_code << " in " << r.fatal_step;
+            EXPECT_EQ(r.first_failure, 0);
+            EXPECT_TRUE(prog.Host().FailReports().empty());
+            // Partition 2 on host socket 1 as "149" places it.
+            ExpectLayout(*prog.Chip(1), image, {S, S, S, S, S, S, 6, 7, 8, 9, E, E, E});
+        }
+    }
+}
+
 }   // namespace
