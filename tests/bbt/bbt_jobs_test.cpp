@@ -18,11 +18,8 @@
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
-using jobs::LoseMark;
-using jobs::HostPage;
-using jobs::LoggedLine;
+using namespace jobs;
 
-const uint32_t kPageBytes = 2112;
 const uint32_t kDev = 4096;
 
 void AddParts(std::map<std::string, uint32_t>& f, const std::vector<std::vector<uint32_t>>& parts)
@@ -44,7 +41,7 @@ sim::ProgrammerConfig TableConfig(uint32_t id, bool word_order)
                                          {"bad block detection", 2},
                                          {"Debug Messages in Eventlog", 1}};
     AddParts(f, {{0, 4087, 8}, {4088, 4095, 2}});
-    sim::ProgrammerConfig cfg = jobs::AcceleratedConfig(f);
+    sim::ProgrammerConfig cfg = AcceleratedConfig(f);
     cfg.host.word_order_flag = word_order;
     return cfg;
 }
@@ -58,7 +55,7 @@ void LoadImage(JobRig& rig)
     ASSERT_TRUE(rig.Host().Image().AddPart(kDev - 1, Bytes(64 * kPageBytes, 0xFF), &err)) << err;
 }
 
-const sim::JobRecord& Job(JobRig& rig, bool erase) { return jobs::ProgramVerifyJob(rig, erase, {{0, 8}, {kDev - 8, 8}}); }
+const sim::JobRecord& Job(JobRig& rig, bool erase) { return ProgramVerifyJob(rig, erase, {{0, 8}, {kDev - 8, 8}}); }
 
 Bytes Slice(const Bytes& p, size_t at, size_t n) { return Bytes(p.begin() + at, p.begin() + at + n); }
 
@@ -146,7 +143,7 @@ TEST(Bbt220Jobs, AFreshPartBesideTabledOnesAndAFlippedTableBit)
     // Host 3 swapped for a fresh part; host 2's table gets a flipped bit.
     for (uint32_t b = kDev - 4; b < kDev; b++)
         rig.Chip(3).RestorePage(b, 0, nullptr, 0);
-    jobs::FlipPageZeroBits(rig.Chip(2), 4095, 40, 0x04);
+    FlipPageZeroBits(rig.Chip(2), 4095, 40, 0x04);
 
     const sim::JobRecord& r = Job(rig, true);
     EXPECT_TRUE(LoggedLine(r, "Fresh and Reprogram devices are mixed 3"));
@@ -212,7 +209,7 @@ TEST(Bbt257Jobs, EveryPartitionSkippedAndSpareErrorsForgivenFromTheEccBlockOn)
                                          {"bad block detection", 2},
                                          {"Internal ECC Starting Block #", 6}};
     AddParts(f, {{0, 5, 4}, {6, 11, 4}});
-    sim::ProgrammerConfig cfg = jobs::AcceleratedConfig(f);
+    sim::ProgrammerConfig cfg = AcceleratedConfig(f);
     cfg.sockets[2].factory_bad = {7};
     sim::NandFaults::BitFlips flips;
     flips.page = 3;
@@ -243,7 +240,7 @@ TEST(Bbt252Jobs, FourBlockWalkAndErasedTablePages)
 {
     std::map<std::string, uint32_t> f = {{"Bad block handling type", 252}, {"bad block detection", 2}};
     AddParts(f, {{0, 4087, 8}, {4092, 4095, 4}});
-    sim::ProgrammerConfig cfg = jobs::AcceleratedConfig(f);
+    sim::ProgrammerConfig cfg = AcceleratedConfig(f);
     cfg.sockets[3].factory_bad = {4095};         // host 4
     cfg.sockets[1].factory_bad = {4093, 4094, 4095};   // host 2: the mirror would leave the last four
     JobRig rig(cfg);
@@ -287,7 +284,7 @@ TEST(Bbt160Jobs, TablePageOnPageZeroOfTheLastPartition)
 {
     std::map<std::string, uint32_t> f = {{"Bad block handling type", 160}, {"bad block detection", 1}};
     AddParts(f, {{0, 99, 8}, {200, 4095, 8}});
-    sim::ProgrammerConfig cfg = jobs::AcceleratedConfig(f);
+    sim::ProgrammerConfig cfg = AcceleratedConfig(f);
     cfg.sockets[0].factory_bad = {3};
     cfg.sockets[1].factory_bad = {2050};
     cfg.factory_mark_words = {0, 5};   // the scheme's map wants both words marked

@@ -18,13 +18,8 @@
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
-using jobs::FlipPageZeroBits;
-using jobs::LoseMark;
-using jobs::RefusedAtSetUp;
-using jobs::HostPage;
-using jobs::LoggedText;
+using namespace jobs;
 
-const uint32_t kPageBytes = 2112;
 const uint32_t kDev = 4096;
 
 // Partition 1: blocks 0 .. 9, 8 data blocks, style 0, NO PADDING (its 2
@@ -49,7 +44,7 @@ sim::ProgrammerConfig Config(std::map<std::string, uint32_t> extra = {})
                                          {"QMP Partition 3 Attribute", 0xFFFF0002u}};
     // Host 1: block 2 (style 0); host 2: block 11 (the skip); host 4: block
     // 4095 (the BB map).
-    return jobs::AcceleratedConfig(f, extra, {{2}, {11}, {}, {4095}});
+    return AcceleratedConfig(f, extra, {{2}, {11}, {}, {4095}});
 }
 
 void LoadImage(JobRig& rig)
@@ -59,7 +54,7 @@ void LoadImage(JobRig& rig)
     ASSERT_TRUE(rig.Host().Image().AddPart(kDev - 4, Bytes(2 * 64 * kPageBytes, 0xFF), &err)) << err;
 }
 
-const sim::JobRecord& Job(JobRig& rig, bool erase) { return jobs::ProgramVerifyJob(rig, erase, {{0, 20}, {kDev - 8, 6}}); }
+const sim::JobRecord& Job(JobRig& rig, bool erase) { return ProgramVerifyJob(rig, erase, {{0, 20}, {kDev - 8, 6}}); }
 
 // The parity of 512 data bytes by long division over GF(2^10), x^10 + x^3 +
 // 1, roots alpha^1 .. alpha^8, packed from bit 0 of the first byte up, P0

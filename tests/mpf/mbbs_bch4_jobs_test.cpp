@@ -19,13 +19,8 @@
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
-using jobs::FlipPageZeroBits;
-using jobs::LoseMark;
-using jobs::RefusedAtSetUp;
-using jobs::HostPage;
-using jobs::LoggedLine;
+using namespace jobs;
 
-const uint32_t kPageBytes = 2112;
 const uint32_t kDev = 4096;
 
 // Partition 0: blocks 0 .. 5, 3 data blocks, in place by groups of 3;
@@ -38,7 +33,7 @@ sim::ProgrammerConfig Config(std::map<std::string, uint32_t> extra = {})
                                          {"ALG_MBBS: Partition 1 Length", 2}, {"ALG_MBBS: Partition 1 Size", 100}};
     // Host 1: block 1 (boot loader, in place); host 2: block 6 (skip);
     // host 4: block 4095 (the first table block).
-    return jobs::AcceleratedConfig(f, extra, {{1}, {6}, {}, {4095}});
+    return AcceleratedConfig(f, extra, {{1}, {6}, {}, {4095}});
 }
 
 void LoadImage(JobRig& rig)
@@ -47,7 +42,7 @@ void LoadImage(JobRig& rig)
     ASSERT_TRUE(rig.Host().Image().SetBytes(sim::StampedImage(8), &err)) << err;
 }
 
-const sim::JobRecord& Job(JobRig& rig, bool erase) { return jobs::ProgramVerifyJob(rig, erase, {{0, 8}, {kDev - 8, 8}}); }
+const sim::JobRecord& Job(JobRig& rig, bool erase) { return ProgramVerifyJob(rig, erase, {{0, 8}, {kDev - 8, 8}}); }
 
 // The chip page of a table: the logical page (2048 table bytes, then the
 // signature at 2104 and the version at 2108) laid out as sectors of 512 bytes
