@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,72 @@ inline ::testing::AssertionResult RefusedAtSetUp(const sim::JobRecord& r, const 
     if (r.fatal_text.find(text) == std::string::npos)
         return ::testing::AssertionFailure() << "text: " << r.fatal_text;
     return ::testing::AssertionSuccess();
+}
+
+// The image handed to the host, Initialize and power-up, then the image
+// blocks [0, blocks) programmed and (when `verify`) verified in windows of
+// two blocks; the first non-zero return.
+inline int ProgramJob(JobRig& rig, const std::vector<uint8_t>& image, uint32_t blocks, bool verify = true)
+{
+    std::string err;
+    EXPECT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
+    rig.alg->Initialize();
+    int r = rig.alg->PowerUp();
+    if (r != 0)
+        return r;
+    r = RunWindows(rig, Op::Program, 0, blocks, 2);
+    if (r == 0 && verify)
+        r = RunWindows(rig, Op::Verify, 0, blocks, 2);
+    return r;
+}
+
+// What device block d holds after a job, entry d of a layout: image block k
+// (k >= 0), no program cycle on any page (an unused or a factory-bad block),
+// or not checked here.
+const int kUnused = -1;
+const int kFactoryBad = -2;
+const int kNotChecked = -3;
+
+// Device blocks 0 .. layout.size() - 1 of the chip against the image: a page
+// in `left_out` (image block, page) got no program cycle, one in `own` is the
+// scheme's own and not compared.
+inline void ExpectDeviceBlocks(sim::NandChip& chip, const std::vector<uint8_t>& image, const std::vector<int>& layout,
+                               const std::set<std::pair<int, uint32_t>>& left_out = {},
+                               const std::set<std::pair<int, uint32_t>>& own = {})
+{
+    std::vector<uint8_t> page(kPageBytes);
+    for (size_t dev = 0; dev < layout.size(); dev++) {
+        int img = layout[dev];
+        if (img == kNotChecked)
+            continue;
+        SCOPED_TRACE("device block " + std::to_string(dev));
+        for (uint32_t p = 0; p < kPages; p++) {
+            if (img < 0 || left_out.count({img, p})) {
+                ASSERT_EQ(chip.PageProgramCount(static_cast<uint32_t>(dev), p), 0u) << "page " << p;
+                continue;
+            }
+            if (own.count({img, p}))
+                continue;
+            chip.PeekPage(static_cast<uint32_t>(dev), p, page.data());
+            const uint8_t* at = &image.at((static_cast<size_t>(img) * kPages + p) * kPageBytes);
+            ASSERT_TRUE(std::equal(page.begin(), page.end(), at)) << "image block " << img << " page " << p;
+        }
+    }
+}
+
+// A read job's bytes: the stamped image blocks `placed`, and 0x00 (the read
+// fill) for the blocks in `unread`.
+inline void ExpectReadBack(const std::vector<uint8_t>& readback, const std::vector<uint32_t>& placed,
+                           const std::vector<uint32_t>& unread)
+{
+    for (uint32_t b : placed) {
+        std::vector<uint8_t> got(readback.begin() + b * kBlockBytes, readback.begin() + (b + 1) * kBlockBytes);
+        EXPECT_TRUE(got == StampBlock(b)) << b;
+    }
+    for (uint32_t b : unread) {
+        std::vector<uint8_t> got(readback.begin() + b * kBlockBytes, readback.begin() + (b + 1) * kBlockBytes);
+        EXPECT_TRUE(got == std::vector<uint8_t>(kBlockBytes, 0x00)) << b;
+    }
 }
 
 }   // namespace jobs
