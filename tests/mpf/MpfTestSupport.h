@@ -14,6 +14,15 @@
 
 namespace mpftest {
 
+// The harness's names, for the tests that take this namespace.
+using testsupport::CatchHostFault;
+using testsupport::HostFault;
+using testsupport::SchemeGeometry;
+using testsupport::SchemeHarness;
+
+// Block ranges [first, last].
+typedef std::vector<std::pair<uint32_t, uint32_t>> Ranges;
+
 typedef std::array<uint32_t, 4> Dev;
 const uint32_t kNone = 0xFFFFFFFFu;
 

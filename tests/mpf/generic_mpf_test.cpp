@@ -7,13 +7,7 @@
 
 #include "MpfTestSupport.h"
 
-using mpftest::Dev;
-using mpftest::kNone;
-using mpftest::Part;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace mpftest;
 
 namespace {
 
@@ -21,8 +15,6 @@ const uint32_t kGeneric = 116;
 const uint32_t kXLoader = 114;
 const uint32_t kNfc = 129;
 const uint32_t kMarvell = 105;
-
-typedef std::vector<std::pair<uint32_t, uint32_t>> Ranges;
 
 TEST(GenericMpf, SelectsExactlyTheDataRangesWhateverTheHostHadSelected)
 {

@@ -14,6 +14,13 @@
 
 namespace skiptest {
 
+// The harness's names, for the tests that take this namespace.
+using testsupport::CatchHostFault;
+using testsupport::FailReport;
+using testsupport::HostFault;
+using testsupport::SchemeGeometry;
+using testsupport::SchemeHarness;
+
 typedef std::array<uint32_t, 4> Dev;
 
 inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
