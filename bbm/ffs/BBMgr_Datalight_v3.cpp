@@ -85,10 +85,7 @@ bool BBMgrDatalight_v3::BMPBufferGenerate()
         Fail(EXC_SETUP, __LINE__, kFile, "Malloc is not successful.");
         return true;
     }
-    Ffx3Fields f;
-    f.user_blocks = m_dev_blocks - m_rba_size;
-    f.block_size = Ffx3BlockSizeCode(m_mainarea_sz_bytes * m_pages_per_blk);
-    f.reserve = m_rba_size;
+    const Ffx3Fields f = Ffx3ReserveFields();
     uint32_t* m = map.Words();
     return Ffx3BuildHeaders(
         f, m,

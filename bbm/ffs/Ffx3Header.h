@@ -164,6 +164,16 @@ protected:
         }
         return stop;
     }
+    // The fields of a header over the reserve at the device end: user blocks
+    // D-R, the block-size code of MB * pages, R.
+    Ffx3Fields Ffx3ReserveFields() const
+    {
+        Ffx3Fields f;
+        f.user_blocks = m_dev_blocks - m_rba_size;
+        f.block_size = Ffx3BlockSizeCode(m_mainarea_sz_bytes * m_pages_per_blk);
+        f.reserve = m_rba_size;
+        return f;
+    }
     // The map of the schemes that walk from the top: all entries free, the
     // top walk, then the replacement walk over the bad blocks from `lo`.
     bool Ffx3WalkFromTop(uint32_t s, uint32_t* map, uint32_t lo, uint32_t (*value)(uint32_t b, uint32_t lo));
