@@ -46,27 +46,8 @@ inline void SetParts(testsupport::FakeFlashProgAPI& host, const std::vector<Part
     }
 }
 
-// The blocks selected for programming (kind 1) among 0 .. blocks - 1, as
-// ranges [first, last].
-inline std::vector<std::pair<uint32_t, uint32_t>> SelectedRanges(const testsupport::FakeFlashProgAPI& host,
-                                                                 uint32_t blocks)
-{
-    std::vector<std::pair<uint32_t, uint32_t>> r;
-    for (uint32_t b = 0; b < blocks; b++) {
-        if (!host.Selected(1, b))
-            continue;
-        if (!r.empty() && r.back().second + 1 == b)
-            r.back().second = b;
-        else
-            r.push_back({b, b});
-    }
-    return r;
-}
-
-inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
+using testsupport::SelectedRanges;
 
 // The codes of a scheme's mark map up to and including its end code.
 inline std::vector<uint16_t> MarkCodes(BadBlockMgr* s)

@@ -24,10 +24,7 @@ using testsupport::SchemeHarness;
 
 typedef std::array<uint32_t, 4> Dev;
 
-inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 // A socket refused at power-up: the event log holds `line` and the host saw
 // exactly the one report.

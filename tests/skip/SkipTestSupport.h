@@ -23,10 +23,7 @@ using testsupport::SchemeHarness;
 
 typedef std::array<uint32_t, 4> Dev;
 
-inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 // The power-up's failure reports are one: operation 6 for the sockets in
 // `skt_mask`, refused.
