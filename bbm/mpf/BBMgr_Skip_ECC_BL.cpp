@@ -53,10 +53,7 @@ void BBMgr_Skip_ECC_BL::Initialize()
         Fail(EXC_SETUP, __LINE__, kFile, "The boot-loader page needs 2048 main and 32 spare bytes.");
         return;
     }
-    m_qmp.ReadSettings(QmpPartitionTable::kQmpNames, QmpPartitionTable::FIXED_PARTITIONS);
-    m_qmp.CheckLayout(0, true);
-    m_qmp.DeselectGaps(true);
-    m_qmp.TakeMaps();
+    m_qmp.SetUpGapSkip(true);
     m_qmp.BuildSpareMarkMap();
     m_bl_table.Take(m_api_p, SocketPages::FROM_HOST, TABLE_ENTRIES + 1, 0xFF);
     m_bl_page.Take(m_api_p, SocketPages::FROM_HOST, m_page_sz_bytes + 100, 0xFF);

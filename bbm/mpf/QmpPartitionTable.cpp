@@ -338,6 +338,14 @@ void QmpPartitionTable::SelectOffsetRanges(uint32_t data_offset_blocks)
 // ---------------------------------------------------------------------------
 // Maps
 
+void QmpPartitionTable::SetUpGapSkip(bool last_index_tail)
+{
+    ReadSettings(kQmpNames, FIXED_PARTITIONS);
+    CheckLayout(0, true);
+    DeselectGaps(last_index_tail);
+    TakeMaps();
+}
+
 void QmpPartitionTable::TakeMaps()
 {
     m_map.Take(m_owner.m_api_p, m_owner.m_dev_blocks);
