@@ -419,6 +419,19 @@ void BadBlockMgr::LeaveOutSockets(uint8_t placed, DATA_MODE_E& mode, uint8_t** d
             data[s] = 0;
 }
 
+void BadBlockMgr::SkipBlankProgramPage(const uint8_t* p, uint32_t block, uint32_t page, uint8_t** data)
+{
+    const uint32_t* op = m_api_p->OpInfoGet();
+    if (op == 0 || op[0] != HOST_OP_PROGRAM || p == 0)
+        return;
+    for (uint32_t i = 0; i < m_page_sz_bytes; i++)
+        if (p[i] != 0xFF)
+            return;
+    for (int s = 0; s < MAX_SOCKET_NUM; s++)
+        data[s] = 0;
+    dbgprintf("Page Skip on Blk = %u, Page = %u\n", block, page);
+}
+
 void BadBlockMgr::PlacedPageDataGetRead(uint8_t placed, uint32_t block, uint32_t page, uint8_t*& data,
                                         ImagePageInfo& win)
 {
