@@ -32,6 +32,25 @@ struct Part {
     uint32_t length;
 };
 
+// Sixteen partitions of 256 blocks from block 0, 250 data blocks each but
+// the last, which has `last_length`; and the data ranges of the first
+// fifteen, followed by `last`.
+inline std::vector<Part> SixteenParts(uint32_t last_length)
+{
+    std::vector<Part> parts;
+    for (uint32_t n = 0; n < 16; n++)
+        parts.push_back({static_cast<int32_t>(256 * n), 256 * n + 255, n == 15 ? last_length : 250});
+    return parts;
+}
+inline Ranges SixteenPartsSelection(std::pair<uint32_t, uint32_t> last)
+{
+    Ranges want;
+    for (uint32_t n = 0; n < 15; n++)
+        want.push_back({256 * n, 256 * n + 249});
+    want.push_back(last);
+    return want;
+}
+
 // Partition settings "<prefix> <first + n> Start/End/Length" for n = 0 ..
 // count - 1: parts first, the others unused (Start -1, End -1, Length 0).
 inline void SetParts(testsupport::FakeFlashProgAPI& host, const std::vector<Part>& parts,
