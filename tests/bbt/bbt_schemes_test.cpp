@@ -22,10 +22,7 @@ using testsupport::SchemeHarness;
 
 typedef std::vector<uint8_t> Bytes;
 
-bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 void SetParts(testsupport::FakeFlashProgAPI& host, const std::vector<std::vector<uint32_t>>& parts)
 {
