@@ -393,6 +393,56 @@ void BadBlockMgr::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data,
     data = ptrs[0];
 }
 
+void BadBlockMgr::PlacedPageDataGet(uint8_t placed, uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
+                                    ImagePageInfo& win)
+{
+    if (placed == 0) {
+        mode = DATA_MODE_PER_SOCKET;
+        for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++)
+            data[s] = 0;
+        return;
+    }
+    BadBlockMgr::PageDataGet(block, page, mode, data, win);
+    LeaveOutSockets(placed, mode, data);
+}
+
+void BadBlockMgr::LeaveOutSockets(uint8_t placed, DATA_MODE_E& mode, uint8_t** data)
+{
+    if (placed == 0xF)
+        return;
+    if (mode == DATA_MODE_COMMON)
+        for (uint32_t s = 1; s < MAX_SOCKET_NUM; s++)
+            data[s] = data[0];
+    mode = DATA_MODE_PER_SOCKET;
+    for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++)
+        if ((placed & (1u << s)) == 0)
+            data[s] = 0;
+}
+
+void BadBlockMgr::SkipBlankProgramPage(const uint8_t* p, uint32_t block, uint32_t page, uint8_t** data)
+{
+    const uint32_t* op = m_api_p->OpInfoGet();
+    if (op == 0 || op[0] != HOST_OP_PROGRAM || p == 0)
+        return;
+    for (uint32_t i = 0; i < m_page_sz_bytes; i++)
+        if (p[i] != 0xFF)
+            return;
+    for (int s = 0; s < MAX_SOCKET_NUM; s++)
+        data[s] = 0;
+    dbgprintf("Page Skip on Blk = %u, Page = %u\n", block, page);
+}
+
+void BadBlockMgr::PlacedPageDataGetRead(uint8_t placed, uint32_t block, uint32_t page, uint8_t*& data,
+                                        ImagePageInfo& win)
+{
+    const uint8_t active = static_cast<uint8_t>(ActiveSockets() & 0xF);
+    if ((active & ~placed) != 0) {
+        data = 0;
+        return;
+    }
+    BadBlockMgr::PageDataGetRead(block, page, data, win);
+}
+
 // ---------------------------------------------------------------------------
 // Services
 

@@ -315,6 +315,22 @@ protected:
     uint16_t ActiveSockets() const;
     bool IsActive(uint32_t s) const;
 
+    // The image page of BadBlockMgr::PageDataGet for the sockets in `placed`
+    // only (bit s: socket index s has a device block for the image block):
+    // the others get no page; with none placed the image is not asked.
+    void PlacedPageDataGet(uint8_t placed, uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
+                           ImagePageInfo& win);
+    // Hands the page out per socket and takes it from the sockets outside
+    // `placed` (all four placed: left as it is).
+    static void LeaveOutSockets(uint8_t placed, DATA_MODE_E& mode, uint8_t** data);
+    // In a program job a page whose bytes from p are all 0xFF goes to no
+    // socket: the four data pointers cleared and "Page Skip on Blk = %u,
+    // Page = %u" traced. p NULL, or another operation: left as it is.
+    void SkipBlankProgramPage(const uint8_t* p, uint32_t block, uint32_t page, uint8_t** data);
+    // The page of BadBlockMgr::PageDataGetRead, only when every active
+    // socket is in `placed`; else none (NULL).
+    void PlacedPageDataGetRead(uint8_t placed, uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& win);
+
     // Refuses socket s: posts `text` to the event log (NULL: no line),
     // reports the socket to the host (operation `op`, address, info word)
     // and keeps it in the refusal mask until the next set of devices, so

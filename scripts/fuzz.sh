@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes every reader of untrusted input with libFuzzer under ASan and UBSan.
 #   scripts/fuzz.sh [SECONDS] [TARGET ...]     (default 60 seconds, every target)
-# Targets: image jobfile markmap schemes statefile (tests/fuzz/fuzz_<target>.cpp).
+# Targets: image jobfile markmap pagepool schemes statefile (tests/fuzz/fuzz_<target>.cpp).
 # FUZZ_PARALLEL=N runs N targets at a time (default 4). Each target starts
 # from its seed corpus (tests/fuzz/corpus/<target>) and the inputs found by
 # earlier runs (build/fuzz/runs/<target>); a crash, hang or sanitizer report
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(image jobfile markmap schemes statefile)
+[ ${#targets[@]} -eq 0 ] && targets=(image jobfile markmap pagepool schemes statefile)
 parallel=${FUZZ_PARALLEL:-4}
 
 cxx=$(command -v clang++-14 || command -v clang++ || true)

@@ -141,8 +141,12 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
             Fail(EXC_SETUP, __LINE__, kFile, "Bbt0 table does not fit this device.");
             return;
         }
+        // Form B's code of bytes 0 - 511 lies at S + 6: below S = 506 it
+        // would lie inside the bytes it covers, and no copy would ever
+        // read back.
         if (m_style.form == Bbt0Table::FORM_B &&
-            (4ull * FormBBytes() < m_dev_blocks || m_page_sz_bytes < FormBBytes() + 11 || m_page_sz_bytes < 512)) {
+            (4ull * FormBBytes() < m_dev_blocks || FormBBytes() + 6 < 512 || m_page_sz_bytes < FormBBytes() + 11 ||
+             m_page_sz_bytes < 512)) {
             Fail(EXC_SETUP, __LINE__, kFile, "Bbt0 table does not fit this device.");
             return;
         }

@@ -146,7 +146,7 @@ public:
         const uint8_t placed = SocketsPlaced(block);
         if (!Patched(block, page)) {
             BadBlockMgr::PageDataGet(block, page, mode, data, win);
-            LeaveOut(placed, mode, data);
+            LeaveOutSockets(placed, mode, data);
             return;
         }
         BadBlockMgr::PageDataGet(block, page, mode, data, win);
@@ -166,12 +166,7 @@ public:
 
     void PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& win) override
     {
-        const uint8_t active = static_cast<uint8_t>(ActiveSockets() & 0xF);
-        if ((active & ~SocketsPlaced(block)) != 0) {
-            data = 0;
-            return;
-        }
-        BadBlockMgr::PageDataGetRead(block, page, data, win);
+        PlacedPageDataGetRead(SocketsPlaced(block), block, page, data, win);
     }
 
 private:
@@ -290,19 +285,6 @@ private:
             if (m_map.Get(s, img_block) < m_dev_blocks && !IsRefused(s))
                 placed = static_cast<uint8_t>(placed | (1u << s));
         return placed;
-    }
-
-    void LeaveOut(uint8_t placed, DATA_MODE_E& mode, uint8_t** data) const
-    {
-        if (placed == 0xF)
-            return;
-        if (mode == DATA_MODE_COMMON)
-            for (uint32_t s = 1; s < 4; s++)
-                data[s] = data[0];
-        mode = DATA_MODE_PER_SOCKET;
-        for (uint32_t s = 0; s < 4; s++)
-            if ((placed & (1u << s)) == 0)
-                data[s] = 0;
     }
 
     // Writes `layout`'s fields into the page; those past the page are left

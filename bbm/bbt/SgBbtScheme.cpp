@@ -169,30 +169,10 @@ void SgBbtScheme::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, 
             data[s] = (placed & (1u << s)) != 0 ? const_cast<uint8_t*>(CopyPage(s, at)) : 0;
         return;
     }
-    if (placed == 0) {
-        mode = DATA_MODE_PER_SOCKET;
-        for (uint32_t s = 0; s < 4; s++)
-            data[s] = 0;
-        return;
-    }
-    BBMgr_Skip::PageDataGet(block, page, mode, data, win);
-    if (placed == 0xF)
-        return;
-    if (mode == DATA_MODE_COMMON)
-        for (uint32_t s = 1; s < 4; s++)
-            data[s] = data[0];
-    mode = DATA_MODE_PER_SOCKET;
-    for (uint32_t s = 0; s < 4; s++)
-        if ((placed & (1u << s)) == 0)
-            data[s] = 0;
+    PlacedPageDataGet(placed, block, page, mode, data, win);
 }
 
 void SgBbtScheme::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& win)
 {
-    const uint8_t active = static_cast<uint8_t>(ActiveSockets() & 0xF);
-    if ((active & ~SocketsPlaced(block)) != 0) {
-        data = 0;
-        return;
-    }
-    BBMgr_Skip::PageDataGetRead(block, page, data, win);
+    PlacedPageDataGetRead(SocketsPlaced(block), block, page, data, win);
 }

@@ -17,7 +17,8 @@
 // The maps are rebuilt from the bad-block lists after every power-up scan;
 // translation is one lookup per socket. An image block in no partition has
 // no device block on any socket, nor has one that the skip would push onto
-// another partition's blocks: no page is fetched or read for it.
+// another partition's blocks: no page is fetched, read or blank-checked for
+// it.
 //
 // The settings are untrusted: a Number above the partitions the scheme
 // holds, a Start after its End, a Length above its partition, partitions out
@@ -61,6 +62,11 @@ public:
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
     void PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& win) override;
     bool BadBlocksReadNotify() override;
+    // A block may have no device block on some sockets (a block in no
+    // partition, the tail of a reserve pushed onto the next partition): the
+    // blank check asks per block which sockets take part, as program and
+    // verify do through PageDataGet, instead of addressing the part there.
+    int BBMDisturbBlankCheck() override { return 1; }
     int HasSpecialBBmark() override { return m_opt.mark_map ? 1 : 0; }
     uint16_t* GetSpecialBBmark() override { return m_opt.mark_map ? m_marks.Codes() : 0; }
 

@@ -80,34 +80,23 @@ uint32_t BBMgrDatalight_v3::BlockMapGenerate(int socket, uint32_t* map, bool fro
 
 bool BBMgrDatalight_v3::BMPBufferGenerate()
 {
-    const uint32_t n_map = MapEntries();
-    Ffx3MapBuffer map(m_api_p, n_map);
+    Ffx3MapBuffer map(m_api_p, MapEntries());
     if (map.Words() == nullptr) {
         Fail(EXC_SETUP, __LINE__, kFile, "Malloc is not successful.");
         return true;
     }
-    Ffx3Fields f;
-    f.user_blocks = m_dev_blocks - m_rba_size;
-    f.block_size = Ffx3BlockSizeCode(m_mainarea_sz_bytes * m_pages_per_blk);
-    f.reserve = m_rba_size;
-    bool stop = false;
-    for (uint32_t s = 0; s < 4; s++) {
-        m_repl.Clear(s);
-        m_bmp_phy_block[s] = m_dev_blocks - 2;
-        Ffx3BlankHeaders(s);
-        if (IsRefused(s) || Ffx3CheckSocket(s, &stop))
-            continue;
-        uint32_t top = BlockMapGenerate(static_cast<int>(s), map.Words(), true);
-        if (top == 0) {
-            m_repl.Clear(s);
-            if (Ffx3RefuseReserve(s, BadBlocks(s).Count()))
-                stop = true;
-            continue;
-        }
-        m_bmp_phy_block[s] = top - 1;
-        Ffx3WriteHeaders(s, f, map.Words());
-    }
-    return stop;
+    const Ffx3Fields f = Ffx3ReserveFields();
+    uint32_t* m = map.Words();
+    return Ffx3BuildHeaders(
+        f, m,
+        [&](uint32_t s) {
+            uint32_t top = BlockMapGenerate(static_cast<int>(s), m, true);
+            if (top == 0)
+                return false;
+            m_bmp_phy_block[s] = top - 1;
+            return true;
+        },
+        [](uint32_t) {});
 }
 
 BB_SCHEME(BBMgr_Datalight_v3, BBMgrDatalight_v3, 76, "Datalight FlashFX Pro 3.0");

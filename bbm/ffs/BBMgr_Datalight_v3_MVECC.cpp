@@ -73,34 +73,14 @@ bool BBMgrDatalight_v3MVECC::BMPBufferGenerate()
         Fail(EXC_SETUP, __LINE__, kFile, "Malloc is not successful.");
         return true;
     }
-    Ffx3Fields f;
-    f.user_blocks = m_dev_blocks - m_rba_size;
-    f.block_size = Ffx3BlockSizeCode(m_mainarea_sz_bytes * m_pages_per_blk);
-    f.reserve = m_rba_size;
-    bool stop = false;
-    for (uint32_t s = 0; s < 4; s++) {
-        m_repl.Clear(s);
-        m_bmp_phy_block[s] = m_dev_blocks - 2;
-        Ffx3BlankHeaders(s);
-        if (IsRefused(s) || Ffx3CheckSocket(s, &stop))
-            continue;
-        for (uint32_t k = 0; k < MapEntries(); k++)
-            map.Words()[k] = FFX3_FREE;
-        uint32_t k = 0;
-        uint32_t used = 0;
-        if (!Ffx3TopWalk(s, map.Words(), &k, &used) ||
-            !Ffx3ReplacementWalk(s, map.Words(), k, used, 0, ReplacesValue)) {
-            m_repl.Clear(s);
-            m_bmp_phy_block[s] = m_dev_blocks - 2;
-            if (Ffx3RefuseReserve(s, BadBlocks(s).Count()))
-                stop = true;
-            continue;
-        }
-        Ffx3WriteHeaders(s, f, map.Words());
-        WriteEcc(m_bmp_buf[0].Page(s));
-        WriteEcc(m_bmp_buf[1].Page(s));
-    }
-    return stop;
+    const Ffx3Fields f = Ffx3ReserveFields();
+    uint32_t* m = map.Words();
+    return Ffx3BuildHeaders(
+        f, m, [&](uint32_t s) { return Ffx3WalkFromTop(s, m, 0, ReplacesValue); },
+        [&](uint32_t s) {
+            WriteEcc(m_bmp_buf[0].Page(s));
+            WriteEcc(m_bmp_buf[1].Page(s));
+        });
 }
 
 BB_SCHEME(BBMgr_Datalight_v3_MVECC, BBMgrDatalight_v3MVECC, 142, "FlashFX Pro 3.0 with MarvelECC");

@@ -191,28 +191,9 @@ bool BBMgr_TI_XL_FFX3::BMPBufferGenerate()
     f.user_blocks = fs_blocks - rf;
     f.block_size = (m_main_words * m_pages_per_blk) & 0xFFFFu;
     f.reserve = rf;
-    bool stop = false;
-    for (uint32_t s = 0; s < 4; s++) {
-        m_repl.Clear(s);
-        m_bmp_phy_block[s] = m_dev_blocks - 2;
-        Ffx3BlankHeaders(s);
-        if (IsRefused(s) || Ffx3CheckSocket(s, &stop))
-            continue;
-        for (uint32_t k = 0; k < MapEntries(); k++)
-            map.Words()[k] = FFX3_FREE;
-        uint32_t k = 0;
-        uint32_t used = 0;
-        if (!Ffx3TopWalk(s, map.Words(), &k, &used) ||
-            !Ffx3ReplacementWalk(s, map.Words(), k, used, m_fs_start, ReplacesValue)) {
-            m_repl.Clear(s);
-            m_bmp_phy_block[s] = m_dev_blocks - 2;
-            if (Ffx3RefuseReserve(s, BadBlocks(s).Count()))
-                stop = true;
-            continue;
-        }
-        Ffx3WriteHeaders(s, f, map.Words());
-    }
-    return stop;
+    uint32_t* m = map.Words();
+    return Ffx3BuildHeaders(
+        f, m, [&](uint32_t s) { return Ffx3WalkFromTop(s, m, m_fs_start, ReplacesValue); }, [](uint32_t) {});
 }
 
 BB_SCHEME(BBMgr_TI_XL_FFX3, BBMgr_TI_XL_FFX3, 141, "TI X-Loader and FFX3.0");

@@ -294,6 +294,15 @@ bool Ffx3Scheme::Ffx3ReplacementWalk(uint32_t s, uint32_t* map, uint32_t k, uint
     return true;
 }
 
+bool Ffx3Scheme::Ffx3WalkFromTop(uint32_t s, uint32_t* map, uint32_t lo, uint32_t (*value)(uint32_t b, uint32_t lo))
+{
+    for (uint32_t k = 0; k < MapEntries(); k++)
+        map[k] = FFX3_FREE;
+    uint32_t k = 0;
+    uint32_t used = 0;
+    return Ffx3TopWalk(s, map, &k, &used) && Ffx3ReplacementWalk(s, map, k, used, lo, value);
+}
+
 void Ffx3Scheme::Ffx3WriteHeaders(uint32_t s, const Ffx3Fields& f, const uint32_t* map)
 {
     TableValues v;

@@ -134,6 +134,49 @@ protected:
     void Ffx3WriteHeaders(uint32_t s, const Ffx3Fields& f, const uint32_t* map);
     // Both copies of socket s all FF (a refused socket).
     void Ffx3BlankHeaders(uint32_t s);
+    // Both header copies of every socket over the map buffer `map`: each
+    // socket's replacements cleared, its pair set back to D-2 and its copies
+    // blanked; a socket refused before or by Ffx3CheckSocket keeps them
+    // blank. place(s) fills the map and the replacements and answers whether
+    // the pair and every replacement found a block; if not, the socket's
+    // replacements are cleared, its pair set back and the socket refused with
+    // the reserve text; else both copies are written from f and the map, and
+    // written(s) may add to them. True when the host asks to stop.
+    template <class Place, class Written>
+    bool Ffx3BuildHeaders(const Ffx3Fields& f, const uint32_t* map, Place place, Written written)
+    {
+        bool stop = false;
+        for (uint32_t s = 0; s < 4; s++) {
+            m_repl.Clear(s);
+            m_bmp_phy_block[s] = m_dev_blocks - 2;
+            Ffx3BlankHeaders(s);
+            if (IsRefused(s) || Ffx3CheckSocket(s, &stop))
+                continue;
+            if (!place(s)) {
+                m_repl.Clear(s);
+                m_bmp_phy_block[s] = m_dev_blocks - 2;
+                if (Ffx3RefuseReserve(s, BadBlocks(s).Count()))
+                    stop = true;
+                continue;
+            }
+            Ffx3WriteHeaders(s, f, map);
+            written(s);
+        }
+        return stop;
+    }
+    // The fields of a header over the reserve at the device end: user blocks
+    // D-R, the block-size code of MB * pages, R.
+    Ffx3Fields Ffx3ReserveFields() const
+    {
+        Ffx3Fields f;
+        f.user_blocks = m_dev_blocks - m_rba_size;
+        f.block_size = Ffx3BlockSizeCode(m_mainarea_sz_bytes * m_pages_per_blk);
+        f.reserve = m_rba_size;
+        return f;
+    }
+    // The map of the schemes that walk from the top: all entries free, the
+    // top walk, then the replacement walk over the bad blocks from `lo`.
+    bool Ffx3WalkFromTop(uint32_t s, uint32_t* map, uint32_t lo, uint32_t (*value)(uint32_t b, uint32_t lo));
     // Map entries the header page holds.
     uint32_t MapEntries() const { return m_mainarea_sz_bytes > 32 ? (m_mainarea_sz_bytes - 32) / 4 : 0; }
     // The replacement of socket s's bad block `block`, or `block`.

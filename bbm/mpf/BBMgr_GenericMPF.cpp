@@ -13,8 +13,6 @@
 static const QmpPartitionTable::FixedMarks kMarks8 = {7, 2, {{0, BBMARK_CODE_LOBYTE_AND}, {5, BBMARK_CODE_LOBYTE_AND}}};
 static const QmpPartitionTable::FixedMarks kMarks16 = {7, 2, {{0, BBMARK_CODE_WORD_AND}, {5, BBMARK_CODE_WORD_AND}}};
 
-BBMgr_GenericMPF::BBMgr_GenericMPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
-
 void BBMgr_GenericMPF::Initialize()
 {
     BadBlockMgr::Initialize();
@@ -26,32 +24,6 @@ void BBMgr_GenericMPF::Initialize()
     m_qmp.BuildFixedMarkMap(kMarks8, kMarks16);
 }
 
-void BBMgr_GenericMPF::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
-{
-    m_qmp.Translate(img_block, dev_block);
-}
-
-uint32_t BBMgr_GenericMPF::NumBlocksProgGet() { return m_dev_blocks; }
-
-void BBMgr_GenericMPF::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win)
-{
-    m_qmp.PageData(block, page, mode, data, win);
-}
-
-void BBMgr_GenericMPF::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& win)
-{
-    m_qmp.PageDataRead(block, page, data, win);
-}
-
-bool BBMgr_GenericMPF::BadBlocksReadNotify()
-{
-    if (BadBlockMgr::BadBlocksReadNotify())
-        return true;
-    return m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, 0);
-}
-
 int BBMgr_GenericMPF::HasSpecialBBmark() { return m_main_words <= 512 && m_qmp.Marks().Exists() ? 1 : 0; }
-
-uint16_t* BBMgr_GenericMPF::GetSpecialBBmark() { return m_qmp.Marks().Codes(); }
 
 BB_SCHEME(BBMgr_GenericMPF, BBMgr_GenericMPF, 116, "Generic Multiple Partition");

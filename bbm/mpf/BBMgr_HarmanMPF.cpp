@@ -17,10 +17,7 @@ public:
 void BBMgr_HarmanMPF::Initialize()
 {
     BadBlockMgr::Initialize();
-    m_qmp.ReadSettings(QmpPartitionTable::kQmpNames, QmpPartitionTable::FIXED_PARTITIONS);
-    m_qmp.CheckLayout(0, true);
-    m_qmp.DeselectGaps(true);
-    m_qmp.TakeMaps();
+    m_qmp.SetUpGapSkip(true);
     m_qmp.BuildMarkMap(64);
 }
 

@@ -11,43 +11,28 @@
 // per spare byte, by the mark settings.
 #include <stdio.h>
 
-#include "SchemeClass.h"
 #include "dbgcon.h"
-#include "mpf/QmpPartitionTable.h"
-#include "skip/BBMgr_Qualcomm.h"
+#include "mpf/QmpSkip.h"
 
-class BBMgr_MBBS_MPF : public SchemeClass<BBMgr_MBBS_MPF, BBMgr_Qualcomm> {
+class BBMgr_MBBS_MPF : public QmpSkip<BBMgr_MBBS_MPF, QmpPartitionTable::TEXT_DUT> {
 public:
     static constexpr const char* kDtorText = "BBMgr_MBBS_MPF: dtor\n";
-    BBMgr_MBBS_MPF(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this)
+    BBMgr_MBBS_MPF(BB_SCHEME_CTOR_PARAMS) : QmpSkip(BB_SCHEME_CTOR_ARGS)
     {
         m_bbs_last[0] = 0;
         m_bbs_last[1] = 1;
     }
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
-    void PageDataGet(uint32_t b, uint32_t p, DATA_MODE_E& m, uint8_t** d, ImagePageInfo& w) override
-    {
-        m_qmp.PageData(b, p, m, d, w);
-    }
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
-    {
-        m_qmp.PageDataRead(b, p, d, w);
-    }
     bool BadBlocksReadNotify() override
     {
         return BadBlockMgr::BadBlocksReadNotify() || m_qmp.MapStyles(m_bbs_last[0], m_bbs_last[1]);
     }
-    int HasSpecialBBmark() override { return m_qmp.Marks().Exists() ? 1 : 0; }
-    uint16_t* GetSpecialBBmark() override { return m_qmp.Marks().Codes(); }
     int BBMDisturbBlankCheck() override { return 1; }
 
 private:
     void Refuse(uint16_t line, const char* text) { Fail(EXC_SETUP, line, "BBMgr_MBBS_MPF", text); }
 
-    QmpPartitionTable m_qmp;
     uint32_t m_bbs_last[2];   // last partition index of style 1, of style 2
 };
 

@@ -22,10 +22,7 @@ static const QmpPartitionTable::FixedMarks kMarks16 = {7, 2, {{0, BBMARK_CODE_WO
 void BBMgr_Marvell::Initialize()
 {
     BadBlockMgr::Initialize();
-    m_qmp.ReadSettings(QmpPartitionTable::kQmpNames, QmpPartitionTable::FIXED_PARTITIONS);
-    m_qmp.CheckLayout(0, true);
-    m_qmp.DeselectGaps(false);
-    m_qmp.TakeMaps();
+    m_qmp.SetUpGapSkip(false);
     m_qmp.BuildFixedMarkMap(kMarks8, kMarks16);
 }
 

@@ -10,11 +10,6 @@
 
 #include "dbgcon.h"
 
-BBMgr_QualcommMPF_21::BBMgr_QualcommMPF_21(BB_SCHEME_CTOR_PARAMS)
-    : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_data_offset_blks(0)
-{
-}
-
 void BBMgr_QualcommMPF_21::Initialize()
 {
     BadBlockMgr::Initialize();
@@ -25,33 +20,11 @@ void BBMgr_QualcommMPF_21::Initialize()
     m_qmp.BuildPositionMarkMap(false);
 }
 
-void BBMgr_QualcommMPF_21::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
-{
-    m_qmp.Translate(img_block, dev_block);
-}
-
-uint32_t BBMgr_QualcommMPF_21::NumBlocksProgGet() { return m_dev_blocks; }
-
-void BBMgr_QualcommMPF_21::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,
-                                       ImagePageInfo& win)
-{
-    m_qmp.PageData(block, page, mode, data, win);
-}
-
-void BBMgr_QualcommMPF_21::PageDataGetRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& win)
-{
-    m_qmp.PageDataRead(block, page, data, win);
-}
-
 bool BBMgr_QualcommMPF_21::BadBlocksReadNotify()
 {
     if (BadBlockMgr::BadBlocksReadNotify())
         return true;
     return m_qmp.MapSkip(QmpPartitionTable::TEXT_DUT, m_data_offset_blks);
 }
-
-int BBMgr_QualcommMPF_21::HasSpecialBBmark() { return m_qmp.Marks().Exists() ? 1 : 0; }
-
-uint16_t* BBMgr_QualcommMPF_21::GetSpecialBBmark() { return m_qmp.Marks().Codes(); }
 
 BB_SCHEME(BBMgr_QualcommMPF_21, BBMgr_QualcommMPF_21, 115, "Qualcomm Multiple Partition v2.1");

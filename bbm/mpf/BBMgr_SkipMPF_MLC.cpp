@@ -21,10 +21,7 @@ public:
 void BBMgr_SkipMPF_MLC::Initialize()
 {
     BadBlockMgr::Initialize();
-    m_qmp.ReadSettings(QmpPartitionTable::kQmpNames, QmpPartitionTable::FIXED_PARTITIONS);
-    m_qmp.CheckLayout(0, true);
-    m_qmp.DeselectGaps(true);
-    m_qmp.TakeMaps();
+    m_qmp.SetUpGapSkip(true);
     m_qmp.BuildMarkMap(64);
 }
 
@@ -32,20 +29,10 @@ void BBMgr_SkipMPF_MLC::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& 
                                     ImagePageInfo& win)
 {
     m_qmp.PageData(block, page, mode, data, win);
-    const uint32_t* op = m_api_p->OpInfoGet();
-    if (op == 0 || op[0] != HOST_OP_PROGRAM)
-        return;
     const uint8_t* p = 0;
     for (int s = 0; s < MAX_SOCKET_NUM && p == 0; s++)
         p = data[s];
-    if (p == 0)
-        return;
-    for (uint32_t i = 0; i < m_page_sz_bytes; i++)
-        if (p[i] != 0xFF)
-            return;
-    for (int s = 0; s < MAX_SOCKET_NUM; s++)
-        data[s] = 0;
-    dbgprintf("Page Skip on Blk = %u, Page = %u\n", block, page);
+    SkipBlankProgramPage(p, block, page, data);
 }
 
 BB_SCHEME(BBMgr_SkipMPF_MLC, BBMgr_SkipMPF_MLC, 153, "Multiple Parition Skip for MLC");

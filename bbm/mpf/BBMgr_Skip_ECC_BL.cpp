@@ -18,26 +18,18 @@
 #include <string.h>
 
 #include "Hamming.h"
-#include "SchemeClass.h"
 #include "dbgcon.h"
-#include "mpf/QmpPartitionTable.h"
-#include "skip/BBMgr_Qualcomm.h"
+#include "mpf/QmpSkip.h"
 
 static const char* const kFile = "BBMgr_Skip_ECC_BL.cpp";
 
-class BBMgr_Skip_ECC_BL : public SchemeClass<BBMgr_Skip_ECC_BL, BBMgr_Qualcomm> {
+class BBMgr_Skip_ECC_BL : public QmpSkip<BBMgr_Skip_ECC_BL, QmpPartitionTable::TEXT_DUT, false> {
 public:
     static constexpr const char* kDtorText = "BBMgr_Skip_ECC_BL: dtor\n";
-    BBMgr_Skip_ECC_BL(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this) {}
+    using QmpSkip::QmpSkip;
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
-    {
-        m_qmp.PageDataRead(b, p, d, w);
-    }
     bool BadBlocksReadNotify() override;
 
 private:
@@ -50,7 +42,6 @@ private:
         NO_BLOCK = 0xFF,
         MIN_MAIN_BYTES = CHUNK * CHUNKS
     };
-    QmpPartitionTable m_qmp;
     SocketPages m_bl_table;   // 34 bytes a socket: the device block of image block i + 1
     SocketPages m_bl_page;    // page 0 of block 0 for the socket
 };
@@ -62,10 +53,7 @@ void BBMgr_Skip_ECC_BL::Initialize()
         Fail(EXC_SETUP, __LINE__, kFile, "The boot-loader page needs 2048 main and 32 spare bytes.");
         return;
     }
-    m_qmp.ReadSettings(QmpPartitionTable::kQmpNames, QmpPartitionTable::FIXED_PARTITIONS);
-    m_qmp.CheckLayout(0, true);
-    m_qmp.DeselectGaps(true);
-    m_qmp.TakeMaps();
+    m_qmp.SetUpGapSkip(true);
     m_qmp.BuildSpareMarkMap();
     m_bl_table.Take(m_api_p, SocketPages::FROM_HOST, TABLE_ENTRIES + 1, 0xFF);
     m_bl_page.Take(m_api_p, SocketPages::FROM_HOST, m_page_sz_bytes + 100, 0xFF);

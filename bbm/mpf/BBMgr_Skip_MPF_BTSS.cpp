@@ -23,18 +23,16 @@
 #include "Bch.h"
 #include "Crc.h"
 #include "OnFlashFields.h"
-#include "SchemeClass.h"
 #include "dbgcon.h"
-#include "mpf/QmpPartitionTable.h"
-#include "skip/BBMgr_Qualcomm.h"
+#include "mpf/QmpSkip.h"
 
 static const char* const kFile = "BBMgr_Skip_MPF_BTSS.cpp";
 
-class BBMgr_MPF_BTTS : public SchemeClass<BBMgr_MPF_BTTS, BBMgr_Qualcomm> {
+class BBMgr_MPF_BTTS : public QmpSkip<BBMgr_MPF_BTTS, QmpPartitionTable::TEXT_DUT, false> {
 public:
     static constexpr const char* kDtorText = "BBMgr_MPF_BTTS: dtor\n";
     BBMgr_MPF_BTTS(BB_SCHEME_CTOR_PARAMS)
-        : SchemeClass(BB_SCHEME_CTOR_ARGS), m_qmp(*this), m_ws_size(0), m_ws(0), m_records(0)
+        : QmpSkip(BB_SCHEME_CTOR_ARGS), m_ws_size(0), m_ws(0), m_records(0)
     {
         m_main_bytes = m_main_words * m_dev_word_size;
         m_spare_bytes = m_spare_words * m_dev_word_size;
@@ -43,13 +41,7 @@ public:
     }
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img, uint32_t* dev) override { m_qmp.Translate(img, dev); }
-    uint32_t NumBlocksProgGet() override { return m_dev_blocks; }
     void PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data, ImagePageInfo& win) override;
-    void PageDataGetRead(uint32_t b, uint32_t p, uint8_t*& d, ImagePageInfo& w) override
-    {
-        m_qmp.PageDataRead(b, p, d, w);
-    }
     bool BadBlocksReadNotify() override;
 
 private:
@@ -67,7 +59,6 @@ private:
     bool WriteRecords(uint32_t s);
     void WriteParity(uint8_t* page) const;
 
-    QmpPartitionTable m_qmp;
     uint32_t m_main_bytes;
     uint32_t m_spare_bytes;
     uint32_t m_page_bytes;

@@ -19,10 +19,7 @@ public:
 void BBMgr_Skip_MPF_OMAP::Initialize()
 {
     BadBlockMgr::Initialize();
-    m_qmp.ReadSettings(QmpPartitionTable::kQmpNames, QmpPartitionTable::FIXED_PARTITIONS);
-    m_qmp.CheckLayout(0, true);
-    m_qmp.DeselectGaps(true);
-    m_qmp.TakeMaps();
+    m_qmp.SetUpGapSkip(true);
     const uint32_t main_bytes = m_dev_word_size * m_main_words;
     const uint32_t entries = main_bytes == 512 ? 16 : main_bytes == 2048 ? 64 : main_bytes == 4096 ? 224 : 0;
     if (entries != 0)

@@ -23,10 +23,7 @@ private:
 void BBMgr_Skip_MixedECC::Initialize()
 {
     BadBlockMgr::Initialize();
-    m_qmp.ReadSettings(QmpPartitionTable::kQmpNames, QmpPartitionTable::FIXED_PARTITIONS);
-    m_qmp.CheckLayout(0, true);
-    m_qmp.DeselectGaps(true);
-    m_qmp.TakeMaps();
+    m_qmp.SetUpGapSkip(true);
     m_qmp.BuildSpareMarkMap();
 }
 

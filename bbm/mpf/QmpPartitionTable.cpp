@@ -338,6 +338,14 @@ void QmpPartitionTable::SelectOffsetRanges(uint32_t data_offset_blocks)
 // ---------------------------------------------------------------------------
 // Maps
 
+void QmpPartitionTable::SetUpGapSkip(bool last_index_tail)
+{
+    ReadSettings(kQmpNames, FIXED_PARTITIONS);
+    CheckLayout(0, true);
+    DeselectGaps(last_index_tail);
+    TakeMaps();
+}
+
 void QmpPartitionTable::TakeMaps()
 {
     m_map.Take(m_owner.m_api_p, m_owner.m_dev_blocks);
@@ -649,30 +657,12 @@ uint8_t QmpPartitionTable::SocketsPlaced(uint32_t img_block) const
 void QmpPartitionTable::PageData(uint32_t block, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t** data,
                                  ImagePageInfo& win) const
 {
-    uint8_t placed = SocketsPlaced(block);
-    if (placed == 0) {
-        mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
-        for (int s = 0; s < 4; s++)
-            data[s] = 0;
-        return;
-    }
-    m_owner.BadBlockMgr::PageDataGet(block, page, mode, data, win);
-    if (placed == 0xF)
-        return;
-    mode = BadBlockMgr::DATA_MODE_PER_SOCKET;
-    for (int s = 0; s < 4; s++)
-        if ((placed & (1u << s)) == 0)
-            data[s] = 0;
+    m_owner.PlacedPageDataGet(SocketsPlaced(block), block, page, mode, data, win);
 }
 
 void QmpPartitionTable::PageDataRead(uint32_t block, uint32_t page, uint8_t*& data, ImagePageInfo& win) const
 {
-    uint8_t active = static_cast<uint8_t>(ActiveDUTMaskGet() & 0xF);
-    if ((active & ~SocketsPlaced(block)) != 0) {
-        data = 0;
-        return;
-    }
-    m_owner.BadBlockMgr::PageDataGetRead(block, page, data, win);
+    m_owner.PlacedPageDataGetRead(SocketsPlaced(block), block, page, data, win);
 }
 
 // ---------------------------------------------------------------------------

@@ -180,6 +180,11 @@ public:
     // One map of the device's block count per socket from the host, taken
     // on the first call and kept; no memory: 553 naming the block map.
     void TakeMaps();
+    // The set-up of the skips over the sixteen "QMP Partition" settings that
+    // deselect by gaps, in order: ReadSettings, CheckLayout(0, consecutive),
+    // DeselectGaps(last_index_tail), TakeMaps. The scheme builds its mark map
+    // after.
+    void SetUpGapSkip(bool last_index_tail);
     // Device blocks and block numbers the scheme's settings count in are
     // related by an XOR of the block's byte address with 0x1FC00000 and a
     // window start offset: window block w(d) = ((d * B) XOR 0x1FC00000 - O)

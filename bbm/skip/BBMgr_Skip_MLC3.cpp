@@ -22,17 +22,7 @@ void BBMgr_Skip_MLC3::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mo
 {
     BadBlockMgr::PageDataGet(block, page, mode, data, win);
     mode = DATA_MODE_COMMON;
-    // The host says on every call which operation runs.
-    const uint32_t* op = m_api_p->OpInfoGet();
-    if (op == 0 || op[0] != HOST_OP_PROGRAM || data[0] == 0)
-        return;
-    const uint8_t* p = data[0];
-    for (uint32_t i = 0; i < m_page_sz_bytes; i++)
-        if (p[i] != 0xFF)
-            return;
-    for (int s = 0; s < MAX_SOCKET_NUM; s++)
-        data[s] = 0;
-    dbgprintf("Page Skip on Blk = %u, Page = %u\n", block, page);
+    SkipBlankProgramPage(data[0], block, page, data);
 }
 
 BB_SCHEME(BBMgr_Skip_MLC3, BBMgr_Skip_MLC3, 139, "Skip bad blocks MLC3");

@@ -46,6 +46,18 @@ std::string Contents()
     return g_buf;
 }
 
+size_t Size()
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    return g_buf.size();
+}
+
+std::string Since(size_t from)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    return from <= g_buf.size() ? g_buf.substr(from) : g_buf;
+}
+
 void Clear()
 {
     std::lock_guard<std::mutex> lk(g_mu);

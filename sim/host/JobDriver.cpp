@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "SocketNumber.h"
+#include "dbgcon.h"
 #include "SocketStore.h"
 
 namespace sim {
@@ -178,38 +179,71 @@ bool JobDriver::StopAsked()
 }
 
 // Program stops at the scheme's range; image data past the last block it
-// handed to the parts would be left out without a word.
-void JobDriver::CheckImageRange(JobOp op)
+// hands to the parts would be left out without a word. `reach` is the
+// highest image block the algorithm asks the host to select for programming;
+// `before` tells that nothing has been erased or programmed yet.
+void JobDriver::CheckImageRange(JobOp op, int64_t reach, bool before)
 {
     const SimImage& image = m_prog.Host().Image();
     const uint64_t size = image.Size();
     if (size == 0)
         return;
+    // Erased bytes past the range lose nothing: the parts read back all
+    // ones there. Schemes that keep a reserve area at the image's end
+    // (replacement blocks) expect it to be so.
     const uint64_t bb = image.Geometry().BlockBytes();
+    const int64_t first_unchecked = std::max<int64_t>(reach + 1, 1);
+    std::vector<uint8_t> block(static_cast<size_t>(bb));
     uint32_t last = static_cast<uint32_t>((size - 1) / bb);
-    while (last > 0 && !image.BlockHasData(last))
+    while (last > 0) {
+        if (image.BlockHasData(last)) {
+            if (static_cast<int64_t>(last) < first_unchecked)
+                break;
+            const uint32_t got = image.Read(bb * last, block.data(), static_cast<uint32_t>(bb));
+            if (std::any_of(block.begin(), block.begin() + got, [](uint8_t v) { return v != 0xFF; }))
+                break;
+        }
         last--;
+    }
     // This scheme programs image block 0 alone, by design.
     if (m_record.scheme == "Block 0 Only") {
-        if (last > 0)
+        if (last > 0 && !before)
             m_record.notes.push_back("\"Block 0 Only\" programs image block 0 only, as it is meant to: image blocks 1.." +
                                      std::to_string(last) + " of the image are not written");
         return;
     }
-    if (static_cast<int64_t>(last) <= m_program_reach)
+    if (static_cast<int64_t>(last) <= reach)
         return;
     const std::string scheme = m_record.scheme.empty() ? "the bad-block scheme" : "\"" + m_record.scheme + "\"";
-    const std::string reach = m_program_reach < 0 ? "no image block"
-                                                  : "image blocks 0.." + std::to_string(m_program_reach);
-    const std::string lost = m_program_reach + 1 == static_cast<int64_t>(last)
+    const std::string range = reach < 0 ? "no image block" : "image blocks 0.." + std::to_string(reach);
+    const std::string lost = reach + 1 == static_cast<int64_t>(last)
                                  ? "image block " + std::to_string(last)
-                                 : "image blocks " + std::to_string(m_program_reach + 1) + ".." + std::to_string(last);
+                                 : "image blocks " + std::to_string(reach + 1) + ".." + std::to_string(last);
     const std::string text = "the image (" + std::to_string(size) + " bytes, data up to image block " +
-                             std::to_string(last) + ") is larger than what " + scheme + " programs: " + reach +
+                             std::to_string(last) + ") is larger than what " + scheme + " programs: " + range +
                              "; " + lost + (op == JobOp::Verify ? " are not verified" : " would not be written");
     m_record.image_past_range =
         text + ". The scheme's settings limit its range (\"BB: max allowed\" for the skip schemes, the partition or "
-               "area sizes for the others)";
+               "area sizes for the others)" +
+        (before ? "; nothing was erased or programmed" : "");
+}
+
+// Before the parts are touched: a blank check with no block selected walks
+// the image blocks below the scheme's program bound, as erase, program and
+// verify will, and reads no page. -1 when it could not tell.
+int64_t JobDriver::SurveyProgramRange()
+{
+    SimHost& host = m_prog.Host();
+    Step("BlankCheck", "range check");
+    struct Survey {
+        explicit Survey(SimHost& h) : host(h) { host.BeginRangeSurvey(); }
+        ~Survey() { host.EndRangeSurvey(); }
+        SimHost& host;
+    } survey(host);
+    dbgprintf("host: range check: a blank check with no block selected, for the scheme's program bound\n");
+    const int r = Flash()->BlankCheck();
+    const int64_t reach = host.EndRangeSurvey();
+    return r == OP_RESULT_OK ? reach : -1;
 }
 
 void JobDriver::Finish()
@@ -389,7 +423,18 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
     try {
         Initialize();
         int r = PowerUp();
-        for (size_t i = 0; r == OP_RESULT_OK && i < plan.operations.size(); i++) {
+        // A verify job checks the same range that program writes.
+        const auto has = [&](JobOp op) {
+            return std::find(plan.operations.begin(), plan.operations.end(), op) != plan.operations.end();
+        };
+        const bool programs = has(JobOp::Program);
+        if (r == OP_RESULT_OK && (programs || has(JobOp::Verify)) && !StopAsked()) {
+            const int64_t reach = SurveyProgramRange();
+            if (reach >= 0)
+                CheckImageRange(programs ? JobOp::Program : JobOp::Verify, reach, true);
+        }
+        for (size_t i = 0; r == OP_RESULT_OK && m_record.image_past_range.empty() && i < plan.operations.size();
+             i++) {
             if (StopAsked())
                 break;
             const JobOp op = plan.operations[i];
@@ -408,12 +453,9 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
                     break;
             }
             Note(JobOpName(op), r);
-            // A verify job checks the same range that program writes.
-            const bool checks_range = op == JobOp::Program ||
-                                      (op == JobOp::Verify && std::find(plan.operations.begin(), plan.operations.end(),
-                                                                        JobOp::Program) == plan.operations.end());
+            const bool checks_range = op == JobOp::Program || (op == JobOp::Verify && !programs);
             if (checks_range && r == OP_RESULT_OK) {
-                CheckImageRange(op);
+                CheckImageRange(op, m_program_reach, false);
                 if (!m_record.image_past_range.empty())
                     break;
             }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "SimStream.h"
+#include "dbgcon.h"
 #include "SocketNumber.h"
 
 namespace sim {
@@ -113,6 +114,7 @@ void SimHost::SetStep(const std::string& step)
 {
     m_step = step;
     m_step_log_from = m_evtlog.size();
+    m_console_mark = dbgcon::Size();
 }
 
 int SimHost::SysEvtChk()
@@ -165,8 +167,13 @@ void SimHost::NandControlPinsSet(uint32_t mode, uint32_t we, uint32_t oe, uint32
 
 bool SimHost::SocketFailReport(uint32_t op, uint32_t skt_mask, uint64_t address, uint32_t info)
 {
+    if (m_survey) {
+        m_survey_spoilt = true;
+        return false;
+    }
     bool go_on = m_cfg.on_fail == FailPolicy::Continue;
-    m_fail_reports.push_back(FailReport{op, skt_mask, address, info, go_on, m_step, m_step_log_from, m_evtlog.size()});
+    m_fail_reports.push_back(FailReport{op, skt_mask, address, info, go_on, m_step, m_step_log_from, m_evtlog.size(),
+                                        ConsoleErrorSinceLog()});
     if (go_on) {
         // The failed sockets take no further part in the job.
         for (unsigned s = 0; s < 4; s++)
@@ -178,9 +185,31 @@ bool SimHost::SocketFailReport(uint32_t op, uint32_t skt_mask, uint64_t address,
 
 bool SimHost::BlockSelectGet(uint32_t kind, uint32_t block)
 {
+    if (m_survey) {
+        if (kind == 1) {
+            if (m_survey_first < 0)
+                m_survey_first = m_survey_last = block;
+            else if (static_cast<int64_t>(block) == m_survey_last + 1)
+                m_survey_last = block;
+        }
+        return false;
+    }
     if (kind == 1)
         m_program_select_asked = block;
     return Selected(kind, block);
+}
+
+void SimHost::BeginRangeSurvey()
+{
+    m_survey = true;
+    m_survey_spoilt = false;
+    m_survey_first = m_survey_last = -1;
+}
+
+int64_t SimHost::EndRangeSurvey()
+{
+    m_survey = false;
+    return m_survey_spoilt ? -1 : m_survey_last;
 }
 
 void SimHost::BlockSelectSet(uint32_t kind, uint32_t block, bool on)
@@ -256,7 +285,36 @@ bool SimHost::SFStringGet(const char* name, char** text)
     return true;
 }
 
-void SimHost::EvtLogPost(const char* text) { m_evtlog.emplace_back(text ? text : ""); }
+void SimHost::EvtLogPost(const char* text)
+{
+    m_evtlog.emplace_back(text ? text : "");
+    m_console_mark = dbgcon::Size();
+}
+
+// Some schemes give the reason for refusing a socket only on the debug
+// console: the last line there that says it is an error, printed since the
+// last event-log line.
+std::string SimHost::ConsoleErrorSinceLog() const
+{
+    const std::string text = dbgcon::Since(m_console_mark);
+    size_t end = text.size();
+    while (end > 0) {
+        size_t begin = text.rfind('\n', end - 1);
+        begin = begin == std::string::npos ? 0 : begin + 1;
+        std::string line = text.substr(begin, end - begin);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
+        std::string low = line;
+        for (char& c : low)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (low.find("error") != std::string::npos)
+            return line;
+        end = begin > 0 ? begin - 1 : 0;
+        if (begin == 0)
+            break;
+    }
+    return std::string();
+}
 
 bool SimHost::PinValidChk(uint32_t) { return true; }
 

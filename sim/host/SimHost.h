@@ -49,6 +49,9 @@ struct FailReport {
     std::string step;     // the job's step when it came (SimHost::SetStep)
     size_t log_from = 0;  // event-log lines when that step began
     size_t log_at = 0;    // event-log lines when the report came
+    // A line of the debug console that says it is an error, printed after
+    // the last event-log line and before the report; empty when none was.
+    std::string console_reason;
 };
 
 // Asks every simulated host to stop the running job at its next safe point:
@@ -153,8 +156,21 @@ public:
     int64_t ProgramSelectAsked() const { return m_program_select_asked; }
     void ForgetProgramSelectAsked() { m_program_select_asked = -1; }
 
+    // A range survey: while it lasts no block is selected, and the host
+    // notes the run of program selections the algorithm asks, one image
+    // block after the other from the first it asks. A blank check walks
+    // every image block below the scheme's program bound that way and,
+    // with nothing selected, touches no page. A failure report in the
+    // survey is not the job's: it is kept out of the record and spoils the
+    // survey.
+    void BeginRangeSurvey();
+    // The last image block of that run; -1 when none was asked or a
+    // failure was reported.
+    int64_t EndRangeSurvey();
+
 private:
     void TraceLine(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+    std::string ConsoleErrorSinceLog() const;
 
     HostConfig m_cfg;
     SimHardware& m_hw;
@@ -173,8 +189,13 @@ private:
     int m_image_reads = 0;
     int m_evt_calls = 0;
     int64_t m_program_select_asked = -1;
+    bool m_survey = false;
+    bool m_survey_spoilt = false;
+    int64_t m_survey_first = -1;
+    int64_t m_survey_last = -1;
     std::string m_step;
     size_t m_step_log_from = 0;
+    size_t m_console_mark = 0;   // debug-console length at the last event-log line or step
     std::set<std::string> m_features_asked;
     std::vector<uint8_t> m_work_space;
     uint32_t m_op_info[8];

@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "HostFatal.h"
 #include "ModuleRunner.h"
 #include "Programmer.h"
 #include "dbgcon.h"
@@ -48,12 +49,7 @@ public:
     template <class F>
     sim::HostError Fatal(F f)
     {
-        try {
-            f();
-        } catch (const sim::HostError& e) {
-            return e;
-        }
-        return sim::HostError(0, 0, "", "");
+        return testsupport::FatalOf(f);
     }
 
     sim::Programmer prog;

@@ -22,10 +22,7 @@ using testsupport::SchemeHarness;
 
 typedef std::vector<uint8_t> Bytes;
 
-bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 void SetParts(testsupport::FakeFlashProgAPI& host, const std::vector<std::vector<uint32_t>>& parts)
 {
@@ -62,6 +59,10 @@ TEST(BbtSetUp, RefusesTablesThatCannotWork)
         {220, 8192, 1024, 16, {{0, 8187, 8}, {8188, 8191, 2}}, -1, "Bbt0 table does not fit this device."},
         // Form B on a 16-bit part of 1024 words: 256 table bytes, 1024 blocks.
         {173, 4096, 1024, 16, {{0, 4087, 8}, {4088, 4095, 2}}, -1, "Bbt0 table does not fit this device."},
+        // ... and on 64 blocks: S = 256 puts the code of bytes 0 - 511 at
+        // 262, inside the bytes it covers, so no table would read back.
+        {173, 64, 1024, 16, {{0, 59, 20}, {60, 63, 1}}, -1, "Bbt0 table does not fit this device."},
+        {270, 64, 512, 8, {{0, 59, 20}, {60, 63, 1}}, -1, "Bbt0 table does not fit this device."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.id));

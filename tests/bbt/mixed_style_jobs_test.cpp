@@ -12,14 +12,14 @@
 
 #include "BitwiseCodes.h"
 #include "ImagePattern.h"
-#include "JobRig.h"
+#include "SchemeJobs.h"
 #include "SocketNumber.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
+using namespace jobs;
 
-const uint32_t kPageBytes = 2112;
 const uint32_t kDev = 4096;
 
 // Partition 1: blocks 0 .. 9, 8 data blocks, style 0, NO PADDING (its 2
@@ -42,16 +42,9 @@ sim::ProgrammerConfig Config(std::map<std::string, uint32_t> extra = {})
                                          {"QMP Partition 3 End", 4095},
                                          {"QMP Partition 3 Length", 2},
                                          {"QMP Partition 3 Attribute", 0xFFFF0002u}};
-    for (const auto& e : extra)
-        f[e.first] = e.second;
-    sim::ProgrammerConfig cfg = RigConfig(f);
-    cfg.fpga = sim::FpgaChoice::Accelerated;
     // Host 1: block 2 (style 0); host 2: block 11 (the skip); host 4: block
     // 4095 (the BB map).
-    cfg.sockets[0].factory_bad = {2};
-    cfg.sockets[1].factory_bad = {11};
-    cfg.sockets[3].factory_bad = {4095};
-    return cfg;
+    return AcceleratedConfig(f, extra, {{2}, {11}, {}, {4095}});
 }
 
 void LoadImage(JobRig& rig)
@@ -61,31 +54,7 @@ void LoadImage(JobRig& rig)
     ASSERT_TRUE(rig.Host().Image().AddPart(kDev - 4, Bytes(2 * 64 * kPageBytes, 0xFF), &err)) << err;
 }
 
-const sim::JobRecord& Job(JobRig& rig, bool erase)
-{
-    sim::JobPlan plan;
-    if (erase)
-        plan.operations.push_back(sim::JobOp::Erase);
-    plan.operations.push_back(sim::JobOp::Program);
-    plan.operations.push_back(sim::JobOp::Verify);
-    plan.ranges = {{0, 20}, {kDev - 8, 6}};
-    return rig.driver.Run(plan);
-}
-
-Bytes Page(JobRig& rig, unsigned host, uint32_t block, uint32_t page = 0)
-{
-    Bytes p(kPageBytes);
-    rig.Chip(host).PeekPage(block, page, p.data());
-    return p;
-}
-
-bool Logged(const sim::JobRecord& r, const std::string& text)
-{
-    for (const std::string& l : r.event_log)
-        if (l.find(text) != std::string::npos)
-            return true;
-    return false;
-}
+const sim::JobRecord& Job(JobRig& rig, bool erase) { return ProgramVerifyJob(rig, erase, {{0, 20}, {kDev - 8, 6}}); }
 
 // The parity of 512 data bytes by long division over GF(2^10), x^10 + x^3 +
 // 1, roots alpha^1 .. alpha^8, packed from bit 0 of the first byte up, P0
@@ -141,48 +110,46 @@ TEST(MixedStyleJobs, StylesTablesAndReadBackByTheNextJob)
         const sim::JobRecord& r1 = Job(rig, false);
         ASSERT_FALSE(r1.fatal) << r1.fatal_code << " " << r1.fatal_text << " " << r1.fatal_file << ":" << r1.fatal_line << " " << r1.fatal_step;
         ASSERT_EQ(r1.first_failure, 0);
-        EXPECT_TRUE(Logged(r1, "NO PADDING style = 0x0"));
-        EXPECT_TRUE(Logged(r1, "Warning: Mixed style for 16bit device has not been implemented yet."));
+        EXPECT_TRUE(LoggedText(r1, "NO PADDING style = 0x0"));
+        EXPECT_TRUE(LoggedText(r1, "Warning: Mixed style for 16bit device has not been implemented yet."));
 
         // Host 3, clean: "Bbt0" on 4095, "1tbB" on 4094; the erased parity
         // 3F 27 56 F5 29 D8 61 D9 9D 14 at 518 of each sector, swapped.
-        Bytes clean = Page(rig, 3, 4095);
+        Bytes clean = HostPage(rig, 3, 4095);
         EXPECT_EQ(
             Bytes(clean.begin() + 512, clean.begin() + 528),
             (Bytes{0xFF, 0xFF, 0x62, 0x42, 0x30, 0x74, 0x27, 0x3F, 0xF5, 0x56, 0xD8, 0x29, 0xD9, 0x61, 0x14, 0x9D}));
         EXPECT_EQ(clean, TablePage({}, "Bbt0"));
-        EXPECT_EQ(Page(rig, 3, 4094), TablePage({}, "1tbB"));
+        EXPECT_EQ(HostPage(rig, 3, 4094), TablePage({}, "1tbB"));
         // Style 0 and the NO PADDING move: image blocks 0 .. 7 on 0 .. 7,
         // partition 2's image blocks 8 .. 11 on 10 .. 13.
-        EXPECT_EQ(Page(rig, 3, 0, 0), sim::StampPage(0, 0)) << "block 0 and the BB map block exchanged turns";
-        EXPECT_EQ(Page(rig, 3, 7, 0), sim::StampPage(7, 0));
-        EXPECT_EQ(Page(rig, 3, 10, 0), sim::StampPage(8, 0));
-        EXPECT_EQ(Page(rig, 3, 13, 3), sim::StampPage(11, 3));
+        EXPECT_EQ(HostPage(rig, 3, 0, 0), sim::StampPage(0, 0)) << "block 0 and the BB map block exchanged turns";
+        EXPECT_EQ(HostPage(rig, 3, 7, 0), sim::StampPage(7, 0));
+        EXPECT_EQ(HostPage(rig, 3, 10, 0), sim::StampPage(8, 0));
+        EXPECT_EQ(HostPage(rig, 3, 13, 3), sim::StampPage(11, 3));
         EXPECT_EQ(rig.Chip(3).PageProgramCount(8, 0), 0u);
         // Host 1, block 2 bad: not written, its table byte 0 = CF.
         EXPECT_EQ(rig.Chip(1).PageProgramCount(2, 0), 0u);
-        EXPECT_EQ(Page(rig, 1, 3, 0), sim::StampPage(3, 0));
-        EXPECT_EQ(Page(rig, 1, 4095), TablePage({{0, 0xCF}}, "Bbt0"));
+        EXPECT_EQ(HostPage(rig, 1, 3, 0), sim::StampPage(3, 0));
+        EXPECT_EQ(HostPage(rig, 1, 4095), TablePage({{0, 0xCF}}, "Bbt0"));
         // Host 2, block 11 bad: image 9 .. 11 on 12 .. 14; byte 2 = 3F.
-        EXPECT_EQ(Page(rig, 2, 12, 0), sim::StampPage(9, 0));
-        EXPECT_EQ(Page(rig, 2, 14, 0), sim::StampPage(11, 0));
-        EXPECT_EQ(Page(rig, 2, 4094), TablePage({{2, 0x3F}}, "1tbB"));
+        EXPECT_EQ(HostPage(rig, 2, 12, 0), sim::StampPage(9, 0));
+        EXPECT_EQ(HostPage(rig, 2, 14, 0), sim::StampPage(11, 0));
+        EXPECT_EQ(HostPage(rig, 2, 4094), TablePage({{2, 0x3F}}, "1tbB"));
         // Host 4, block 4095 bad: the backward skip puts "Bbt0" on 4094 and
         // "1tbB" on 4093 (block 4095: sector 1 byte 511, page byte 1039).
-        EXPECT_EQ(Page(rig, 4, 4094), TablePage({{1039, 0x3F}}, "Bbt0"));
-        EXPECT_EQ(Page(rig, 4, 4093), TablePage({{1039, 0x3F}}, "1tbB"));
+        EXPECT_EQ(HostPage(rig, 4, 4094), TablePage({{1039, 0x3F}}, "Bbt0"));
+        EXPECT_EQ(HostPage(rig, 4, 4093), TablePage({{1039, 0x3F}}, "1tbB"));
         EXPECT_EQ(rig.Chip(4).PageProgramCount(4095, 0), 0u);
 
         // Host 1's block 2 loses its mark: its table still calls it bad.
-        for (uint32_t p = 0; p < 64; p++)
-            rig.Chip(1).RestorePage(2, p, nullptr, 0);
-        rig.Chip(1).RestoreBlock(2, 0, 0);
+        LoseMark(rig.Chip(1), 2);
         const sim::JobRecord& r2 = Job(rig, true);
         ASSERT_FALSE(r2.fatal) << r2.fatal_text;
         EXPECT_EQ(r2.first_failure, 0);
         EXPECT_EQ(rig.Chip(1).PageProgramCount(2, 0), 0u);
-        EXPECT_EQ(Page(rig, 1, 4095), TablePage({{0, 0xCF}}, "Bbt0"));
-        EXPECT_EQ(Page(rig, 2, 14, 0), sim::StampPage(11, 0));
+        EXPECT_EQ(HostPage(rig, 1, 4095), TablePage({{0, 0xCF}}, "Bbt0"));
+        EXPECT_EQ(HostPage(rig, 2, 14, 0), sim::StampPage(11, 0));
     }
 }
 
@@ -191,23 +158,18 @@ TEST(MixedStyleJobs, ASectorWithAWrongCodeMakesThePageNoTable)
     JobRig rig(Config());
     LoadImage(rig);
     ASSERT_EQ(Job(rig, false).first_failure, 0);
-    for (uint32_t p = 0; p < 64; p++)
-        rig.Chip(1).RestorePage(2, p, nullptr, 0);
-    rig.Chip(1).RestoreBlock(2, 0, 0);
+    LoseMark(rig.Chip(1), 2);
     // Host 2: a flipped bit in sector 2 of both copies; sector 0 still holds.
-    for (uint32_t b : {4094u, 4095u}) {
-        Bytes flipped = Page(rig, 2, b);
-        flipped[1100] ^= 0x01;
-        rig.Chip(2).RestorePage(b, 0, flipped.data(), 1);
-    }
+    for (uint32_t b : {4094u, 4095u})
+        FlipPageZeroBits(rig.Chip(2), b, 1100, 0x01);
     const sim::JobRecord& r = Job(rig, true);
     ASSERT_FALSE(r.fatal) << r.fatal_text;
-    EXPECT_TRUE(Logged(r, "BB-TABLE ECC mismatch in device: 2  block: 4094, table not used"));
-    EXPECT_TRUE(Logged(r, "BB-TABLE ECC mismatch in device: 2  block: 4095, table not used"));
+    EXPECT_TRUE(LoggedText(r, "BB-TABLE ECC mismatch in device: 2  block: 4094, table not used"));
+    EXPECT_TRUE(LoggedText(r, "BB-TABLE ECC mismatch in device: 2  block: 4095, table not used"));
     // No table on host 2: the marks are scanned everywhere, and host 1's
     // block 2, unmarked now, is written again.
-    EXPECT_EQ(Page(rig, 1, 2, 0), sim::StampPage(2, 0));
-    EXPECT_EQ(Page(rig, 1, 4095), TablePage({}, "Bbt0"));
+    EXPECT_EQ(HostPage(rig, 1, 2, 0), sim::StampPage(2, 0));
+    EXPECT_EQ(HostPage(rig, 1, 4095), TablePage({}, "Bbt0"));
 }
 
 TEST(MixedStyleJobs, TooManyBadBlocksInAPartitionFailsTheSocket)
@@ -219,7 +181,7 @@ TEST(MixedStyleJobs, TooManyBadBlocksInAPartitionFailsTheSocket)
     LoadImage(rig);
     const sim::JobRecord& r = Job(rig, false);
     ASSERT_FALSE(r.fatal) << r.fatal_text;
-    EXPECT_TRUE(Logged(r, "There are too many bad blocks(2) in partition#1 on DUT2, only #1 BB allowed"));
+    EXPECT_TRUE(LoggedText(r, "There are too many bad blocks(2) in partition#1 on DUT2, only #1 BB allowed"));
     const std::vector<sim::FailReport>& f = r.sockets[1].failures;
     ASSERT_FALSE(f.empty());
     EXPECT_EQ(f[0].op, 7u);
@@ -239,10 +201,7 @@ TEST(MixedStyleJobs, SetUpRefusalsAndTheAttributeReading)
         SCOPED_TRACE(c.second);
         JobRig rig(Config(c.first));
         LoadImage(rig);
-        const sim::JobRecord& r = Job(rig, false);
-        EXPECT_TRUE(r.fatal);
-        EXPECT_EQ(r.fatal_code, 553u);
-        EXPECT_NE(r.fatal_text.find(c.second), std::string::npos) << r.fatal_text;
+        EXPECT_TRUE(RefusedAtSetUp(Job(rig, false), c.second));
     }
     // Attribute 0x00030082: style 2, NO PADDING, at most 3 bad blocks; no
     // Attribute: style 1 and End - Start - Length + 1.
@@ -250,8 +209,8 @@ TEST(MixedStyleJobs, SetUpRefusalsAndTheAttributeReading)
     LoadImage(rig);
     const sim::JobRecord& r = Job(rig, false);
     EXPECT_FALSE(r.fatal) << r.fatal_text;
-    EXPECT_TRUE(Logged(r, "NO PADDING style = 0x2, maxBB = #3 [IN BLOCK]"));
-    EXPECT_TRUE(Logged(r, "style = 0x1, maxBB = #6 [IN BLOCK]"));
+    EXPECT_TRUE(LoggedText(r, "NO PADDING style = 0x2, maxBB = #3 [IN BLOCK]"));
+    EXPECT_TRUE(LoggedText(r, "style = 0x1, maxBB = #6 [IN BLOCK]"));
 }
 
 }   // namespace

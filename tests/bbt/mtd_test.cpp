@@ -18,10 +18,7 @@ using testsupport::SchemeHarness;
 typedef std::array<uint32_t, 4> Dev;
 const uint32_t kNone = 0xFFFFFFFFu;
 
-bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 // 2048 main bytes, 64 pages: 131072 bytes a block.
 SchemeGeometry MtdGeometry()

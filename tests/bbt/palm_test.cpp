@@ -18,10 +18,7 @@ using testsupport::SchemeHarness;
 
 typedef std::array<uint32_t, 4> Dev;
 
-bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 void SetPalm(testsupport::FakeFlashProgAPI& h, uint32_t boot_max, uint32_t tokens_max, uint32_t tokens, uint32_t os)
 {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "BadBlockMgr.h"
-#include "JobWindows.h"
+#include "SchemeJobs.h"
 
 namespace {
 
@@ -21,7 +21,6 @@ struct Part {
 sim::ProgrammerConfig SmpConfig(uint32_t id, const std::vector<Part>& parts,
                                 std::map<std::string, uint32_t> f = {})
 {
-    f["Bad block handling type"] = id;
     f["SMP Partition Number"] = static_cast<uint32_t>(parts.size());
     for (size_t n = 0; n < parts.size(); n++) {
         std::string base = "SMP Partition " + std::to_string(n + 1) + " ";
@@ -29,51 +28,12 @@ sim::ProgrammerConfig SmpConfig(uint32_t id, const std::vector<Part>& parts,
         f[base + "End"] = parts[n].last * kPages + kPages - 1;
         f[base + "Length"] = parts[n].data * kPages;
     }
-    sim::ProgrammerConfig cfg = RigConfig(std::move(f));
-    cfg.fpga = sim::FpgaChoice::Accelerated;
-    cfg.strict_chips = false;
-    return cfg;
+    return SchemeJobConfig(id, std::move(f));
 }
 
-int ProgramJob(JobRig& rig, const std::vector<uint8_t>& image, uint32_t blocks)
-{
-    std::string err;
-    EXPECT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
-    rig.alg->Initialize();
-    int r = rig.alg->PowerUp();
-    if (r != 0)
-        return r;
-    r = RunWindows(rig, Op::Program, 0, blocks, 2);
-    if (r == 0)
-        r = RunWindows(rig, Op::Verify, 0, blocks, 2);
-    return r;
-}
-
-// What a device block holds: image block k (k >= 0), no program cycle (E
-// erased, X factory bad), or not checked (S).
-const int E = -1;
-const int X = -2;
-const int S = -3;
-
-void ExpectLayout(sim::NandChip& chip, const std::vector<uint8_t>& image, const std::vector<int>& layout)
-{
-    std::vector<uint8_t> page(kPageBytes);
-    for (size_t dev = 0; dev < layout.size(); dev++) {
-        int img = layout[dev];
-        if (img == S)
-            continue;
-        SCOPED_TRACE("device block " + std::to_string(dev));
-        for (uint32_t p = 0; p < kPages; p++) {
-            if (img < 0) {
-                ASSERT_EQ(chip.PageProgramCount(static_cast<uint32_t>(dev), p), 0u) << "page " << p;
-                continue;
-            }
-            chip.PeekPage(static_cast<uint32_t>(dev), p, page.data());
-            const uint8_t* at = &image.at((static_cast<size_t>(img) * kPages + p) * kPageBytes);
-            ASSERT_TRUE(std::equal(page.begin(), page.end(), at)) << "image block " << img << " page " << p;
-        }
-    }
-}
+const int E = kUnused;
+const int X = kFactoryBad;
+const int S = kNotChecked;
 
 // Partitions 0..5 and 6..11 with 4 data blocks each; factory bad blocks by
 // host socket 1..4.
@@ -139,7 +99,7 @@ TEST(SmpJobs, EachSchemePlacesItsPartitionsOnEverySocket)
         ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
         for (unsigned n = 1; n <= 4; n++) {
             SCOPED_TRACE("host socket " + std::to_string(n));
-            ExpectLayout(rig.Chip(n), image, c.layout[n - 1]);
+            ExpectDeviceBlocks(rig.Chip(n), image, c.layout[n - 1]);
         }
         if (c.reported == 0) {
             EXPECT_TRUE(rig.Host().FailReports().empty());
@@ -160,15 +120,12 @@ TEST(SmpJobs, APartitionGivenInPagesNotOnBlockBounds)
 {
     const uint32_t kBlocks = 48;
     std::vector<uint8_t> image = StampedImage(kBlocks);
-    std::map<std::string, uint32_t> f = {{"Bad block handling type", 66},
-                                         {"SMP Partition Number", 1},
-                                         {"SMP Partition 1 Start", 100},
-                                         {"SMP Partition 1 End", 6399},
-                                         {"SMP Partition 1 Length", 3000}};
-    sim::ProgrammerConfig cfg = RigConfig(f);
-    cfg.fpga = sim::FpgaChoice::Accelerated;
-    cfg.strict_chips = false;
-    cfg.sockets[0].factory_bad = {3, 5};
+    sim::ProgrammerConfig cfg = SchemeJobConfig(66,
+                                                {{"SMP Partition Number", 1},
+                                                 {"SMP Partition 1 Start", 100},
+                                                 {"SMP Partition 1 End", 6399},
+                                                 {"SMP Partition 1 Length", 3000}},
+                                                {{3, 5}});
     JobRig rig(cfg);
     ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
     std::vector<int> socket1 = {E, 1, 2, X, 3, X};
@@ -179,8 +136,8 @@ TEST(SmpJobs, APartitionGivenInPagesNotOnBlockBounds)
         others.push_back(k);
     socket1.push_back(E);
     others.push_back(E);
-    ExpectLayout(rig.Chip(1), image, socket1);
-    ExpectLayout(rig.Chip(3), image, others);
+    ExpectDeviceBlocks(rig.Chip(1), image, socket1);
+    ExpectDeviceBlocks(rig.Chip(3), image, others);
     EXPECT_TRUE(rig.Host().FailReports().empty());
 }
 
@@ -198,13 +155,41 @@ TEST(SmpJobs, AReadJobReturnsThePlacedBlocks)
     std::vector<uint8_t> readback;
     ASSERT_EQ(RunWindows(rig, Op::Read, 0, kBlocks, 2, false, &readback), 0);
     ASSERT_EQ(readback.size(), image.size());
-    for (uint32_t b : {0u, 1u, 2u, 3u, 6u, 7u, 8u, 9u}) {
-        std::vector<uint8_t> got(readback.begin() + b * kBlockBytes, readback.begin() + (b + 1) * kBlockBytes);
-        EXPECT_TRUE(got == StampBlock(b)) << b;
-    }
-    for (uint32_t b : {12u, 13u}) {
-        std::vector<uint8_t> got(readback.begin() + b * kBlockBytes, readback.begin() + (b + 1) * kBlockBytes);
-        EXPECT_TRUE(got == std::vector<uint8_t>(kBlockBytes, 0x00)) << b;
+    ExpectReadBack(readback, {0, 1, 2, 3, 6, 7, 8, 9}, {12, 13});
+}
+
+// Whole jobs to the device's end on both engines. "Skip with Partition
+// style" 120 and 149 keep the blocks past partition 2 selected although they
+// have no device block, and on host sockets 1 and 4 partition 1's reserve
+// tail is pushed onto partition 2: no step may address the part there (the
+// CPU-driven blank check used to end the job with a range error, the
+// state-machine one to check another block).
+TEST(SmpJobs, BlocksWithoutADeviceBlockAreLeftOutOfEveryStep)
+{
+    const uint32_t kBlocks = 12;
+    const std::vector<uint8_t> image = StampedImage(kBlocks);
+    for (uint32_t id : {120u, 149u}) {
+        for (sim::FpgaChoice fpga : {sim::FpgaChoice::Standard, sim::FpgaChoice::Accelerated}) {
+            SCOPED_TRACE(std::to_string(id) + (fpga == sim::FpgaChoice::Standard ? " CPU-driven" : " state machine"));
+            sim::ProgrammerConfig cfg = SmpConfig(id, {{0, 5, 4}, {6, 11, 4}});
+            cfg.fpga = fpga;
+            for (int n = 0; n < 4; n++)
+                cfg.sockets[n].factory_bad = kBad[n];
+            sim::Programmer prog(cfg);
+            std::string err;
+            ASSERT_TRUE(prog.Host().Image().SetBytes(image, &err)) << err;
+            sim::JobDriver driver(prog);
+            ASSERT_TRUE(driver.Ready()) << driver.Error();
+            sim::JobPlan plan;
+            plan.operations = {sim::JobOp::Erase, sim::JobOp::BlankCheck, sim::JobOp::Program, sim::JobOp::Verify};
+            plan.per_window = 512;
+            const sim::JobRecord& r = driver.Run(plan);
+            ASSERT_FALSE(r.fatal) << r.fatal_code << " in " << r.fatal_step;
+            EXPECT_EQ(r.first_failure, 0);
+            EXPECT_TRUE(prog.Host().FailReports().empty());
+            // Partition 2 on host socket 1 as "149" places it.
+            ExpectDeviceBlocks(*prog.Chip(1), image, {S, S, S, S, S, S, 6, 7, 8, 9, E, E, E});
+        }
     }
 }
 

@@ -34,24 +34,9 @@ void SetParts(testsupport::FakeFlashProgAPI& h, const std::vector<Part>& parts)
     }
 }
 
-std::vector<std::pair<uint32_t, uint32_t>> SelectedRanges(const testsupport::FakeFlashProgAPI& h, uint32_t blocks)
-{
-    std::vector<std::pair<uint32_t, uint32_t>> r;
-    for (uint32_t b = 0; b < blocks; b++) {
-        if (!h.Selected(1, b))
-            continue;
-        if (!r.empty() && r.back().second + 1 == b)
-            r.back().second = b;
-        else
-            r.push_back({b, b});
-    }
-    return r;
-}
+using testsupport::SelectedRanges;
 
-bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 // Socket s's device blocks for image blocks first .. last.
 std::vector<uint32_t> MapOf(SchemeHarness& h, uint32_t s, uint32_t first, uint32_t last)

@@ -46,10 +46,7 @@ std::vector<uint8_t> Expected(SchemeHarness& h, uint32_t block, uint32_t page, c
                                 page, bad, good, badc, free_pairs, free_page);
 }
 
-bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 // Default settings on this system's part: pairs one to one without bad
 // blocks, blocks 0..63 not programmed, the range ending 208 blocks early; a

@@ -17,10 +17,7 @@ namespace ffstest {
 
 inline std::vector<uint8_t> Bytes(const uint8_t* p, size_t n) { return std::vector<uint8_t>(p, p + n); }
 
-inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 inline void Le(std::vector<uint8_t>& p, size_t at, uint32_t v, int width)
 {

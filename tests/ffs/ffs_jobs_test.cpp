@@ -7,7 +7,7 @@
 
 #include "FfsTestSupport.h"
 #include "Hamming.h"
-#include "JobWindows.h"
+#include "SchemeJobs.h"
 #include "OnFlashFields.h"
 
 namespace {
@@ -20,85 +20,12 @@ using ffstest::HeaderPage;
 using ffstest::Swapped;
 using ffstest::TeraPage;
 
-sim::ProgrammerConfig SchemeConfig(uint32_t id, std::map<std::string, uint32_t> features = {})
-{
-    features["Bad block handling type"] = id;
-    sim::ProgrammerConfig cfg = RigConfig(std::move(features));
-    cfg.fpga = sim::FpgaChoice::Accelerated;
-    cfg.strict_chips = false;
-    return cfg;
-}
-
-std::vector<uint8_t> PageOf(sim::NandChip& chip, uint32_t block, uint32_t page)
-{
-    std::vector<uint8_t> out(kPageBytes);
-    chip.PeekPage(block, page, out.data());
-    return out;
-}
-
 const sim::Placement* Find(const sim::SocketRecord& s, uint32_t image_block)
 {
     for (const sim::Placement& p : s.placements)
         if (p.image_block == image_block)
             return &p;
     return nullptr;
-}
-
-bool Logged(const sim::JobRecord& r, const std::string& line)
-{
-    return std::find(r.event_log.begin(), r.event_log.end(), line) != r.event_log.end();
-}
-
-// "Datalight FlashFX Pro 3.0": host socket 4 without bad blocks, host socket
-// 3 with 5 and 4095, host socket 2 with block 0 bad (marked in spare words 0
-// and 2, as the scheme's mark map asks).
-TEST(FfsJobs, FlashFx30HeaderPairsAndReplacement)
-{
-    sim::ProgrammerConfig cfg = SchemeConfig(76);
-    cfg.factory_mark_words = {0, 2};
-    cfg.sockets[2].factory_bad = {5, 4095};   // host socket 3
-    cfg.sockets[1].factory_bad = {0};         // host socket 2
-    sim::Programmer prog(cfg);
-    std::string err;
-    ASSERT_TRUE(prog.Host().Image().AddPart(5, StampBlock(5), &err)) << err;
-    ASSERT_TRUE(prog.Host().Image().AddPart(4095, std::vector<uint8_t>(kBlockBytes, 0xFF), &err)) << err;
-    sim::JobDriver driver(prog);
-    ASSERT_TRUE(driver.Ready()) << driver.Error();
-    sim::JobPlan plan;
-    plan.operations = {sim::JobOp::Program, sim::JobOp::Verify};
-    plan.per_window = 256;
-    const sim::JobRecord& r = driver.Run(plan);
-    ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text << " " << r.fatal_file << ":" << r.fatal_line << " "
-                          << r.fatal_step;
-    EXPECT_TRUE(Logged(r, "Block 0 is bad on Skt2"));
-
-    const std::map<uint32_t, uint32_t> none = {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}};
-    const std::map<uint32_t, uint32_t> bad = {{0, 0x7FFFFFFE}, {1, 0x7FFFFFFF}, {2, 0x7FFFFFFF}, {3, 0x80000005}};
-    struct Want {
-        unsigned host;
-        uint32_t copy0;
-        const std::map<uint32_t, uint32_t>* map;
-    } wants[] = {{4, 4094, &none}, {3, 4093, &bad}, {1, 4094, &none}};
-    for (const Want& w : wants) {
-        SCOPED_TRACE(w.host);
-        sim::NandChip& chip = *prog.Chip(w.host);
-        for (int c = 0; c < 2; c++) {
-            EXPECT_EQ(PageOf(chip, w.copy0 + c, 0),
-                      Swapped(Ffx3Logical(kPageBytes, kMainBytes, c, 0x80000FA0u, 0x8011, 0x8060, *w.map)));
-            for (uint32_t page : {1u, 32u, 63u})
-                EXPECT_EQ(PageOf(chip, w.copy0 + c, page), std::vector<uint8_t>(kPageBytes, 0xFF));
-        }
-        const sim::Placement* h = Find(r.sockets[w.host - 1], 4000);
-        ASSERT_NE(h, nullptr);
-        EXPECT_EQ(h->device_block, w.copy0);
-        EXPECT_TRUE(h->programmed);
-    }
-    // Image block 5 on block 4092 of host socket 3, on block 5 elsewhere.
-    EXPECT_TRUE(BlockOf(*prog.Chip(3), 4092) == StampBlock(5));
-    EXPECT_TRUE(BlockOf(*prog.Chip(4), 5) == StampBlock(5));
-    EXPECT_FALSE(r.sockets[1].active);
-    EXPECT_TRUE(r.sockets[0].active);
-    EXPECT_TRUE(r.sockets[2].active);
 }
 
 // A program and verify job over a sparse image: the given image blocks
@@ -129,13 +56,57 @@ struct Job {
     std::unique_ptr<sim::JobDriver> driver;
 };
 
+// "Datalight FlashFX Pro 3.0": host socket 4 without bad blocks, host socket
+// 3 with 5 and 4095, host socket 2 with block 0 bad (marked in spare words 0
+// and 2, as the scheme's mark map asks).
+TEST(FfsJobs, FlashFx30HeaderPairsAndReplacement)
+{
+    sim::ProgrammerConfig cfg = SchemeJobConfig(76);
+    cfg.factory_mark_words = {0, 2};
+    cfg.sockets[2].factory_bad = {5, 4095};   // host socket 3
+    cfg.sockets[1].factory_bad = {0};         // host socket 2
+    Job job(cfg, {5});
+    const sim::JobRecord& r = job.Run();
+    ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text << " " << r.fatal_file << ":" << r.fatal_line << " "
+                          << r.fatal_step;
+    EXPECT_TRUE(LoggedLine(r, "Block 0 is bad on Skt2"));
+
+    const std::map<uint32_t, uint32_t> none = {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}};
+    const std::map<uint32_t, uint32_t> bad = {{0, 0x7FFFFFFE}, {1, 0x7FFFFFFF}, {2, 0x7FFFFFFF}, {3, 0x80000005}};
+    struct Want {
+        unsigned host;
+        uint32_t copy0;
+        const std::map<uint32_t, uint32_t>* map;
+    } wants[] = {{4, 4094, &none}, {3, 4093, &bad}, {1, 4094, &none}};
+    for (const Want& w : wants) {
+        SCOPED_TRACE(w.host);
+        sim::NandChip& chip = job.Chip(w.host);
+        for (int c = 0; c < 2; c++) {
+            EXPECT_EQ(PageOf(chip, w.copy0 + c, 0),
+                      Swapped(Ffx3Logical(kPageBytes, kMainBytes, c, 0x80000FA0u, 0x8011, 0x8060, *w.map)));
+            for (uint32_t page : {1u, 32u, 63u})
+                EXPECT_EQ(PageOf(chip, w.copy0 + c, page), std::vector<uint8_t>(kPageBytes, 0xFF));
+        }
+        const sim::Placement* h = Find(r.sockets[w.host - 1], 4000);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(h->device_block, w.copy0);
+        EXPECT_TRUE(h->programmed);
+    }
+    // Image block 5 on block 4092 of host socket 3, on block 5 elsewhere.
+    EXPECT_TRUE(BlockOf(job.Chip(3), 4092) == StampBlock(5));
+    EXPECT_TRUE(BlockOf(job.Chip(4), 5) == StampBlock(5));
+    EXPECT_FALSE(r.sockets[1].active);
+    EXPECT_TRUE(r.sockets[0].active);
+    EXPECT_TRUE(r.sockets[2].active);
+}
+
 const std::map<uint32_t, uint32_t> kPairOnTop = {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}};
 
 // "Datalight FlashFX Pro 4.1" with its defaults: the header copies carry
 // the status byte and sector 0's code twice (bus bytes 6..15 of the spare).
 TEST(FfsJobs, FlashFx41HeaderSpare)
 {
-    Job job(SchemeConfig(210));
+    Job job(SchemeJobConfig(210));
     const sim::JobRecord& r = job.Run();
     ASSERT_FALSE(r.fatal) << r.fatal_text;
     EXPECT_EQ(r.first_failure, 0);
@@ -151,7 +122,7 @@ TEST(FfsJobs, FlashFx41HeaderSpare)
 // pair on 4092/4093, the six-byte codes at spare 40..63.
 TEST(FfsJobs, FlashFx30MarvelEccTopWalk)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(142);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(142);
     cfg.factory_mark_words = {0, 2};
     cfg.sockets[1].factory_bad = {4094};
     Job job(cfg);
@@ -176,7 +147,7 @@ TEST(FfsJobs, FlashFx30MarvelEccTopWalk)
 // loader 1's single padding block, so that socket sits out.
 TEST(FfsJobs, TiXLoaderPaddings)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(141, {{"BB: max allowed", 80}});
+    sim::ProgrammerConfig cfg = SchemeJobConfig(141, {{"BB: max allowed", 80}});
     cfg.factory_mark_words = {0, 2};
     cfg.sockets[3].factory_bad = {52, 60};   // host socket 4
     cfg.sockets[2].factory_bad = {50, 51};   // host socket 3
@@ -184,7 +155,7 @@ TEST(FfsJobs, TiXLoaderPaddings)
     const sim::JobRecord& r = job.Run();
     ASSERT_FALSE(r.fatal) << r.fatal_text;
     EXPECT_TRUE(
-        Logged(r, "There are too many bad blocks in Image 1 on the device need:1 blocks of padding on DUT3 \n"));
+        LoggedLine(r, "There are too many bad blocks in Image 1 on the device need:1 blocks of padding on DUT3 \n"));
     EXPECT_FALSE(r.sockets[2].active);
     EXPECT_TRUE(r.sockets[3].active);
     EXPECT_TRUE(BlockOf(job.Chip(4), 61) == StampBlock(60));
@@ -198,7 +169,7 @@ TEST(FfsJobs, TiXLoaderPaddings)
 // 4095 bad it goes to 4093 and block 7 to 4092.
 TEST(FfsJobs, FlashFx33Header)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(206);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(206);
     cfg.sockets[2].factory_bad = {7, 4095};   // host socket 3
     Job job(cfg, {7, 4094});
     const sim::JobRecord& r = job.Run();
@@ -218,7 +189,7 @@ TEST(FfsJobs, FlashFx33Header)
 // set-up without it.
 TEST(FfsJobs, FlashFxTeraNeedsItsEccPosition)
 {
-    Job job(SchemeConfig(263));
+    Job job(SchemeJobConfig(263));
     const sim::JobRecord& r = job.Run();
     EXPECT_TRUE(r.fatal);
     EXPECT_EQ(r.fatal_code, 545u);
@@ -234,7 +205,7 @@ TEST(FfsJobs, FlashFxTeraNeedsItsEccPosition)
 sim::ProgrammerConfig DbbmSpareConfig(uint32_t id, std::map<std::string, uint32_t> features = {})
 {
     features["Check BB Marker In DataFile"] = 0;
-    return SchemeConfig(id, std::move(features));
+    return SchemeJobConfig(id, std::move(features));
 }
 
 // "FlashFX Pro 3.3 with BCM5892": the 3.3 header with the tag, the status
@@ -293,11 +264,11 @@ TEST(FfsJobs, DbbmStatusByteStopsAJobWithTheDefaultChecks)
     } cases[] = {{208, 4094}, {263, 4095}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Job job(SchemeConfig(c.id, {{"ECC store from", 32}}), {c.header_image_block});
+        Job job(SchemeJobConfig(c.id, {{"ECC store from", 32}}), {c.header_image_block});
         const sim::JobRecord& r = job.Run();
         EXPECT_TRUE(r.fatal);
         EXPECT_EQ(r.fatal_code, 553u);
-        EXPECT_TRUE(Logged(r, "Datafile has invalid bad block mark: blk=" + std::to_string(c.header_image_block) +
+        EXPECT_TRUE(LoggedLine(r, "Datafile has invalid bad block mark: blk=" + std::to_string(c.header_image_block) +
                                   ", page=0\n"));
         for (unsigned n = 1; n <= 4; n++)
             EXPECT_EQ(PageOf(job.Chip(n), 4094, 0), std::vector<uint8_t>(kPageBytes, 0xFF)) << n;
@@ -325,7 +296,7 @@ TEST(FfsJobs, FlashFxTeraStatusByteAndTheNextScan)
         SCOPED_TRACE(c.what);
         std::map<std::string, uint32_t> f = c.features;
         f["ECC store from"] = 32;
-        Job job(SchemeConfig(263, f), {4095});
+        Job job(SchemeJobConfig(263, f), {4095});
         const sim::JobRecord& first = job.Run();
         ASSERT_FALSE(first.fatal) << first.fatal_code << " " << first.fatal_text;
         EXPECT_EQ(first.first_failure, 0);
@@ -336,7 +307,7 @@ TEST(FfsJobs, FlashFxTeraStatusByteAndTheNextScan)
         ASSERT_FALSE(next.fatal) << next.fatal_code << " " << next.fatal_text;
         EXPECT_EQ(next.first_failure, 0);
         for (unsigned n = 1; n <= 4; n++) {
-            EXPECT_TRUE(Logged(next, "Skt" + std::to_string(n) + c.scan_next)) << n;
+            EXPECT_TRUE(LoggedLine(next, "Skt" + std::to_string(n) + c.scan_next)) << n;
             const sim::Placement* h = Find(next.sockets[n - 1], 4095);
             ASSERT_NE(h, nullptr) << n;
             EXPECT_EQ(h->device_block, c.header_next) << n;
@@ -352,18 +323,9 @@ TEST(FfsJobs, FlashFxTeraStatusByteAndTheNextScan)
 // area is verified.
 TEST(FfsJobs, FlashFx41OmapHeaderSpareAndMainOnlyVerify)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(212);
-    sim::Programmer prog(cfg);
-    std::string err;
-    std::vector<uint8_t> four = StampBlock(4);
-    ASSERT_TRUE(prog.Host().Image().AddPart(4, four, &err)) << err;
-    ASSERT_TRUE(prog.Host().Image().AddPart(4095, std::vector<uint8_t>(kBlockBytes, 0xFF), &err)) << err;
-    sim::JobDriver driver(prog);
-    ASSERT_TRUE(driver.Ready()) << driver.Error();
-    sim::JobPlan plan;
-    plan.operations = {sim::JobOp::Program, sim::JobOp::Verify};
-    plan.per_window = 256;
-    const sim::JobRecord& r = driver.Run(plan);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(212);
+    Job job(cfg, {4});
+    const sim::JobRecord& r = job.Run();
     ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text << " " << r.fatal_file << ":" << r.fatal_line << " "
                           << r.fatal_step;
     EXPECT_EQ(r.first_failure, 0);
@@ -371,7 +333,7 @@ TEST(FfsJobs, FlashFx41OmapHeaderSpareAndMainOnlyVerify)
         Ffx3Logical(kPageBytes, kMainBytes, 0, 0x80000FA0u, 0x8011, 0x8060, {{0, 0x7FFFFFFF}, {1, 0x7FFFFFFF}});
     logical[kMainBytes + 3] = 0x00;
     for (unsigned n = 1; n <= 4; n++)
-        EXPECT_EQ(PageOf(*prog.Chip(n), 4094, 0), Swapped(logical)) << n;
+        EXPECT_EQ(PageOf(job.Chip(n), 4094, 0), Swapped(logical)) << n;
 }
 
 // A Skip_MX31 record block: eight pages of a pattern without bad-block
@@ -398,26 +360,19 @@ std::vector<uint8_t> Mx31Record()
 // sparse image; host socket 1 with blocks 15 and 4095 bad.
 TEST(FfsJobs, SkipMx31RecordOnTheTopBlocks)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(134, {{"BB: max allowed", 20}});
+    sim::ProgrammerConfig cfg = SchemeJobConfig(134, {{"BB: max allowed", 20}});
     cfg.sockets[0].factory_bad = {15, 4095};
     cfg.host.work_space_bytes = 84480;
     const std::vector<uint8_t> rec = Mx31Record();
-    sim::Programmer prog(cfg);
+    Job job(cfg, {30});
     std::string err;
-    ASSERT_TRUE(prog.Host().Image().AddPart(30, StampBlock(30), &err)) << err;
-    ASSERT_TRUE(prog.Host().Image().AddPart(4092, rec, &err)) << err;
-    ASSERT_TRUE(prog.Host().Image().AddPart(4095, std::vector<uint8_t>(kBlockBytes, 0xFF), &err)) << err;
-    sim::JobDriver driver(prog);
-    ASSERT_TRUE(driver.Ready()) << driver.Error();
-    sim::JobPlan plan;
-    plan.operations = {sim::JobOp::Program, sim::JobOp::Verify};
-    plan.per_window = 256;
-    const sim::JobRecord& r = driver.Run(plan);
+    ASSERT_TRUE(job.prog.Host().Image().AddPart(4092, rec, &err)) << err;
+    const sim::JobRecord& r = job.Run();
     ASSERT_FALSE(r.fatal) << r.fatal_code << " " << r.fatal_text << " " << r.fatal_file << ":" << r.fatal_line << " "
                           << r.fatal_step;
     EXPECT_EQ(r.first_failure, 0);
 
-    sim::NandChip& chip = *prog.Chip(1);
+    sim::NandChip& chip = job.Chip(1);
     std::vector<uint8_t> want(rec.begin(), rec.begin() + 8 * kPageBytes);
     putLe32(want.data(), 52, 4073);   // image block 4072 skips block 15
     putLe32(want.data(), 68, 2);
@@ -446,7 +401,7 @@ TEST(FfsJobs, SkipMx31RecordOnTheTopBlocks)
 // ends the job at set-up; nothing is programmed.
 TEST(FfsJobs, SkipMx31ShortRecordRead)
 {
-    sim::ProgrammerConfig cfg = SchemeConfig(134, {{"BB: max allowed", 20}});
+    sim::ProgrammerConfig cfg = SchemeJobConfig(134, {{"BB: max allowed", 20}});
     cfg.host.work_space_bytes = 84480;
     cfg.host.image_read_short_at = 0;
     Job job(cfg);

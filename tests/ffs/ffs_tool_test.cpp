@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,33 +10,12 @@
 #include <vector>
 
 #include "ScratchDir.h"
-
-#ifndef NANDPROG_EXE
-#error "NANDPROG_EXE names the tool under test"
-#endif
+#include "ToolRun.h"
 
 namespace {
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun Nandprog(const std::string& args)
-{
-    std::string cmd = std::string(NANDPROG_EXE) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    ToolRun r{-1, ""};
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-        r.out.append(buf, n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using testsupport::Nandprog;
+using testsupport::ToolRun;
 
 void Le32(std::vector<uint8_t>& b, size_t at, uint32_t v)
 {

@@ -16,7 +16,10 @@
 //          value; past the input's end: 1); looked up again until no new
 //          setting is asked for (NP_FUZZ_VERBOSE=1 prints them)
 //   then   the image: a 16-bit length and that many bytes
-//   then   the table pages the scheme asks for, socket 0 to 3 per page; or
+//   then   the table pages the scheme asks for, per page a fix byte (for a
+//          scheme whose table pages carry a code, TableCodes.h: which
+//          sockets' pages get the right code over their bytes, and how), a
+//          source byte and the pages of sockets 0 to 3 (TableScan); or
 //          for a page-check scheme, per page it names a count (mod 8) of
 //          compare words that differ, each a word index and socket bits
 //   then   when the scheme did not fill the bad-block info itself, per
@@ -42,6 +45,7 @@
 #include "BadBlockMgr.h"
 #include "FuzzInput.h"
 #include "SchemeHarness.h"
+#include "TableCodes.h"
 #include "dbgcon.h"
 
 using testsupport::HostFault;
@@ -93,7 +97,9 @@ SchemeGeometry PickGeometry(uint8_t form)
 
 // Builds the scheme, answering each setting it asks for from the input. A
 // set-up that ends with a fatal error after asking for a setting not
-// answered yet is tried again with it; the last attempt's error passes on.
+// answered yet is tried again with it (up to 128 set-ups: a partition
+// table that refuses each missing field in turn asks for one more setting
+// per set-up); the last attempt's error passes on.
 BadBlockMgr* BuildWithSettings(SchemeHarness& h, uint32_t id, fuzz::FuzzInput& in)
 {
     static const bool verbose = getenv("NP_FUZZ_VERBOSE") != nullptr;
@@ -124,7 +130,7 @@ BadBlockMgr* BuildWithSettings(SchemeHarness& h, uint32_t id, fuzz::FuzzInput& i
                 continue;
             h.Host().Set(name, b == 0x7F ? in.Be32() : b);
         }
-        if (!more || round == 8) {
+        if (!more || round == 128) {
             if (failed)
                 throw fault;
             return s;
@@ -132,9 +138,50 @@ BadBlockMgr* BuildWithSettings(SchemeHarness& h, uint32_t id, fuzz::FuzzInput& i
     }
 }
 
-// The table scan: each page the scheme names is read on every socket.
-void TableScan(SchemeHarness& h, BadBlockMgr* s, fuzz::FuzzInput& in)
+// One socket's page of the table scan into its buffer (16-bit words held
+// as bus-order bytes; on an 8-bit part each byte in the low half of its
+// word, the high half 0x00), from the input by its source (TableScan).
+void ScanPage(const SchemeGeometry& g, uint32_t source, const std::vector<uint8_t>* previous,
+              std::vector<uint8_t>& page, fuzz::FuzzInput& in)
 {
+    const uint32_t page_words = g.main_words + g.spare_words;
+    const bool wide = g.data_width == 16;
+    std::vector<uint8_t> dev(wide ? 2 * page_words : page_words, 0xFF);
+    switch (source) {
+    case 0:
+        in.Fill(dev.data(), dev.size());
+        break;
+    case 1:
+        break;
+    case 2:
+        if (previous) {
+            page = *previous;
+            return;
+        }
+        break;
+    default:
+        in.Fill(dev.data(), std::min<size_t>(in.Be16(), dev.size()));
+        break;
+    }
+    for (size_t i = 0; i < dev.size(); i++) {
+        if (wide) {
+            page[i] = dev[i];
+        } else {
+            page[2 * i] = 0x00;
+            page[2 * i + 1] = dev[i];
+        }
+    }
+}
+
+// The table scan: each page the scheme names is read on every socket.
+// Per page a fix byte (TableCodes.h; used by the schemes whose table pages
+// carry a code) and a source byte, two bits per socket: 0 the page's bytes
+// follow, 1 erased, 2 the previous socket's page (erased for socket 0), 3 a
+// 16-bit length and that many bytes follow, the rest erased.
+void TableScan(SchemeHarness& h, uint32_t id, BadBlockMgr* s, fuzz::FuzzInput& in)
+{
+    static const bool verbose = getenv("NP_FUZZ_VERBOSE") != nullptr;
+    const fuzz::TABLE_CODE_E code = fuzz::TableCodeOf(id);
     const SchemeGeometry& g = h.Geometry();
     uint32_t page_words = g.main_words + g.spare_words;
     std::vector<uint8_t> pages[4];
@@ -150,9 +197,17 @@ void TableScan(SchemeHarness& h, BadBlockMgr* s, fuzz::FuzzInput& in)
         s->BB_TableQueryPage(i, b, p);
         if (b < 0 || static_cast<uint32_t>(b) >= g.dev_blocks || p < 0 || static_cast<uint32_t>(p) >= g.pages_per_blk)
             break;
-        for (int k = 0; k < 4; k++)
-            in.Fill(pages[k].data(), pages[k].size());
-        if (s->BB_TableAnalyzeResult(i, buf) == 0)
+        uint8_t how = in.Byte(0);
+        uint8_t sources = in.Byte(0);
+        for (int k = 0; k < 4; k++) {
+            ScanPage(g, (sources >> (2 * k)) & 3u, k > 0 ? &pages[k - 1] : nullptr, pages[k], in);
+            if (code != fuzz::CODE_NONE && (how & (1u << k)))
+                fuzz::FixTableCode(code, how, pages[k].data(), g.main_words, page_words, g.data_width);
+        }
+        int r = s->BB_TableAnalyzeResult(i, buf);
+        if (verbose)
+            fprintf(stderr, "  table page %d: block %d page %d, answer %d\n", i, b, p, r);
+        if (r == 0)
             break;
     }
 }
@@ -305,7 +360,7 @@ void Drive(SchemeHarness& h, uint32_t id, uint8_t live, fuzz::FuzzInput& in)
     int style = s->BB_QueryStyle();
     if (style == BBMARK_TABLE || style == BBMARK_PAGECHECK) {
         if (style == BBMARK_TABLE)
-            TableScan(h, s, in);
+            TableScan(h, id, s, in);
         else
             PageCheckScan(h, s, live, in);
         from_scheme = s->BB_GetBadBlockInfo(info.data()) != 0;
@@ -327,7 +382,15 @@ void Drive(SchemeHarness& h, uint32_t id, uint8_t live, fuzz::FuzzInput& in)
     {
         fprintf(stderr, "  powered up, stop %d, refused 0x%X\n", stop, RefusedMask(h));
         for (const std::string& line : h.Host().evtlog)
-            fprintf(stderr, "  log: %s", line.c_str());
+            fprintf(stderr, "  log: %s%s", line.c_str(), line.empty() || line.back() != '\n' ? "\n" : "");
+        for (uint32_t k = 0; k < 4; k++) {
+            uint32_t* table = nullptr;
+            uint32_t n = s->GetBadBlockTable(k, &table);
+            fprintf(stderr, "  socket %u bad:", k);
+            for (uint32_t i = 0; i < n; i++)
+                fprintf(stderr, " %u", table[i]);
+            fprintf(stderr, "\n");
+        }
     }
     CheckLists(h, s);
     if (stop)

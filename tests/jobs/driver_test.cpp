@@ -100,6 +100,61 @@ TEST(JobDriver, SchemeBlocksAtTheTopOfTheRangeAreHandedOver)
     }
 }
 
+// An image with data past the scheme's range is refused before the job's
+// erase: the parts keep what an earlier job put there. Erased blocks past
+// the range are no data (the parts read them back as they are).
+TEST(JobDriver, AnImagePastTheSchemesRangeIsRefusedBeforeThePartsAreTouched)
+{
+    sim::Programmer prog(Config(1));   // image blocks 0..95
+    const std::vector<uint8_t> first = StampedImage(3);
+    std::string err;
+    ASSERT_TRUE(prog.Host().Image().SetBytes(first, &err)) << err;
+    sim::JobPlan plan;
+    plan.operations = {sim::JobOp::Erase, sim::JobOp::Program};
+    {
+        sim::JobDriver driver(prog);
+        const sim::JobRecord& r = driver.Run(plan);
+        ASSERT_FALSE(r.fatal) << r.fatal_text;
+        ASSERT_EQ(r.first_failure, 0);
+        EXPECT_EQ(r.image_past_range, "");
+    }
+    struct Case {
+        uint32_t stamped;    // image blocks 0.. stamped
+        uint32_t erased;     // then this many all-ones blocks
+        const char* past;    // what the refusal says, or nothing
+    };
+    const Case cases[] = {
+        {97, 0, "data up to image block 96) is larger than what \"Skip Bad Blocks\" programs: image blocks 0..95; "
+                "image block 96 would not be written"},
+        {96, 40, nullptr},
+        {3, 200, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> image = StampedImage(c.stamped);
+        image.resize(image.size() + static_cast<size_t>(c.erased) * kBlockBytes, 0xFF);
+        ASSERT_TRUE(prog.Host().Image().SetBytes(image, &err)) << err;
+        sim::JobDriver driver(prog);
+        const sim::JobRecord& r = driver.Run(plan);
+        ASSERT_FALSE(r.fatal) << r.fatal_text;
+        if (!c.past) {
+            EXPECT_EQ(r.image_past_range, "") << c.stamped;
+            continue;
+        }
+        EXPECT_NE(r.image_past_range.find(c.past), std::string::npos) << r.image_past_range;
+        EXPECT_NE(r.image_past_range.find("nothing was erased or programmed"), std::string::npos);
+        ASSERT_EQ(r.operations.size(), 2u);
+        EXPECT_EQ(r.operations[0].name, "power-up");
+        EXPECT_EQ(r.operations[1].name, "power-down");
+        for (unsigned n = 1; n <= 4; n++) {
+            EXPECT_EQ(r.sockets[n - 1].pages_programmed, 0u) << n;
+            const uint32_t at = n == 2 ? 2 : 1;   // image block 1; host socket 2 skips its bad block 1
+            EXPECT_TRUE(BlockOf(*prog.Chip(n), at) ==
+                        std::vector<uint8_t>(first.begin() + kBlockBytes, first.begin() + 2 * kBlockBytes))
+                << "socket " << n << " lost the earlier job's data";
+        }
+    }
+}
+
 // A second driver on a programmer whose driver is still alive would share the
 // algorithm the first one shuts down: it is refused; once the first has ended,
 // the next job runs.

@@ -14,6 +14,15 @@
 
 namespace mpftest {
 
+// The harness's names, for the tests that take this namespace.
+using testsupport::CatchHostFault;
+using testsupport::HostFault;
+using testsupport::SchemeGeometry;
+using testsupport::SchemeHarness;
+
+// Block ranges [first, last].
+typedef std::vector<std::pair<uint32_t, uint32_t>> Ranges;
+
 typedef std::array<uint32_t, 4> Dev;
 const uint32_t kNone = 0xFFFFFFFFu;
 
@@ -22,6 +31,25 @@ struct Part {
     uint32_t end;
     uint32_t length;
 };
+
+// Sixteen partitions of 256 blocks from block 0, 250 data blocks each but
+// the last, which has `last_length`; and the data ranges of the first
+// fifteen, followed by `last`.
+inline std::vector<Part> SixteenParts(uint32_t last_length)
+{
+    std::vector<Part> parts;
+    for (uint32_t n = 0; n < 16; n++)
+        parts.push_back({static_cast<int32_t>(256 * n), 256 * n + 255, n == 15 ? last_length : 250});
+    return parts;
+}
+inline Ranges SixteenPartsSelection(std::pair<uint32_t, uint32_t> last)
+{
+    Ranges want;
+    for (uint32_t n = 0; n < 15; n++)
+        want.push_back({256 * n, 256 * n + 249});
+    want.push_back(last);
+    return want;
+}
 
 // Partition settings "<prefix> <first + n> Start/End/Length" for n = 0 ..
 // count - 1: parts first, the others unused (Start -1, End -1, Length 0).
@@ -37,27 +65,8 @@ inline void SetParts(testsupport::FakeFlashProgAPI& host, const std::vector<Part
     }
 }
 
-// The blocks selected for programming (kind 1) among 0 .. blocks - 1, as
-// ranges [first, last].
-inline std::vector<std::pair<uint32_t, uint32_t>> SelectedRanges(const testsupport::FakeFlashProgAPI& host,
-                                                                 uint32_t blocks)
-{
-    std::vector<std::pair<uint32_t, uint32_t>> r;
-    for (uint32_t b = 0; b < blocks; b++) {
-        if (!host.Selected(1, b))
-            continue;
-        if (!r.empty() && r.back().second + 1 == b)
-            r.back().second = b;
-        else
-            r.push_back({b, b});
-    }
-    return r;
-}
-
-inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
+using testsupport::SelectedRanges;
 
 // The codes of a scheme's mark map up to and including its end code.
 inline std::vector<uint16_t> MarkCodes(BadBlockMgr* s)

@@ -8,13 +8,7 @@
 #include "MpfTestSupport.h"
 #include "dbgcon.h"
 
-using mpftest::Dev;
-using mpftest::kNone;
-using mpftest::Part;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace mpftest;
 
 namespace {
 
@@ -22,8 +16,6 @@ const uint32_t kBrcm = 231;
 const uint32_t kMixedEcc = 259;
 const uint32_t kHarmanV2 = 221;
 const uint32_t kXor = 86;
-
-typedef std::vector<std::pair<uint32_t, uint32_t>> Ranges;
 
 TEST(MpfAdditions, BrcmIsTheCoreUnderItsOwnName)
 {

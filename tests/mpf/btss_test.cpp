@@ -8,13 +8,7 @@
 #include "BtssPages.h"
 #include "MpfTestSupport.h"
 
-using mpftest::Dev;
-using mpftest::kNone;
-using mpftest::Part;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace mpftest;
 
 namespace {
 
@@ -22,8 +16,6 @@ const uint32_t kBtss = 237;
 using btsspages::kPage;
 using btsspages::ListPage;
 using btsspages::StatusPage;
-
-typedef std::vector<std::pair<uint32_t, uint32_t>> Ranges;
 
 void SetBtssParts(testsupport::FakeFlashProgAPI& host, const std::vector<Part>& parts)
 {

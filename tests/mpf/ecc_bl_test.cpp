@@ -7,12 +7,7 @@
 
 #include "MpfTestSupport.h"
 
-using mpftest::Dev;
-using mpftest::kNone;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace mpftest;
 
 namespace {
 

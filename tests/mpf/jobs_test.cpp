@@ -8,22 +8,13 @@
 #include <functional>
 #include <set>
 
-#include "JobWindows.h"
+#include "SchemeJobs.h"
 #include "BadBlockMgr.h"
 #include "BtssPages.h"
 
 namespace {
 
 using namespace jobs;
-
-sim::ProgrammerConfig SchemeConfig(uint32_t id, std::map<std::string, uint32_t> features = {})
-{
-    features["Bad block handling type"] = id;
-    sim::ProgrammerConfig cfg = RigConfig(std::move(features));
-    cfg.fpga = sim::FpgaChoice::Accelerated;
-    cfg.strict_chips = false;
-    return cfg;
-}
 
 // Partition settings "<prefix> <first + n> Start/End/Length" for `count`
 // partitions, the ones after `parts` unused.
@@ -44,51 +35,9 @@ void AddParts(std::map<std::string, uint32_t>& f, const std::vector<Part>& parts
     }
 }
 
-// What a device block holds after the job: image block k (k >= 0), or no
-// program cycle on any page (E unused, X factory bad).
-const int E = -1;
-const int X = -2;
-const int S = -3;   // checked by the test itself
-
-int ProgramJob(JobRig& rig, const std::vector<uint8_t>& image, uint32_t blocks, bool verify = true)
-{
-    std::string err;
-    EXPECT_TRUE(rig.Host().Image().SetBytes(image, &err)) << err;
-    rig.alg->Initialize();
-    int r = rig.alg->PowerUp();
-    if (r != 0)
-        return r;
-    r = RunWindows(rig, Op::Program, 0, blocks, 2);
-    if (r == 0 && verify)
-        r = RunWindows(rig, Op::Verify, 0, blocks, 2);
-    return r;
-}
-
-// Device blocks 0 .. layout.size() - 1 of the chip; a page in `left_out`
-// (image block, page) got no program cycle.
-void ExpectLayout(sim::NandChip& chip, const std::vector<uint8_t>& image, const std::vector<int>& layout,
-                  const std::set<std::pair<int, uint32_t>>& left_out = {},
-                  const std::set<std::pair<int, uint32_t>>& own = {})
-{
-    std::vector<uint8_t> page(kPageBytes);
-    for (size_t dev = 0; dev < layout.size(); dev++) {
-        int img = layout[dev];
-        if (img == S)
-            continue;
-        SCOPED_TRACE("device block " + std::to_string(dev));
-        for (uint32_t p = 0; p < kPages; p++) {
-            if (img < 0 || left_out.count({img, p})) {
-                ASSERT_EQ(chip.PageProgramCount(static_cast<uint32_t>(dev), p), 0u) << "page " << p;
-                continue;
-            }
-            if (own.count({img, p}))
-                continue;
-            chip.PeekPage(static_cast<uint32_t>(dev), p, page.data());
-            const uint8_t* at = &image.at((static_cast<size_t>(img) * kPages + p) * kPageBytes);
-            ASSERT_TRUE(std::equal(page.begin(), page.end(), at)) << "image block " << img << " page " << p;
-        }
-    }
-}
+const int E = kUnused;
+const int X = kFactoryBad;
+const int S = kNotChecked;   // checked by the test itself
 
 // Partitions 0..5 (4 data blocks) and 6..11 (4 data blocks); factory bad
 // blocks by host socket 1..4: {1}, {7, 8}, {}, {2, 9}.
@@ -139,7 +88,7 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
         // looked for in the data.
         if (c.boot_page)
             f["Check BB Marker In DataFile"] = 0;
-        sim::ProgrammerConfig cfg = SchemeConfig(c.id, f);
+        sim::ProgrammerConfig cfg = SchemeJobConfig(c.id, f);
         for (int n = 0; n < 4; n++)
             cfg.sockets[n].factory_bad = kBad[n];
         JobRig rig(cfg);
@@ -171,7 +120,7 @@ TEST(MpfJobs, EachSchemePlacesEveryPartitionAroundEverySocketsBadBlocks)
                     layout[b] = S;
                 }
             }
-            ExpectLayout(rig.Chip(n), image, layout, left_out, own);
+            ExpectDeviceBlocks(rig.Chip(n), image, layout, left_out, own);
         }
         EXPECT_TRUE(rig.Host().FailReports().empty());
     }
@@ -185,7 +134,7 @@ TEST(MpfJobs, AShortPartitionSitsOutOrStopsThePowerUp)
         SCOPED_TRACE(go_on);
         std::map<std::string, uint32_t> f;
         AddParts(f, {{0, 5, 4}, {6, 11, 4}});
-        sim::ProgrammerConfig cfg = SchemeConfig(26, f);
+        sim::ProgrammerConfig cfg = SchemeJobConfig(26, f);
         cfg.host.on_fail = go_on ? sim::FailPolicy::Continue : sim::FailPolicy::Stop;
         cfg.sockets[1].factory_bad = {6, 8, 10};   // host socket 2: partition 1 short
         JobRig rig(cfg);
@@ -203,8 +152,8 @@ TEST(MpfJobs, AShortPartitionSitsOutOrStopsThePowerUp)
         for (uint32_t b = 0; b < 13; b++)
             for (uint32_t p = 0; p < kPages; p += 63)
                 EXPECT_EQ(rig.Chip(2).PageProgramCount(b, p), 0u) << b;
-        ExpectLayout(rig.Chip(1), image, kLayout[2]);
-        ExpectLayout(rig.Chip(4), image, kLayout[2]);
+        ExpectDeviceBlocks(rig.Chip(1), image, kLayout[2]);
+        ExpectDeviceBlocks(rig.Chip(4), image, kLayout[2]);
     }
 }
 
@@ -214,7 +163,7 @@ TEST(MpfJobs, AReadJobReturnsThePlacedPartitions)
     std::vector<uint8_t> image = StampedImage(kBlocks);
     std::map<std::string, uint32_t> f;
     AddParts(f, {{0, 5, 4}, {6, 11, 4}});
-    sim::ProgrammerConfig cfg = SchemeConfig(116, f);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(116, f);
     for (int n = 0; n < 4; n++)
         cfg.sockets[n].factory_bad = kBad[n];
     JobRig rig(cfg);
@@ -222,15 +171,8 @@ TEST(MpfJobs, AReadJobReturnsThePlacedPartitions)
     std::vector<uint8_t> readback;
     ASSERT_EQ(RunWindows(rig, Op::Read, 0, kBlocks, 2, false, &readback), 0);
     ASSERT_EQ(readback.size(), image.size());
-    for (uint32_t b : {0u, 1u, 2u, 3u, 6u, 7u, 8u, 9u}) {
-        std::vector<uint8_t> got(readback.begin() + b * kBlockBytes, readback.begin() + (b + 1) * kBlockBytes);
-        EXPECT_TRUE(got == StampBlock(b)) << b;
-    }
     // Blocks in no partition are not read.
-    for (uint32_t b : {12u, 13u}) {
-        std::vector<uint8_t> got(readback.begin() + b * kBlockBytes, readback.begin() + (b + 1) * kBlockBytes);
-        EXPECT_TRUE(got == std::vector<uint8_t>(kBlockBytes, 0x00)) << b;
-    }
+    ExpectReadBack(readback, {0, 1, 2, 3, 6, 7, 8, 9}, {12, 13});
 }
 
 // Words of one image block: 64 pages of 1024 + 32 words.
@@ -254,13 +196,13 @@ TEST(MpfJobs, CountedTablesWithAOneBlockOffsetAndABadBootBlock)
         SCOPED_TRACE(c.id);
         std::map<std::string, uint32_t> f = {{"QMP Max Partitions", 2}, {"QMP Data Offset", kBlockWords}};
         AddParts(f, {{0, 5, 4}, {6, 11, 4}}, "QMP Partition", 0, 2);
-        sim::ProgrammerConfig cfg = SchemeConfig(c.id, f);
+        sim::ProgrammerConfig cfg = SchemeJobConfig(c.id, f);
         cfg.sockets[0].factory_bad = {2};
         JobRig rig(cfg);
         ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
-        ExpectLayout(rig.Chip(1), image, c.socket1);
+        ExpectDeviceBlocks(rig.Chip(1), image, c.socket1);
         for (unsigned n = 2; n <= 4; n++)
-            ExpectLayout(rig.Chip(n), image, others);
+            ExpectDeviceBlocks(rig.Chip(n), image, others);
         EXPECT_TRUE(rig.Host().FailReports().empty());
     }
 }
@@ -269,7 +211,7 @@ TEST(MpfJobs, XorWindowPartitionLiesOnTheFirstDeviceBlocks)
 {
     std::map<std::string, uint32_t> f;
     AddParts(f, {{4064, 4095, 8}});
-    sim::ProgrammerConfig cfg = SchemeConfig(86, f);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(86, f);
     cfg.sockets[2].factory_bad = {5};   // host socket 3: window block 4069
     JobRig rig(cfg);
     // The image file ends before the window: its blocks read erased, so the
@@ -296,7 +238,7 @@ TEST(MpfJobs, MultiStylePlacementAndItsBlankCheck)
         f[base + "Length"] = parts[n][1];
         f[base + "Size"] = parts[n][2];
     }
-    sim::ProgrammerConfig cfg = SchemeConfig(243, f);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(243, f);
     cfg.sockets[0].factory_bad = {2, 5, 9};
     JobRig rig(cfg);
     std::string err;
@@ -311,8 +253,8 @@ TEST(MpfJobs, MultiStylePlacementAndItsBlankCheck)
     EXPECT_TRUE(rig.Host().FailReports().empty());
     ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 2), 0);
     ASSERT_EQ(RunWindows(rig, Op::Verify, 0, kBlocks, 2), 0);
-    ExpectLayout(rig.Chip(1), image, {0, 1, X, 3, E, X, 6, 7, 8, X, 9, 10, 11, E});
-    ExpectLayout(rig.Chip(2), image, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, E, E});
+    ExpectDeviceBlocks(rig.Chip(1), image, {0, 1, X, 3, E, X, 6, 7, 8, X, 9, 10, 11, E});
+    ExpectDeviceBlocks(rig.Chip(2), image, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, E, E});
     EXPECT_TRUE(rig.Host().FailReports().empty());
 }
 
@@ -324,7 +266,7 @@ TEST(MpfJobs, HarmanV2WritesNoPageAfterTheValidCount)
     std::map<std::string, uint32_t> f;
     AddParts(f, parts);
     f["QMP Partition 5 validpagecnt"] = 64 + 10;
-    JobRig rig(SchemeConfig(221, f));
+    JobRig rig(SchemeJobConfig(221, f));
     const uint32_t kBlocks = 10;
     std::vector<uint8_t> image = StampedImage(kBlocks);
     ASSERT_EQ(ProgramJob(rig, image, kBlocks), 0);
@@ -332,7 +274,7 @@ TEST(MpfJobs, HarmanV2WritesNoPageAfterTheValidCount)
     for (uint32_t p = 11; p < kPages; p++)
         left_out.insert({9, p});
     for (unsigned n = 1; n <= 4; n++)
-        ExpectLayout(rig.Chip(n), image, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, left_out);
+        ExpectDeviceBlocks(rig.Chip(n), image, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, left_out);
 }
 
 TEST(MpfJobs, BtssRecordsOnDeviceBlockZero)
@@ -341,7 +283,7 @@ TEST(MpfJobs, BtssRecordsOnDeviceBlockZero)
     AddParts(f, {{0, 5, 4}});
     for (uint32_t n = 1; n <= 16; n++)
         f["QMP Partition " + std::to_string(n) + " Attribute"] = 0;
-    sim::ProgrammerConfig cfg = SchemeConfig(237, f);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(237, f);
     cfg.sockets[3].factory_bad = {3};   // host socket 4
     JobRig rig(cfg);
     const uint32_t kBlocks = 4;
@@ -360,14 +302,14 @@ TEST(MpfJobs, BtssRecordsOnDeviceBlockZero)
         rig.Chip(n).PeekPage(0, 4, page.data());
         EXPECT_TRUE(page == StampPage(0, 4));
     }
-    ExpectLayout(rig.Chip(4), image, {S, 1, 2, X, 3, E});
+    ExpectDeviceBlocks(rig.Chip(4), image, {S, 1, 2, X, 3, E});
 }
 
 TEST(MpfJobs, MixedEccForgivesSpareBitErrorsFromPartitionTwoOnly)
 {
     std::map<std::string, uint32_t> f;
     AddParts(f, {{0, 5, 4}, {6, 11, 4}});
-    sim::ProgrammerConfig cfg = SchemeConfig(259, f);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(259, f);
     // Spare bit errors in partition 1 on host socket 1, in partition 2 on
     // host socket 2.
     sim::NandFaults::BitFlips flips;
@@ -394,7 +336,7 @@ TEST(MpfJobs, CountedTableBlocksOfAnUnusedPartitionAreLeftOutEverywhere)
     // selected; no socket has a device block for them.
     std::map<std::string, uint32_t> f = {{"QMP Max Partitions", 2}, {"QMP Data Offset", 0}};
     AddParts(f, {{10, 15, 4}, {-1, 0xFFFFFFFFu, 3}}, "QMP Partition", 0, 2);
-    sim::ProgrammerConfig cfg = SchemeConfig(115, f);
+    sim::ProgrammerConfig cfg = SchemeJobConfig(115, f);
     cfg.sockets[0].factory_bad = {11};
     JobRig rig(cfg);
     const uint32_t kBlocks = 16;
@@ -407,15 +349,15 @@ TEST(MpfJobs, CountedTableBlocksOfAnUnusedPartitionAreLeftOutEverywhere)
     ASSERT_EQ(RunWindows(rig, Op::Program, 0, kBlocks, 2), 0);
     ASSERT_EQ(RunWindows(rig, Op::Verify, 0, kBlocks, 2), 0);
     EXPECT_TRUE(rig.Host().FailReports().empty());
-    ExpectLayout(rig.Chip(1), image, {E, E, E, E, E, E, E, E, E, E, 10, X, 11, 12, 13, E});
-    ExpectLayout(rig.Chip(2), image, {E, E, E, E, E, E, E, E, E, E, 10, 11, 12, 13, E, E});
+    ExpectDeviceBlocks(rig.Chip(1), image, {E, E, E, E, E, E, E, E, E, E, 10, X, 11, 12, 13, E});
+    ExpectDeviceBlocks(rig.Chip(2), image, {E, E, E, E, E, E, E, E, E, E, 10, 11, 12, 13, E, E});
 }
 
 TEST(MpfJobs, MainAreaMarkOnPageOneMakesTheBlockBadOnItsSocketOnly)
 {
     std::map<std::string, uint32_t> f = {{"bad block detection", 1}};
     AddParts(f, {{0, 5, 4}, {6, 11, 4}});
-    JobRig rig(SchemeConfig(219, f));
+    JobRig rig(SchemeJobConfig(219, f));
     // Host socket 2: word 0 of page 1 of block 2 written (its page 0 erased).
     sim::BadBlockMark m = sim::BadBlockMark::MainByte(2, 0);
     m.pages = {1};
@@ -429,9 +371,9 @@ TEST(MpfJobs, MainAreaMarkOnPageOneMakesTheBlockBadOnItsSocketOnly)
         "In page #0 to #1, (0 based) of each block\n", "----------------------------------------------\n"};
     for (const std::string& l : lines)
         EXPECT_TRUE(rig.LogHas(l)) << l;
-    ExpectLayout(rig.Chip(2), image, {0, 1, S, 2, 3, E, 6, 7, 8, 9, E, E});
+    ExpectDeviceBlocks(rig.Chip(2), image, {0, 1, S, 2, 3, E, 6, 7, 8, 9, E, E});
     for (unsigned n : {1u, 3u, 4u})
-        ExpectLayout(rig.Chip(n), image, kLayout[2]);
+        ExpectDeviceBlocks(rig.Chip(n), image, kLayout[2]);
     EXPECT_TRUE(rig.Host().FailReports().empty());
 }
 

@@ -7,19 +7,12 @@
 
 #include "MpfTestSupport.h"
 
-using mpftest::Dev;
-using mpftest::kNone;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace mpftest;
 
 namespace {
 
 const uint32_t kSpecialMark = 219;
 const uint32_t kStyles = 243;
-
-typedef std::vector<std::pair<uint32_t, uint32_t>> Ranges;
 
 // The expect and mask words one page check asks for, over a page's words.
 struct Query {

@@ -13,14 +13,14 @@
 
 #include "BitwiseCodes.h"
 #include "ImagePattern.h"
-#include "JobRig.h"
+#include "SchemeJobs.h"
 #include "SocketNumber.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
+using namespace jobs;
 
-const uint32_t kPageBytes = 2112;
 const uint32_t kDev = 4096;
 
 // Partition 0: blocks 0 .. 5, 3 data blocks, in place by groups of 3;
@@ -31,16 +31,9 @@ sim::ProgrammerConfig Config(std::map<std::string, uint32_t> extra = {})
                                          {"ALG_MBBS: Partition 0 Start", 0},  {"ALG_MBBS: Partition 0 Length", 3},
                                          {"ALG_MBBS: Partition 0 Size", 6},   {"ALG_MBBS: Partition 1 Start", 6},
                                          {"ALG_MBBS: Partition 1 Length", 2}, {"ALG_MBBS: Partition 1 Size", 100}};
-    for (const auto& e : extra)
-        f[e.first] = e.second;
-    sim::ProgrammerConfig cfg = RigConfig(f);
-    cfg.fpga = sim::FpgaChoice::Accelerated;
     // Host 1: block 1 (boot loader, in place); host 2: block 6 (skip);
     // host 4: block 4095 (the first table block).
-    cfg.sockets[0].factory_bad = {1};
-    cfg.sockets[1].factory_bad = {6};
-    cfg.sockets[3].factory_bad = {4095};
-    return cfg;
+    return AcceleratedConfig(f, extra, {{1}, {6}, {}, {4095}});
 }
 
 void LoadImage(JobRig& rig)
@@ -49,28 +42,7 @@ void LoadImage(JobRig& rig)
     ASSERT_TRUE(rig.Host().Image().SetBytes(sim::StampedImage(8), &err)) << err;
 }
 
-const sim::JobRecord& Job(JobRig& rig, bool erase)
-{
-    sim::JobPlan plan;
-    if (erase)
-        plan.operations.push_back(sim::JobOp::Erase);
-    plan.operations.push_back(sim::JobOp::Program);
-    plan.operations.push_back(sim::JobOp::Verify);
-    plan.ranges = {{0, 8}, {kDev - 8, 8}};
-    return rig.driver.Run(plan);
-}
-
-Bytes Page(JobRig& rig, unsigned host, uint32_t block, uint32_t page = 0)
-{
-    Bytes p(kPageBytes);
-    rig.Chip(host).PeekPage(block, page, p.data());
-    return p;
-}
-
-bool Logged(const sim::JobRecord& r, const std::string& line)
-{
-    return std::find(r.event_log.begin(), r.event_log.end(), line) != r.event_log.end();
-}
+const sim::JobRecord& Job(JobRig& rig, bool erase) { return ProgramVerifyJob(rig, erase, {{0, 8}, {kDev - 8, 8}}); }
 
 // The chip page of a table: the logical page (2048 table bytes, then the
 // signature at 2104 and the version at 2108) laid out as sectors of 512 bytes
@@ -110,7 +82,7 @@ TEST(MbbsBch4Jobs, TablePagesAndPlacementThenReadBackByTheNextJob)
 
         // Host 3, clean: an erased table. The erased sector's parity is
         // E6 AB A8 AE 6F 98 90 00, swapped by words.
-        Bytes clean = Page(rig, 3, 4095);
+        Bytes clean = HostPage(rig, 3, 4095);
         for (uint32_t i = 0; i < 4; i++)
             EXPECT_EQ(Bytes(clean.begin() + 520 * i + 512, clean.begin() + 520 * i + 520),
                       (Bytes{0xAB, 0xE6, 0xAE, 0xA8, 0x98, 0x6F, 0x00, 0x90}))
@@ -118,40 +90,38 @@ TEST(MbbsBch4Jobs, TablePagesAndPlacementThenReadBackByTheNextJob)
         EXPECT_EQ(Bytes(clean.begin() + 2104, clean.begin() + 2112),
                   (Bytes{0x62, 0x42, 0x30, 0x74, 0xFF, 0x00, 0xFF, 0xFF}));
         EXPECT_EQ(clean, TablePage({}, "Bbt0", 0x00));
-        EXPECT_EQ(Page(rig, 3, 4094), TablePage({}, "1tbB", 0x00));
+        EXPECT_EQ(HostPage(rig, 3, 4094), TablePage({}, "1tbB", 0x00));
         EXPECT_EQ(rig.Chip(3).PageProgramCount(4095, 1), 0u) << "only page 0 of a table block";
         EXPECT_EQ(rig.Chip(3).PageProgramCount(4093, 0), 0u);
 
         // Host 1, block 1 bad: table byte 0 = F3 (at chip byte 1); the boot
         // loader is in place, so image block 1 is not written and 2 stays on 2.
-        EXPECT_EQ(Page(rig, 1, 4095), TablePage({{0, 0xF3}}, "Bbt0", 0x00));
+        EXPECT_EQ(HostPage(rig, 1, 4095), TablePage({{0, 0xF3}}, "Bbt0", 0x00));
         EXPECT_EQ(rig.Chip(1).PageProgramCount(1, 0), 0u);
-        EXPECT_EQ(Page(rig, 1, 2, 0), sim::StampPage(2, 0));
-        EXPECT_EQ(Page(rig, 1, 6, 0), sim::StampPage(6, 0));
+        EXPECT_EQ(HostPage(rig, 1, 2, 0), sim::StampPage(2, 0));
+        EXPECT_EQ(HostPage(rig, 1, 6, 0), sim::StampPage(6, 0));
         // Host 2, block 6 bad: the skip puts image blocks 6, 7 on 7, 8.
-        EXPECT_EQ(Page(rig, 2, 4095), TablePage({{1, 0xCF}}, "Bbt0", 0x00));
-        EXPECT_EQ(Page(rig, 2, 7, 0), sim::StampPage(6, 0));
-        EXPECT_EQ(Page(rig, 2, 8, 0), sim::StampPage(7, 0));
+        EXPECT_EQ(HostPage(rig, 2, 4095), TablePage({{1, 0xCF}}, "Bbt0", 0x00));
+        EXPECT_EQ(HostPage(rig, 2, 7, 0), sim::StampPage(6, 0));
+        EXPECT_EQ(HostPage(rig, 2, 8, 0), sim::StampPage(7, 0));
         // Host 4, block 4095 bad (byte 1023, pair 3: 3F): copies on 4094, 4093.
         EXPECT_EQ(rig.Chip(4).PageProgramCount(4095, 0), 0u);
-        EXPECT_EQ(Page(rig, 4, 4094), TablePage({{1023, 0x3F}}, "Bbt0", 0x00));
-        EXPECT_EQ(Page(rig, 4, 4093), TablePage({{1023, 0x3F}}, "1tbB", 0x00));
+        EXPECT_EQ(HostPage(rig, 4, 4094), TablePage({{1023, 0x3F}}, "Bbt0", 0x00));
+        EXPECT_EQ(HostPage(rig, 4, 4093), TablePage({{1023, 0x3F}}, "1tbB", 0x00));
         for (int n = 0; n < 4; n++)
             EXPECT_TRUE(r1.sockets[n].failures.empty()) << n;
 
         // Host 1's block 1 loses its mark: only its table still calls it bad.
-        for (uint32_t p = 0; p < 64; p++)
-            rig.Chip(1).RestorePage(1, p, nullptr, 0);
-        rig.Chip(1).RestoreBlock(1, 0, 0);
+        LoseMark(rig.Chip(1), 1);
         const sim::JobRecord& r2 = Job(rig, true);
         ASSERT_FALSE(r2.fatal) << r2.fatal_text;
         EXPECT_EQ(r2.first_failure, 0);
         EXPECT_EQ(rig.Chip(1).PageProgramCount(1, 0), 0u);
         EXPECT_TRUE(r2.sockets[0].bad_blocks.empty()) << "no mark left on the part";
         // Version 00 read back, 01 written.
-        EXPECT_EQ(Page(rig, 1, 4095), TablePage({{0, 0xF3}}, "Bbt0", 0x01));
-        EXPECT_EQ(Page(rig, 3, 4094), TablePage({}, "1tbB", 0x01));
-        EXPECT_EQ(Page(rig, 4, 4093), TablePage({{1023, 0x3F}}, "1tbB", 0x01));
+        EXPECT_EQ(HostPage(rig, 1, 4095), TablePage({{0, 0xF3}}, "Bbt0", 0x01));
+        EXPECT_EQ(HostPage(rig, 3, 4094), TablePage({}, "1tbB", 0x01));
+        EXPECT_EQ(HostPage(rig, 4, 4093), TablePage({{1023, 0x3F}}, "1tbB", 0x01));
     }
 }
 
@@ -164,25 +134,20 @@ TEST(MbbsBch4Jobs, ABadParityLeavesItsSocketWithoutATableAndTheOthersKeepTheirs)
 
     // Host 1's block 1 loses its mark; host 2's tables get a flipped bit in
     // a table byte (the parity no longer holds).
-    for (uint32_t p = 0; p < 64; p++)
-        rig.Chip(1).RestorePage(1, p, nullptr, 0);
-    rig.Chip(1).RestoreBlock(1, 0, 0);
-    for (uint32_t b : {4095u, 4094u}) {
-        Bytes flipped = Page(rig, 2, b);
-        flipped[700] ^= 0x10;
-        rig.Chip(2).RestorePage(b, 0, flipped.data(), 1);
-    }
+    LoseMark(rig.Chip(1), 1);
+    for (uint32_t b : {4095u, 4094u})
+        FlipPageZeroBits(rig.Chip(2), b, 700, 0x10);
     const sim::JobRecord& r = Job(rig, true);
     ASSERT_FALSE(r.fatal) << r.fatal_text;
     EXPECT_EQ(r.first_failure, 0);
-    EXPECT_TRUE(Logged(r, "BB-TABLE ECC mismatch in device: 2  block: 4095, table not used"));
-    EXPECT_TRUE(Logged(r, "BB-TABLE ECC mismatch in device: 2  block: 4094, table not used"));
+    EXPECT_TRUE(LoggedLine(r, "BB-TABLE ECC mismatch in device: 2  block: 4095, table not used"));
+    EXPECT_TRUE(LoggedLine(r, "BB-TABLE ECC mismatch in device: 2  block: 4094, table not used"));
     // The marks were scanned; host 1's table still keeps block 1 out, and
     // its version goes on; host 2 gets a new table from its marks.
     EXPECT_EQ(rig.Chip(1).PageProgramCount(1, 0), 0u);
-    EXPECT_EQ(Page(rig, 1, 4095), TablePage({{0, 0xF3}}, "Bbt0", 0x01));
-    EXPECT_EQ(Page(rig, 2, 4095), TablePage({{1, 0xCF}}, "Bbt0", 0x00));
-    EXPECT_EQ(Page(rig, 2, 7, 0), sim::StampPage(6, 0));
+    EXPECT_EQ(HostPage(rig, 1, 4095), TablePage({{0, 0xF3}}, "Bbt0", 0x01));
+    EXPECT_EQ(HostPage(rig, 2, 4095), TablePage({{1, 0xCF}}, "Bbt0", 0x00));
+    EXPECT_EQ(HostPage(rig, 2, 7, 0), sim::StampPage(6, 0));
 }
 
 TEST(MbbsBch4Jobs, InitVersionAndABootGroupWithNoGoodBlock)
@@ -193,15 +158,15 @@ TEST(MbbsBch4Jobs, InitVersionAndABootGroupWithNoGoodBlock)
     LoadImage(rig);
     const sim::JobRecord& r = Job(rig, false);
     ASSERT_FALSE(r.fatal) << r.fatal_text;
-    EXPECT_TRUE(Logged(r, "Not enough blocks in partition 0 on SKT 3 \n"));
+    EXPECT_TRUE(LoggedLine(r, "Not enough blocks in partition 0 on SKT 3 \n"));
     const std::vector<sim::FailReport>& f = r.sockets[2].failures;
     ASSERT_FALSE(f.empty());
     EXPECT_EQ(f[0].op, 6u);
     EXPECT_EQ(f[0].skt_mask, 1u << SocketIndexOf(3));
     EXPECT_EQ(f[0].address, 0u);
     EXPECT_EQ(f[0].info, 1u);
-    EXPECT_EQ(Page(rig, 1, 4095), TablePage({{0, 0xF3}}, "Bbt0", 0x05));
-    EXPECT_EQ(Page(rig, 4, 4094), TablePage({{1023, 0x3F}}, "Bbt0", 0x05));
+    EXPECT_EQ(HostPage(rig, 1, 4095), TablePage({{0, 0xF3}}, "Bbt0", 0x05));
+    EXPECT_EQ(HostPage(rig, 4, 4094), TablePage({{1023, 0x3F}}, "Bbt0", 0x05));
 }
 
 TEST(MbbsBch4Jobs, ATableCopyNeverTakesABlockOfTheSocketsData)
@@ -218,19 +183,19 @@ TEST(MbbsBch4Jobs, ATableCopyNeverTakesABlockOfTheSocketsData)
     ASSERT_TRUE(rig.Host().Image().AddPart(kDev - 3, sim::StampBlock(kDev - 3), &err)) << err;
     const sim::JobRecord& r = Job(rig, false);
     ASSERT_FALSE(r.fatal) << r.fatal_text;
-    EXPECT_TRUE(Logged(r, "Not enough blocks to store BBTable on SKT 2 \n"));
+    EXPECT_TRUE(LoggedLine(r, "Not enough blocks to store BBTable on SKT 2 \n"));
     const std::vector<sim::FailReport>& f = r.sockets[1].failures;
     ASSERT_FALSE(f.empty());
     EXPECT_EQ(f[0].op, 6u);
     EXPECT_EQ(f[0].info, 1u);
     // Host 4 (4095 bad): the main copy on 4094; 4093 and 4092 hold data, so
     // there is no mirror.
-    EXPECT_EQ(Page(rig, 4, 4094), TablePage({{1023, 0x3F}}, "Bbt0", 0x00));
-    EXPECT_EQ(Page(rig, 4, 4093, 0), sim::StampPage(4093, 0));
-    EXPECT_EQ(Page(rig, 4, 4092, 0), sim::StampPage(4092, 0));
+    EXPECT_EQ(HostPage(rig, 4, 4094), TablePage({{1023, 0x3F}}, "Bbt0", 0x00));
+    EXPECT_EQ(HostPage(rig, 4, 4093, 0), sim::StampPage(4093, 0));
+    EXPECT_EQ(HostPage(rig, 4, 4092, 0), sim::StampPage(4092, 0));
     // Host 3, clean: both copies above the data.
-    EXPECT_EQ(Page(rig, 3, 4094), TablePage({}, "1tbB", 0x00));
-    EXPECT_EQ(Page(rig, 3, 4093, 0), sim::StampPage(4093, 0));
+    EXPECT_EQ(HostPage(rig, 3, 4094), TablePage({}, "1tbB", 0x00));
+    EXPECT_EQ(HostPage(rig, 3, 4093, 0), sim::StampPage(4093, 0));
 }
 
 TEST(MbbsBch4Jobs, SetUpRefusals)
@@ -258,10 +223,7 @@ TEST(MbbsBch4Jobs, SetUpRefusals)
         SCOPED_TRACE(c.text);
         JobRig rig(Config(c.f));
         LoadImage(rig);
-        const sim::JobRecord& r = Job(rig, false);
-        EXPECT_TRUE(r.fatal);
-        EXPECT_EQ(r.fatal_code, 553u);
-        EXPECT_NE(r.fatal_text.find(c.text), std::string::npos) << r.fatal_text;
+        EXPECT_TRUE(RefusedAtSetUp(Job(rig, false), c.text));
     }
     {
         // The table blocks inside a partition's data: the warning names them.
@@ -273,8 +235,8 @@ TEST(MbbsBch4Jobs, SetUpRefusals)
         ASSERT_TRUE(rig.Host().Image().AddPart(kDev - 8, Bytes(8 * 64 * kPageBytes, 0xFF), &err)) << err;
         const sim::JobRecord& r = Job(rig, false);
         EXPECT_FALSE(r.fatal) << r.fatal_text;
-        EXPECT_TRUE(Logged(r, "Warning: BBT reserved block 4095 may be replaced with BBT information!\n"));
-        EXPECT_TRUE(Logged(r, "Warning: BBT reserved block 4094 may be replaced with BBT information!\n"));
+        EXPECT_TRUE(LoggedLine(r, "Warning: BBT reserved block 4095 may be replaced with BBT information!\n"));
+        EXPECT_TRUE(LoggedLine(r, "Warning: BBT reserved block 4094 may be replaced with BBT information!\n"));
     }
     // A group of 3 with BBS 0 unused: -1 is a multiple of 3.
     JobRig rig3(Config({{"ALG_MBBS: BBS 0 partition", 5}}));

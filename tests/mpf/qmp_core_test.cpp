@@ -7,13 +7,7 @@
 
 #include "MpfTestSupport.h"
 
-using mpftest::Dev;
-using mpftest::kNone;
-using mpftest::Part;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace mpftest;
 
 namespace {
 
@@ -84,16 +78,10 @@ TEST(QmpCore, SixteenPartitionsDeselectGapsAndTheTail)
     for (uint32_t last_length : {256u, 200u}) {
         SCOPED_TRACE(last_length);
         SchemeHarness h(SchemeGeometry::Device());
-        std::vector<Part> parts;
-        for (uint32_t n = 0; n < 16; n++)
-            parts.push_back({static_cast<int32_t>(256 * n), 256 * n + 255, n == 15 ? last_length : 250});
-        mpftest::SetParts(h.Host(), parts);
+        mpftest::SetParts(h.Host(), mpftest::SixteenParts(last_length));
         h.Build(kCore);
-        std::vector<std::pair<uint32_t, uint32_t>> want;
-        for (uint32_t n = 0; n < 15; n++)
-            want.push_back({256 * n, 256 * n + 249});
-        want.push_back({3840, 3840 + last_length - 1});
-        EXPECT_EQ(mpftest::SelectedRanges(h.Host(), 4096), want);
+        EXPECT_EQ(mpftest::SelectedRanges(h.Host(), 4096),
+                  mpftest::SixteenPartsSelection({3840, 3840 + last_length - 1}));
     }
 }
 

@@ -17,10 +17,7 @@
 
 namespace {
 
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace mpftest;
 
 typedef std::vector<uint8_t> Bytes;
 

@@ -9,13 +9,7 @@
 #include "MpfTestSupport.h"
 #include "dbgcon.h"
 
-using mpftest::Dev;
-using mpftest::kNone;
-using mpftest::Part;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace mpftest;
 
 namespace {
 
@@ -27,8 +21,6 @@ const uint32_t kOmap = 217;
 const uint32_t kV21 = 115;
 const uint32_t kV21Enhance = 266;
 const uint32_t kL300 = 182;
-
-typedef std::vector<std::pair<uint32_t, uint32_t>> Ranges;
 
 TEST(MpfVariants, SameSkipAndSelectionAsTheCoreWithTheirOwnTexts)
 {

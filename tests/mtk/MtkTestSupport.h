@@ -77,10 +77,7 @@ inline std::vector<uint32_t> Ascending(uint32_t n)
     return v;
 }
 
-inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 inline void Put(Bytes& p, size_t at, const Bytes& v)
 {

@@ -16,11 +16,30 @@
 
 namespace remaptest {
 
+// The harness's names, for the tests that take this namespace.
+using testsupport::CatchHostFault;
+using testsupport::FailReport;
+using testsupport::SchemeGeometry;
+using testsupport::SchemeHarness;
+
 typedef std::array<uint32_t, 4> Dev;
 
-inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
+using testsupport::Logged;
+
+// A socket refused at power-up: the event log holds `line` and the host saw
+// exactly the one report.
+inline ::testing::AssertionResult RefusedOnce(const testsupport::FakeFlashProgAPI& h, const std::string& line,
+                                              const FailReport& report)
 {
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
+    if (!Logged(h, line))
+        return ::testing::AssertionFailure() << "no line \"" << line << "\"";
+    if (h.fail_reports.size() != 1)
+        return ::testing::AssertionFailure() << h.fail_reports.size() << " reports, not 1";
+    const FailReport& r = h.fail_reports[0];
+    if (!(r == report))
+        return ::testing::AssertionFailure() << "report op " << r.op << " mask " << r.skt_mask << " address "
+                                             << r.address << " info " << r.info;
+    return ::testing::AssertionSuccess();
 }
 
 inline std::vector<uint8_t> Bytes(const uint8_t* p, size_t n) { return std::vector<uint8_t>(p, p + n); }
@@ -48,6 +67,14 @@ inline testsupport::SchemeGeometry Blocks(uint32_t dev_blocks)
 {
     testsupport::SchemeGeometry g;
     g.dev_blocks = dev_blocks;
+    return g;
+}
+
+// Blocks(dev_blocks) with an image as large as the device.
+inline testsupport::SchemeGeometry WholeImage(uint32_t dev_blocks)
+{
+    testsupport::SchemeGeometry g = Blocks(dev_blocks);
+    g.img_blocks = dev_blocks;
     return g;
 }
 

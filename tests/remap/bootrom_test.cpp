@@ -8,18 +8,7 @@
 #include "Bch.h"
 #include "RemapTestSupport.h"
 
-using remaptest::Blocks;
-using remaptest::Bytes;
-using remaptest::Dev;
-using remaptest::ExpectRefusals;
-using remaptest::Logged;
-using remaptest::Refusal;
-using remaptest::RefusesSetUp;
-using remaptest::RelocPage;
-using remaptest::StreamToBuffer;
-using testsupport::CatchHostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace remaptest;
 
 namespace {
 

@@ -8,13 +8,7 @@
 #include "Hamming.h"
 #include "RemapTestSupport.h"
 
-using remaptest::Bytes;
-using remaptest::Dev;
-using remaptest::Logged;
-using remaptest::RefusesSetUp;
-using testsupport::CatchHostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace remaptest;
 
 namespace {
 

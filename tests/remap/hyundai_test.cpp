@@ -7,14 +7,7 @@
 #include "Hamming.h"
 #include "RemapTestSupport.h"
 
-using remaptest::Bytes;
-using remaptest::Dev;
-using remaptest::ExpectRefusals;
-using remaptest::Logged;
-using remaptest::Refusal;
-using testsupport::FailReport;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace remaptest;
 
 namespace {
 
@@ -23,9 +16,7 @@ const uint32_t kHyundai = 0xDA;
 // D blocks of 4 pages, 2048 + 64 bytes, x16.
 SchemeGeometry Hyundai(uint32_t dev_blocks)
 {
-    SchemeGeometry g;
-    g.dev_blocks = dev_blocks;
-    g.img_blocks = dev_blocks;
+    SchemeGeometry g = WholeImage(dev_blocks);
     g.blk_bad_max = 80;
     return g;
 }

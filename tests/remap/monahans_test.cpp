@@ -9,16 +9,7 @@
 #include "Hamming.h"
 #include "RemapTestSupport.h"
 
-using remaptest::Blocks;
-using remaptest::Bytes;
-using remaptest::Dev;
-using remaptest::Logged;
-using remaptest::RefusesSetUp;
-using remaptest::SetFeatures;
-using remaptest::RelocPage;
-using testsupport::CatchHostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace remaptest;
 
 namespace {
 
@@ -125,9 +116,7 @@ TEST(MonahansReloc, BadPoolBlocksThatUseUpThePoolRefuseTheSocket)
     // 39 (in the pool, rank 1) takes 38; 45 (rank 2) would take 37, an
     // image block.
     EXPECT_FALSE(h.PowerUp({{39, 45}, {5}}));
-    EXPECT_TRUE(Logged(h.Host(), "No good reserved block left for block 45 on DUT4 \n"));
-    ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-    EXPECT_EQ(h.Host().fail_reports[0], (testsupport::FailReport{6, 1, 0, 1, true}));
+    EXPECT_TRUE(RefusedOnce(h.Host(), "No good reserved block left for block 45 on DUT4 \n", FailReport{6, 1, 0, 1, true}));
     EXPECT_EQ(h.Translate(5), (Dev{{5, 39, 5, 5}}));
 }
 
@@ -140,9 +129,7 @@ TEST(MonahansReloc, RAtTheLimitPassesOneMoreRefusesTheSocket)
         h.Host().fail_answer_default = host_goes_on;
         h.Build(kInternalEcc);
         EXPECT_EQ(h.PowerUp({{3, 4}, {3, 4, 5}}), !host_goes_on);
-        EXPECT_TRUE(Logged(h.Host(), "Found too many bad blocks: 3, on DUT3, max allowed is 2 \n"));
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0], (testsupport::FailReport{6, 2, 0, 1, host_goes_on}));
+        EXPECT_TRUE(RefusedOnce(h.Host(), "Found too many bad blocks: 3, on DUT3, max allowed is 2 \n", FailReport{6, 2, 0, 1, host_goes_on}));
         if (!host_goes_on)
             continue;
         // The refused socket keeps its blocks in place and gets no table.

@@ -7,14 +7,7 @@
 #include "Bch.h"
 #include "RemapTestSupport.h"
 
-using remaptest::Bytes;
-using remaptest::Dev;
-using remaptest::ExpectRefusals;
-using remaptest::Logged;
-using remaptest::Refusal;
-using testsupport::FailReport;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace remaptest;
 
 namespace {
 
@@ -23,10 +16,7 @@ const uint32_t kRbaLge25 = 0x10F;
 // D blocks of 4 pages, 2048 + 64 bytes, x16, the image as large as the device.
 SchemeGeometry Lge(uint32_t dev_blocks)
 {
-    SchemeGeometry g;
-    g.dev_blocks = dev_blocks;
-    g.img_blocks = dev_blocks;
-    return g;
+    return WholeImage(dev_blocks);
 }
 
 void PutLe32(std::vector<uint8_t>& v, size_t at, uint32_t x)
@@ -127,9 +117,7 @@ TEST(RbaLge25, ASocketWhosePoolRunsOutIsFailed)
         h.Host().fail_answer_default = host_goes_on;
         h.Build(kRbaLge25);
         EXPECT_EQ(h.PowerUp({{}, {3, 4, 1986, 1987}, {3}}), !host_goes_on);
-        EXPECT_TRUE(Logged(h.Host(), "No good reserved block left for block 4 on DUT3 \n"));
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0], (FailReport{6, 2, 0, 1, host_goes_on}));
+        EXPECT_TRUE(RefusedOnce(h.Host(), "No good reserved block left for block 4 on DUT3 \n", FailReport{6, 2, 0, 1, host_goes_on}));
         if (!host_goes_on)
             continue;
         EXPECT_EQ(h.Translate(2), (Dev{{3, 3, 1987, 3}}));

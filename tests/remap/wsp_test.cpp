@@ -7,14 +7,7 @@
 #include "Hamming.h"
 #include "RemapTestSupport.h"
 
-using remaptest::Bytes;
-using remaptest::Dev;
-using remaptest::ExpectRefusals;
-using remaptest::Logged;
-using remaptest::Refusal;
-using testsupport::FailReport;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace remaptest;
 
 namespace {
 
@@ -153,9 +146,7 @@ TEST(Wsp, MoreBadUserBlocksThanTheTableHoldsFailTheSocket)
         Features(h, 4, 8);   // the table holds 2 entries
         h.Build(kWsp);
         EXPECT_EQ(h.PowerUp({{1, 2}, {}, {}, {1, 2, 3}}), !host_goes_on);
-        EXPECT_TRUE(Logged(h.Host(), "Bad block Table overflow : 3 bad blocks on DUT4 \n"));
-        ASSERT_EQ(h.Host().fail_reports.size(), 1u);
-        EXPECT_EQ(h.Host().fail_reports[0], (FailReport{6, 8, 0, 1, host_goes_on}));
+        EXPECT_TRUE(RefusedOnce(h.Host(), "Bad block Table overflow : 3 bad blocks on DUT4 \n", FailReport{6, 8, 0, 1, host_goes_on}));
         if (!host_goes_on)
             continue;
         EXPECT_EQ(h.Translate(1), (Dev{{58, 1, 1, 1}}));

@@ -14,12 +14,16 @@
 
 namespace skiptest {
 
+// The harness's names, for the tests that take this namespace.
+using testsupport::CatchHostFault;
+using testsupport::FailReport;
+using testsupport::HostFault;
+using testsupport::SchemeGeometry;
+using testsupport::SchemeHarness;
+
 typedef std::array<uint32_t, 4> Dev;
 
-inline bool Logged(const testsupport::FakeFlashProgAPI& h, const std::string& line)
-{
-    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
-}
+using testsupport::Logged;
 
 // The power-up's failure reports are one: operation 6 for the sockets in
 // `skt_mask`, refused.

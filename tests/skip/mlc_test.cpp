@@ -7,9 +7,7 @@
 #include "SkipTestSupport.h"
 #include "dbgcon.h"
 
-using skiptest::Dev;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace skiptest;
 
 namespace {
 

@@ -7,8 +7,7 @@
 #include "OnFlashFields.h"
 #include "SkipTestSupport.h"
 
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace skiptest;
 
 namespace {
 

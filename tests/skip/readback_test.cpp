@@ -8,11 +8,7 @@
 #include "SkipTestSupport.h"
 #include "dbgcon.h"
 
-using skiptest::Dev;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace skiptest;
 
 namespace {
 

@@ -7,12 +7,7 @@
 
 #include "SkipTestSupport.h"
 
-using skiptest::Dev;
-using testsupport::CatchHostFault;
-using testsupport::FailReport;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace skiptest;
 
 namespace {
 

@@ -5,9 +5,7 @@
 #include "OnFlashFields.h"
 #include "SkipTestSupport.h"
 
-using skiptest::Dev;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace skiptest;
 
 namespace {
 

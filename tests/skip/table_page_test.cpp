@@ -8,12 +8,7 @@
 
 #include "SkipTestSupport.h"
 
-using skiptest::Dev;
-using skiptest::OneRefusal;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace skiptest;
 
 namespace {
 

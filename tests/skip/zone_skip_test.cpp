@@ -6,13 +6,7 @@
 
 #include "SkipTestSupport.h"
 
-using skiptest::BlockRun;
-using skiptest::Dev;
-using skiptest::OneRefusal;
-using testsupport::CatchHostFault;
-using testsupport::HostFault;
-using testsupport::SchemeGeometry;
-using testsupport::SchemeHarness;
+using namespace skiptest;
 
 namespace {
 

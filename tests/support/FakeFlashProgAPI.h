@@ -10,11 +10,13 @@
 #include <stdint.h>
 #include <string.h>
 
+#include <algorithm>
 #include <deque>
 #include <exception>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FakeRegBus.h"
@@ -247,6 +249,28 @@ private:
     }
     std::string m_info;
 };
+
+// The event log holds the line.
+inline bool Logged(const FakeFlashProgAPI& h, const std::string& line)
+{
+    return std::find(h.evtlog.begin(), h.evtlog.end(), line) != h.evtlog.end();
+}
+
+// The blocks selected for programming (kind 1) among 0 .. blocks - 1, as
+// ranges [first, last].
+inline std::vector<std::pair<uint32_t, uint32_t>> SelectedRanges(const FakeFlashProgAPI& h, uint32_t blocks)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> r;
+    for (uint32_t b = 0; b < blocks; b++) {
+        if (!h.Selected(1, b))
+            continue;
+        if (!r.empty() && r.back().second + 1 == b)
+            r.back().second = b;
+        else
+            r.push_back({b, b});
+    }
+    return r;
+}
 
 }  // namespace testsupport
 

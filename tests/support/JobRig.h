@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FlashAlg64.h"
+#include "HostFatal.h"
 #include "JobDriver.h"
 #include "Programmer.h"
 #include "dbgcon.h"
@@ -36,12 +37,7 @@ public:
     template <class F>
     sim::HostError Fatal(F f)
     {
-        try {
-            f();
-        } catch (const sim::HostError& e) {
-            return e;
-        }
-        return sim::HostError(0, 0, "", "");
+        return testsupport::FatalOf(f);
     }
 
     bool LogHas(const std::string& line)

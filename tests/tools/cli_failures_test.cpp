@@ -97,6 +97,15 @@ std::vector<ToolCase> Cases()
          {"error: image_parts: the image (551485440 bytes, data up to image block 4079) is larger than what \"Skip Bad "
           "Blocks\" programs: image blocks 0..4075; image blocks 4076..4079 would not be written"},
          {}, nullptr, nullptr},
+        // The reserve area at the image's end (image blocks 4002.. with the
+        // defaults) is not programmed as it stands: erased there, the image
+        // loses nothing.
+        {"ErasedReserveAreaPastTheSchemesRange", false,
+         job("job = \"program\"\nimage_parts = [{ block = 0, file = \"image.bin\" }, { block = 4090, file = "
+             "\"ff.bin\" }]\nsockets = [1]\n[features]\n\"Bad block handling type\" = 210\n"),
+         kRun, 0, {"operation verify: ok\n"}, {"would not be written"},
+         [](const std::string& d) { std::ofstream(d + "/ff.bin", std::ios::binary) << std::string(135168, '\xFF'); },
+         nullptr},
         {"BlockZeroOnlyProgramsPartOfTheImageByDesign", false,
          job("job = \"program\"\nimage = \"image.bin\"\nsockets = [1]\n[features]\n\"Bad block handling type\" = 209\n"),
          kRun, 0,
@@ -151,6 +160,14 @@ std::vector<ToolCase> Cases()
           "  failed in power-up at block 0 page 0 (address 0x0, reported as read): Block 0 is bad on Skt2\n"},
          {}, nullptr, nullptr},
 
+        // "Skip_Inventec" gives its reason on the debug console only.
+        {"SchemeRefusesASocketOnTheDebugConsole", false,
+         job("job = \"program\"\nimage = \"image.bin\"\nsockets = [1, 2]\n[socket.2]\nfactory_bad = [3]\n"
+             "[features]\n\"Bad block handling type\" = 88\n\"BB: max allowed\" = 4000\n"),
+         kRun, 12,
+         {"  failed in power-up at block 3 (address 0x3800, reported as read): BBMgr_Skip_Inventec::ReportBadBlock() "
+          "ERROR:  badblk#3 found within the block#0~#9 is not allowed\n"},
+         {"reported as read): StdNand::IDCheckLoop"}, nullptr, nullptr},
         // State directory.
         {"LeftoverTemporaryFileIsRemoved", true,
          job("job = \"erase\"\nstate = \"st\"\nsockets = [1]\n" + skip), kRun, 0, {"socket state saved for socket 1"},

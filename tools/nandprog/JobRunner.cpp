@@ -194,9 +194,12 @@ std::string Trimmed(std::string text)
 }
 
 // The event-log line the algorithm or scheme posted last before the report,
-// in the same step.
+// in the same step; a scheme that gave its reason on the debug console only,
+// after that line, is taken at its word there.
 std::string ReasonOf(const sim::FailReport& f, const std::vector<std::string>& log)
 {
+    if (!f.console_reason.empty())
+        return f.console_reason;
     for (size_t i = std::min(f.log_at, log.size()); i > f.log_from; i--) {
         std::string line = Trimmed(log[i - 1]);
         if (!line.empty())
