@@ -207,9 +207,10 @@ void JobDriver::CheckImageRange(JobOp op, int64_t reach, bool before)
     }
     // This scheme programs image block 0 alone, by design.
     if (m_record.scheme == "Block 0 Only") {
-        if (last > 0 && !before)
-            m_record.notes.push_back("\"Block 0 Only\" programs image block 0 only, as it is meant to: image blocks 1.." +
-                                     std::to_string(last) + " of the image are not written");
+        const std::string note = "\"Block 0 Only\" programs image block 0 only, as it is meant to: image blocks 1.." +
+                                 std::to_string(last) + " of the image are not written";
+        if (last > 0 && std::find(m_record.notes.begin(), m_record.notes.end(), note) == m_record.notes.end())
+            m_record.notes.push_back(note);
         return;
     }
     if (static_cast<int64_t>(last) <= reach)
@@ -428,10 +429,11 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
             return std::find(plan.operations.begin(), plan.operations.end(), op) != plan.operations.end();
         };
         const bool programs = has(JobOp::Program);
+        int64_t surveyed = -1;
         if (r == OP_RESULT_OK && (programs || has(JobOp::Verify)) && !StopAsked()) {
-            const int64_t reach = SurveyProgramRange();
-            if (reach >= 0)
-                CheckImageRange(programs ? JobOp::Program : JobOp::Verify, reach, true);
+            surveyed = SurveyProgramRange();
+            if (surveyed >= 0)
+                CheckImageRange(programs ? JobOp::Program : JobOp::Verify, surveyed, true);
         }
         for (size_t i = 0; r == OP_RESULT_OK && m_record.image_past_range.empty() && i < plan.operations.size();
              i++) {
@@ -453,8 +455,10 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
                     break;
             }
             Note(JobOpName(op), r);
+            // Once the survey has passed the image, only a step that handed
+            // over less than it showed can still leave data out.
             const bool checks_range = op == JobOp::Program || (op == JobOp::Verify && !programs);
-            if (checks_range && r == OP_RESULT_OK) {
+            if (checks_range && r == OP_RESULT_OK && (surveyed < 0 || m_program_reach < surveyed)) {
                 CheckImageRange(op, m_program_reach, false);
                 if (!m_record.image_past_range.empty())
                     break;

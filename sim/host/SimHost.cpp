@@ -187,9 +187,7 @@ bool SimHost::BlockSelectGet(uint32_t kind, uint32_t block)
 {
     if (m_survey) {
         if (kind == 1) {
-            if (m_survey_first < 0)
-                m_survey_first = m_survey_last = block;
-            else if (static_cast<int64_t>(block) == m_survey_last + 1)
+            if (m_survey_last < 0 || static_cast<int64_t>(block) == m_survey_last + 1)
                 m_survey_last = block;
         }
         return false;
@@ -203,7 +201,7 @@ void SimHost::BeginRangeSurvey()
 {
     m_survey = true;
     m_survey_spoilt = false;
-    m_survey_first = m_survey_last = -1;
+    m_survey_last = -1;
 }
 
 int64_t SimHost::EndRangeSurvey()

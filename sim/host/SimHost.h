@@ -191,7 +191,6 @@ private:
     int64_t m_program_select_asked = -1;
     bool m_survey = false;
     bool m_survey_spoilt = false;
-    int64_t m_survey_first = -1;
     int64_t m_survey_last = -1;
     std::string m_step;
     size_t m_step_log_from = 0;
