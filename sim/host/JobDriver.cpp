@@ -55,24 +55,17 @@ const char* StepOf(JobOp op)
     return "?";
 }
 
-std::string Trim(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
 // The event-log line posted in the step just before the error's own text,
 // when the algorithm logged that text; otherwise nothing (a line from
 // earlier in the step need not belong to the error).
 std::string ReasonBefore(const std::vector<std::string>& log, size_t from, const std::string& error_text)
 {
-    const std::string own = Trim(error_text);
+    const std::string own = TrimLine(error_text);
     for (size_t i = log.size(); i > from; i--) {
-        if (Trim(log[i - 1]) != own)
+        if (TrimLine(log[i - 1]) != own)
             continue;
         for (size_t k = i - 1; k > from; k--) {
-            std::string line = Trim(log[k - 1]);
+            std::string line = TrimLine(log[k - 1]);
             if (!line.empty())
                 return line;
         }
@@ -178,33 +171,38 @@ bool JobDriver::StopAsked()
     return true;
 }
 
-// Program stops at the scheme's range; image data past the last block it
-// hands to the parts would be left out without a word. `reach` is the
-// highest image block the algorithm asks the host to select for programming;
-// `before` tells that nothing has been erased or programmed yet.
-void JobDriver::CheckImageRange(JobOp op, int64_t reach, bool before)
+// The image's last block that holds anything but erased bytes (0 when none
+// does). Erased bytes past a scheme's range lose nothing: the parts read
+// back all ones there, and schemes that keep a reserve area at the image's
+// end (replacement blocks) expect it to be so.
+uint32_t JobDriver::LastDataBlock() const
 {
     const SimImage& image = m_prog.Host().Image();
     const uint64_t size = image.Size();
     if (size == 0)
-        return;
-    // Erased bytes past the range lose nothing: the parts read back all
-    // ones there. Schemes that keep a reserve area at the image's end
-    // (replacement blocks) expect it to be so.
+        return 0;
     const uint64_t bb = image.Geometry().BlockBytes();
-    const int64_t first_unchecked = std::max<int64_t>(reach + 1, 1);
     std::vector<uint8_t> block(static_cast<size_t>(bb));
     uint32_t last = static_cast<uint32_t>((size - 1) / bb);
-    while (last > 0) {
-        if (image.BlockHasData(last)) {
-            if (static_cast<int64_t>(last) < first_unchecked)
-                break;
-            const uint32_t got = image.Read(bb * last, block.data(), static_cast<uint32_t>(bb));
-            if (std::any_of(block.begin(), block.begin() + got, [](uint8_t v) { return v != 0xFF; }))
-                break;
-        }
-        last--;
+    for (; last > 0; last--) {
+        if (!image.BlockHasData(last))
+            continue;
+        const uint32_t got = image.Read(bb * last, block.data(), static_cast<uint32_t>(bb));
+        if (!AllErased(block.data(), got))
+            break;
     }
+    return last;
+}
+
+// Program stops at the scheme's range; image data past the last block it
+// hands to the parts would be left out without a word. `reach` is the
+// highest image block the algorithm asks the host to select for programming;
+// `before` tells that nothing has been erased or programmed yet.
+void JobDriver::CheckImageRange(JobOp op, uint32_t last, int64_t reach, bool before)
+{
+    const uint64_t size = m_prog.Host().Image().Size();
+    if (size == 0)
+        return;
     // This scheme programs image block 0 alone, by design.
     if (m_record.scheme == "Block 0 Only") {
         const std::string note = "\"Block 0 Only\" programs image block 0 only, as it is meant to: image blocks 1.." +
@@ -236,13 +234,15 @@ int64_t JobDriver::SurveyProgramRange()
 {
     SimHost& host = m_prog.Host();
     Step("BlankCheck", "range check");
-    struct Survey {
-        explicit Survey(SimHost& h) : host(h) { host.BeginRangeSurvey(); }
-        ~Survey() { host.EndRangeSurvey(); }
-        SimHost& host;
-    } survey(host);
     dbgprintf("host: range check: a blank check with no block selected, for the scheme's program bound\n");
-    const int r = Flash()->BlankCheck();
+    host.BeginRangeSurvey();
+    int r;
+    try {
+        r = Flash()->BlankCheck();
+    } catch (...) {
+        host.EndRangeSurvey();
+        throw;
+    }
     const int64_t reach = host.EndRangeSurvey();
     return r == OP_RESULT_OK ? reach : -1;
 }
@@ -429,11 +429,13 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
             return std::find(plan.operations.begin(), plan.operations.end(), op) != plan.operations.end();
         };
         const bool programs = has(JobOp::Program);
+        const bool range_checked = programs || has(JobOp::Verify);
+        const uint32_t last_data = range_checked ? LastDataBlock() : 0;
         int64_t surveyed = -1;
-        if (r == OP_RESULT_OK && (programs || has(JobOp::Verify)) && !StopAsked()) {
+        if (r == OP_RESULT_OK && range_checked && !StopAsked()) {
             surveyed = SurveyProgramRange();
             if (surveyed >= 0)
-                CheckImageRange(programs ? JobOp::Program : JobOp::Verify, surveyed, true);
+                CheckImageRange(programs ? JobOp::Program : JobOp::Verify, last_data, surveyed, true);
         }
         for (size_t i = 0; r == OP_RESULT_OK && m_record.image_past_range.empty() && i < plan.operations.size();
              i++) {
@@ -459,7 +461,7 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
             // over less than it showed can still leave data out.
             const bool checks_range = op == JobOp::Program || (op == JobOp::Verify && !programs);
             if (checks_range && r == OP_RESULT_OK && (surveyed < 0 || m_program_reach < surveyed)) {
-                CheckImageRange(op, m_program_reach, false);
+                CheckImageRange(op, last_data, m_program_reach, false);
                 if (!m_record.image_past_range.empty())
                     break;
             }

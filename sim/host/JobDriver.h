@@ -214,7 +214,8 @@ private:
     int Windowed(JobOp op, const Windows& w, std::vector<uint8_t>* out);
     int Note(const char* name, int result);
     void Step(const char* algorithm_step, const char* job_step);
-    void CheckImageRange(JobOp op, int64_t reach, bool before);
+    uint32_t LastDataBlock() const;
+    void CheckImageRange(JobOp op, uint32_t last, int64_t reach, bool before);
     int64_t SurveyProgramRange();
     void WarnUnaskedFeatures();
     bool StopAsked();

@@ -172,8 +172,7 @@ bool SimHost::SocketFailReport(uint32_t op, uint32_t skt_mask, uint64_t address,
         return false;
     }
     bool go_on = m_cfg.on_fail == FailPolicy::Continue;
-    m_fail_reports.push_back(FailReport{op, skt_mask, address, info, go_on, m_step, m_step_log_from, m_evtlog.size(),
-                                        ConsoleErrorSinceLog()});
+    m_fail_reports.push_back(FailReport{op, skt_mask, address, info, go_on, m_step, ReasonNow()});
     if (go_on) {
         // The failed sockets take no further part in the job.
         for (unsigned s = 0; s < 4; s++)
@@ -289,27 +288,35 @@ void SimHost::EvtLogPost(const char* text)
     m_console_mark = dbgcon::Size();
 }
 
-// Some schemes give the reason for refusing a socket only on the debug
-// console: the last line there that says it is an error, printed since the
-// last event-log line.
-std::string SimHost::ConsoleErrorSinceLog() const
+std::string TrimLine(std::string text)
 {
-    const std::string text = dbgcon::Since(m_console_mark);
-    size_t end = text.size();
-    while (end > 0) {
-        size_t begin = text.rfind('\n', end - 1);
-        begin = begin == std::string::npos ? 0 : begin + 1;
-        std::string line = text.substr(begin, end - begin);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::string SimHost::ReasonNow() const
+{
+    const std::string console = dbgcon::Since(m_console_mark);
+    std::string said;
+    for (size_t begin = 0; begin < console.size();) {
+        size_t end = console.find('\n', begin);
+        if (end == std::string::npos)
+            end = console.size();
+        std::string line = TrimLine(console.substr(begin, end - begin));
         std::string low = line;
         for (char& c : low)
             c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         if (low.find("error") != std::string::npos)
+            said = line;
+        begin = end + 1;
+    }
+    if (!said.empty())
+        return said;
+    for (size_t i = m_evtlog.size(); i > m_step_log_from; i--) {
+        std::string line = TrimLine(m_evtlog[i - 1]);
+        if (!line.empty())
             return line;
-        end = begin > 0 ? begin - 1 : 0;
-        if (begin == 0)
-            break;
     }
     return std::string();
 }

@@ -47,12 +47,16 @@ struct FailReport {
     uint32_t info;
     bool answer;
     std::string step;     // the job's step when it came (SimHost::SetStep)
-    size_t log_from = 0;  // event-log lines when that step began
-    size_t log_at = 0;    // event-log lines when the report came
-    // A line of the debug console that says it is an error, printed after
-    // the last event-log line and before the report; empty when none was.
-    std::string console_reason;
+    // What went wrong in the algorithm's or the scheme's words: the last
+    // event-log line posted in the step before the report, or, where a
+    // scheme gives its reason on the debug console only, the last line
+    // there saying "error" printed after that event-log line; empty when
+    // neither was.
+    std::string reason;
 };
+
+// A log line without its line end and trailing blanks.
+std::string TrimLine(std::string text);
 
 // Asks every simulated host to stop the running job at its next safe point:
 // SysEvtChk answers nonzero from then on. Safe to call from a signal handler.
@@ -170,7 +174,7 @@ public:
 
 private:
     void TraceLine(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-    std::string ConsoleErrorSinceLog() const;
+    std::string ReasonNow() const;
 
     HostConfig m_cfg;
     SimHardware& m_hw;

@@ -186,28 +186,6 @@ private:
 
 }   // namespace
 
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
-
-// The event-log line the algorithm or scheme posted last before the report,
-// in the same step; a scheme that gave its reason on the debug console only,
-// after that line, is taken at its word there.
-std::string ReasonOf(const sim::FailReport& f, const std::vector<std::string>& log)
-{
-    if (!f.console_reason.empty())
-        return f.console_reason;
-    for (size_t i = std::min(f.log_at, log.size()); i > f.log_from; i--) {
-        std::string line = Trimmed(log[i - 1]);
-        if (!line.empty())
-            return line;
-    }
-    return std::string();
-}
-
 // A fatal error of the set-up that the job file's special features caused:
 // one missing, misspelt or refused.
 bool SetUpErrorFromJobFile(const sim::JobRecord& rec)
@@ -289,7 +267,7 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
     for (const sim::OpRecord& op : rec.operations)
         r.operations.push_back({op.name, op.result});
     for (const std::string& line : rec.event_log)
-        r.event_log.push_back(Trimmed(line));
+        r.event_log.push_back(sim::TrimLine(line));
     r.warnings = rec.warnings;
     if (rec.fatal) {
         r.fatal = true;
@@ -310,7 +288,7 @@ JobReport ExecuteJob(const JobSpec& request, const RunOptions& opt, std::ostream
         sr.factory_bad = ss.factory_bad;
         sr.grown_bad = ss.grown_bad;
         for (const sim::FailReport& f : ss.failures)
-            sr.failures.push_back({f.op, DevOpName(f.op), f.address, f.info, f.step, ReasonOf(f, rec.event_log)});
+            sr.failures.push_back({f.op, DevOpName(f.op), f.address, f.info, f.step, f.reason});
         if (rec.fatal && (rec.fatal_step == "Initialize" || rec.fatal_step == "handshake"))
             sr.state.clear();   // the job ended before the sockets were powered
         else if (!sr.took_part)
