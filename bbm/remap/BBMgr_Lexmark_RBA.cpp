@@ -30,6 +30,7 @@
 
 #include "Hamming.h"
 #include "LM_Phapi.h"
+#include "OnFlashFields.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
 #include "dbgcon.h"
@@ -130,24 +131,23 @@ BBMgrLexmarkRBA::~BBMgrLexmarkRBA()
 
 void BBMgrLexmarkRBA::PutField(uint8_t* p, uint32_t v) const
 {
-    uint8_t b0 = static_cast<uint8_t>(v), b1 = static_cast<uint8_t>(v >> 8);
-    uint8_t b2 = static_cast<uint8_t>(v >> 16), b3 = static_cast<uint8_t>(v >> 24);
     if (m_swap_mode == 2) {
-        p[0] = b0, p[1] = b1, p[2] = b2, p[3] = b3;
+        putLe32(p, 0, v);
     } else if (m_swap_mode == 1) {
-        p[0] = b2, p[1] = b3, p[2] = b0, p[3] = b1;
+        putLe16(p, 0, static_cast<uint16_t>(v >> 16));
+        putLe16(p, 2, static_cast<uint16_t>(v));
     } else {
-        p[0] = b3, p[1] = b2, p[2] = b1, p[3] = b0;
+        putBe32(p, 0, v);
     }
 }
 
 uint32_t BBMgrLexmarkRBA::GetField(const uint8_t* p) const
 {
     if (m_swap_mode == 2)
-        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        return getLe32(p, 0);
     if (m_swap_mode == 1)
-        return p[2] | p[3] << 8 | p[0] << 16 | static_cast<uint32_t>(p[1]) << 24;
-    return p[3] | p[2] << 8 | p[1] << 16 | static_cast<uint32_t>(p[0]) << 24;
+        return static_cast<uint32_t>(getLe16(p, 0)) << 16 | getLe16(p, 2);
+    return getBe32(p, 0);
 }
 
 void BBMgrLexmarkRBA::Initialize()
