@@ -43,10 +43,8 @@ public:
     ~BBMgrLexmarkRBA() override;
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override
-    {
-        BlockNumTranslate(img_block, dev_block, 0);
-    }
+    // dev_block[s]: img_block, followed through the socket's replacements.
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
     // min(image blocks, device blocks - R).
     uint32_t NumBlocksProgGet() override;
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
@@ -62,8 +60,6 @@ public:
     int BB_GetBadBlockInfo(uint8_t* info) override;
     int ErrorBitsAllowedPerSector(int block) override;
     int TotallyErrorBitsAllowedInBlock(int) override { return static_cast<int32_t>(m_max_err_bits_blk); }
-    // dev_block[s]: img_block, followed through the socket's replacements.
-    virtual void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start);
 
 private:
     BadListView<BadBlockList> List(uint32_t s) const { return BadListView<BadBlockList>(BadBlocks(s)); }
@@ -283,7 +279,7 @@ void BBMgrLexmarkRBA::BuildTable(uint32_t s)
         PutField(t + TABLE_LIST + 4 * j, list.Block(j) << 16 | (m_repl.Get(s, j) & 0xFFFF));
 }
 
-void BBMgrLexmarkRBA::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t)
+void BBMgrLexmarkRBA::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 {
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         uint32_t d = img_block;
