@@ -26,6 +26,7 @@
 
 #include "Bch.h"
 #include "Crc.h"
+#include "OnFlashFields.h"
 #include "SocketPages.h"
 #include "skip/BBMgr_Qualcomm.h"
 
@@ -72,11 +73,6 @@ private:
     uint32_t currentblocknum = 0;
 };
 
-static uint32_t Le32(const uint8_t* p)
-{
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 void BBMgr_HUMAXUBI::Initialize()
 {
     BadBlockMgr::Initialize();
@@ -98,7 +94,7 @@ void BBMgr_HUMAXUBI::Initialize()
     }
     if (m_dev_word_size == 2)
         SwapBytePairs(table, sizeof(table));
-    m_num_partitions = Le32(count);
+    m_num_partitions = getLe32(count, 0);
     char text[160];
     if (m_num_partitions > PARTS) {
         snprintf(text, sizeof(text), "Image Error: Number of Partitions %u exceeds %u.", m_num_partitions,
@@ -107,10 +103,10 @@ void BBMgr_HUMAXUBI::Initialize()
         return;
     }
     for (int i = 0; i < PARTS; i++) {
-        m_part[i].LStart = Le32(table + 16 * i);
-        m_part[i].LSize = Le32(table + 16 * i + 4);
-        m_part[i].PStart = Le32(table + 16 * i + 8);
-        m_part[i].PSize = Le32(table + 16 * i + 12);
+        m_part[i].LStart = getLe32(table, 16 * i);
+        m_part[i].LSize = getLe32(table, 16 * i + 4);
+        m_part[i].PStart = getLe32(table, 16 * i + 8);
+        m_part[i].PSize = getLe32(table, 16 * i + 12);
     }
     // The table ends at the first partition without data.
     m_tot_img_blks = 1;

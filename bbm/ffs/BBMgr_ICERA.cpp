@@ -23,6 +23,7 @@
 #include <string.h>
 
 #include "Hamming.h"
+#include "OnFlashFields.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
 
@@ -94,12 +95,6 @@ static const char* const kPartBlocksNames[5] = {
     "ICERA: Filesystem 1st Partition Blocks", "ICERA: Filesystem 2nd Partition Blocks",
     "ICERA: Filesystem 3rd Partition Blocks", "ICERA: Filesystem 4th Partition Blocks",
     "ICERA: Filesystem 5th Partition Blocks"};
-
-static void PutLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 void BBMgr_ICERA::Initialize()
 {
@@ -262,13 +257,13 @@ void BBMgr_ICERA::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, 
             out = m_header.Page(s);
             memcpy(out, image_page, m_page_sz_bytes);
             ToBus(out);   // the image's bus order to logical order
-            PutLe32(out + 16, m_dev_blocks);
-            PutLe32(out + 20, block & 0xFFu);
+            putLe32(out, 16, m_dev_blocks);
+            putLe32(out, 20, block & 0xFFu);
             for (uint32_t k = 0; k < HEADER_BOOT_WORDS; k++)
-                PutLe32(out + 24 + 4 * k, static_cast<uint32_t>(SkipPlace(
+                putLe32(out, 24 + 4 * k, static_cast<uint32_t>(SkipPlace(
                                               s, m_dwNumHeaderCpy + static_cast<uint64_t>(k) * m_dwBootCodeBlocks,
                                               m_dwNumHeaderCpy)));
-            PutLe32(out, CalculateChecksumI4(out + 4, 56));
+            putLe32(out, 0, CalculateChecksumI4(out + 4, 56));
         } else {
             out = m_bitmap.Page(s);
             memset(out, 0, m_mainarea_sz_bytes);

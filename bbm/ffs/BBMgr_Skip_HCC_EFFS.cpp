@@ -20,6 +20,7 @@
 
 #include "Crc.h"
 #include "Hamming.h"
+#include "OnFlashFields.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
 #include "skip/BBMgr_Skip.h"
@@ -60,18 +61,6 @@ private:
     uint8_t m_overfull_mask = 0;
 };
 
-static void PutLe16(uint8_t* p, uint32_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-static void PutLe32(uint8_t* p, uint32_t v)
-{
-    PutLe16(p, v & 0xFFFFu);
-    PutLe16(p + 2, v >> 16);
-}
-
 void BBMgr_Skip_HCC_EFFS::Initialize()
 {
     BadBlockMgr::Initialize();
@@ -101,11 +90,11 @@ void BBMgr_Skip_HCC_EFFS::BuildPage(uint32_t s)
         page[SPARE_MAGIC_AT + i] = kSpareMagic[i];
     }
     BadBlockList bad = BadBlocks(s);
-    PutLe16(page + CRC_FROM, bad.Count() & 0xFFFFu);
+    putLe16(page, CRC_FROM, static_cast<uint16_t>(bad.Count()));
     for (uint32_t j = 0; j < bad.Count(); j++)
-        PutLe16(page + LIST_AT + 2 * j, bad[j] & 0xFFFFu);
-    PutLe32(page + 4, kCrc32HccEffs.Compute(page + CRC_FROM, MAIN_BYTES - CRC_FROM));
-    PutLe32(page + ECC_AT, CalculateECC_SpareArea(page, MAIN_BYTES));
+        putLe16(page, LIST_AT + 2 * j, static_cast<uint16_t>(bad[j]));
+    putLe32(page, 4, kCrc32HccEffs.Compute(page + CRC_FROM, MAIN_BYTES - CRC_FROM));
+    putLe32(page, ECC_AT, CalculateECC_SpareArea(page, MAIN_BYTES));
 }
 
 bool BBMgr_Skip_HCC_EFFS::BadBlocksReadNotify()

@@ -37,17 +37,7 @@
 #include <string.h>
 
 #include "Hamming.h"
-
-static void PutBe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; i++)
-        p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
-static uint32_t Be32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
+#include "OnFlashFields.h"
 
 BBMgr_Voicemate2::BBMgr_Voicemate2(BB_SCHEME_CTOR_PARAMS) : SchemeClass(BB_SCHEME_CTOR_ARGS)
 {
@@ -198,14 +188,14 @@ void BBMgr_Voicemate2::Entry(uint32_t s, uint32_t i, uint32_t block)
 {
     uint32_t at = i < 100 ? 10 + 4 * i : i < 200 ? 128 + 4 * (i - 100) : 256 + 4 * (i - 200);
     if (at + 4 <= m_page_bytes)
-        PutBe32(m_mgmt.Page(s) + at, block * m_pages_per_blk * m_page_main_bytes);
+        putBe32(m_mgmt.Page(s), at, block * m_pages_per_blk * m_page_main_bytes);
 }
 
 void BBMgr_Voicemate2::EccInto(uint32_t s, uint32_t at)
 {
     uint8_t* p = m_mgmt.Page(s);
     memset(p + at, 0xFF, 4);
-    PutBe32(p + at, tools_calculate_ecc(p + at + 4 - 128, 128));
+    putBe32(p, at, tools_calculate_ecc(p + at + 4 - 128, 128));
 }
 
 void BBMgr_Voicemate2::NewDevicesNotify()
@@ -243,7 +233,7 @@ void BBMgr_Voicemate2::RewriteTable(const uint8_t* table, uint8_t* const* copies
                                     uint32_t image_block, bool to_m2)
 {
     for (uint32_t off = 0; off + 4 <= m_block_bytes; off += 4) {
-        uint32_t a = Be32(table + off);
+        uint32_t a = getBe32(table, off);
         if (a == 0xFFFFFFFFu)
             continue;
         uint32_t b = a / m_block_main_bytes;
@@ -261,9 +251,9 @@ void BBMgr_Voicemate2::RewriteTable(const uint8_t* table, uint8_t* const* copies
                 continue;
             uint64_t moved = static_cast<uint64_t>(dev) * m_block_main_bytes + (a - b * m_block_main_bytes);
             uint8_t bytes[4];
-            PutBe32(bytes, static_cast<uint32_t>(moved));
+            putBe32(bytes, 0, static_cast<uint32_t>(moved));
             memcpy(copies[t] + off, bytes, 4);
-            PutBe32(ecc_copies[t] + off, tools_calculate_ecc(bytes, 4));
+            putBe32(ecc_copies[t], off, tools_calculate_ecc(bytes, 4));
         }
     }
 }

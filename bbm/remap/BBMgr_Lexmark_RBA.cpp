@@ -30,6 +30,7 @@
 
 #include "Hamming.h"
 #include "LM_Phapi.h"
+#include "OnFlashFields.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
 #include "dbgcon.h"
@@ -42,10 +43,8 @@ public:
     ~BBMgrLexmarkRBA() override;
 
     void Initialize() override;
-    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override
-    {
-        BlockNumTranslate(img_block, dev_block, 0);
-    }
+    // dev_block[s]: img_block, followed through the socket's replacements.
+    void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
     // min(image blocks, device blocks - R).
     uint32_t NumBlocksProgGet() override;
     uint32_t NumBlocksReadGet() override { return NumBlocksProgGet(); }
@@ -61,8 +60,6 @@ public:
     int BB_GetBadBlockInfo(uint8_t* info) override;
     int ErrorBitsAllowedPerSector(int block) override;
     int TotallyErrorBitsAllowedInBlock(int) override { return static_cast<int32_t>(m_max_err_bits_blk); }
-    // dev_block[s]: img_block, followed through the socket's replacements.
-    virtual void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start);
 
 private:
     BadListView<BadBlockList> List(uint32_t s) const { return BadListView<BadBlockList>(BadBlocks(s)); }
@@ -130,24 +127,23 @@ BBMgrLexmarkRBA::~BBMgrLexmarkRBA()
 
 void BBMgrLexmarkRBA::PutField(uint8_t* p, uint32_t v) const
 {
-    uint8_t b0 = static_cast<uint8_t>(v), b1 = static_cast<uint8_t>(v >> 8);
-    uint8_t b2 = static_cast<uint8_t>(v >> 16), b3 = static_cast<uint8_t>(v >> 24);
     if (m_swap_mode == 2) {
-        p[0] = b0, p[1] = b1, p[2] = b2, p[3] = b3;
+        putLe32(p, 0, v);
     } else if (m_swap_mode == 1) {
-        p[0] = b2, p[1] = b3, p[2] = b0, p[3] = b1;
+        putLe16(p, 0, static_cast<uint16_t>(v >> 16));
+        putLe16(p, 2, static_cast<uint16_t>(v));
     } else {
-        p[0] = b3, p[1] = b2, p[2] = b1, p[3] = b0;
+        putBe32(p, 0, v);
     }
 }
 
 uint32_t BBMgrLexmarkRBA::GetField(const uint8_t* p) const
 {
     if (m_swap_mode == 2)
-        return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+        return getLe32(p, 0);
     if (m_swap_mode == 1)
-        return p[2] | p[3] << 8 | p[0] << 16 | static_cast<uint32_t>(p[1]) << 24;
-    return p[3] | p[2] << 8 | p[1] << 16 | static_cast<uint32_t>(p[0]) << 24;
+        return static_cast<uint32_t>(getLe16(p, 0)) << 16 | getLe16(p, 2);
+    return getBe32(p, 0);
 }
 
 void BBMgrLexmarkRBA::Initialize()
@@ -283,7 +279,7 @@ void BBMgrLexmarkRBA::BuildTable(uint32_t s)
         PutField(t + TABLE_LIST + 4 * j, list.Block(j) << 16 | (m_repl.Get(s, j) & 0xFFFF));
 }
 
-void BBMgrLexmarkRBA::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t)
+void BBMgrLexmarkRBA::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 {
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         uint32_t d = img_block;

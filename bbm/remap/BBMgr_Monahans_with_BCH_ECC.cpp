@@ -65,10 +65,7 @@ void BBMgr_Monahans_with_BCH_ECC::TableSpareSet(uint8_t* page)
     if (m_dev_word_size == 2) {
         if (m_scratch_p == 0)
             return;
-        for (uint32_t i = 0; i < BOOT_ROM_DATA; i += 2) {
-            m_scratch_p[i] = page[i + 1];
-            m_scratch_p[i + 1] = page[i];
-        }
+        BBMgr_SwapEndian(page, BOOT_ROM_DATA, m_scratch_p, 16);
         data = m_scratch_p;
     }
     uint8_t e[BOOT_ROM_PARITY];

@@ -199,11 +199,6 @@ void MonahansReloc::BuildTable(uint32_t s)
 
 void MonahansReloc::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 {
-    BlockNumTranslate(img_block, dev_block, 0);
-}
-
-void MonahansReloc::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t)
-{
     for (uint32_t s = 0; s < MAX_SOCKET_NUM; s++) {
         dev_block[s] = img_block;
         // A refused socket has no replacements: its blocks stay in place.

@@ -49,6 +49,8 @@ public:
     // "Spare area", force-FF and the pool's end; then the deselection and
     // the per-socket buffers.
     void Initialize() override;
+    // dev_block[s] = the replacement when img_block is bad on socket s, else
+    // img_block. A result past the device: 40.
     void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block) override;
     // min(image blocks, device blocks - R).
     uint32_t NumBlocksProgGet() override;
@@ -59,9 +61,6 @@ public:
     // The base checks; then every socket gets its replacements and its
     // table, or is refused for too many bad blocks.
     bool BadBlocksReadNotify() override;
-    // dev_block[s] = the replacement when img_block is bad on socket s, else
-    // img_block; `start` is not used. A result past the device: 40.
-    virtual void BlockNumTranslate(uint32_t img_block, uint32_t* dev_block, uint32_t start);
 
 protected:
     // ---- Hooks of the registered schemes -------------------------------

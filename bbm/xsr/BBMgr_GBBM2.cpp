@@ -73,19 +73,13 @@ static const XsrPageRule kSmallRules[] = {
 };
 static const XsrPlacement kSmall = {kSmallRules, sizeof(kSmallRules) / sizeof(kSmallRules[0])};
 
-static const XsrComposedPage kUlockPage = {{XsrOf(0, 0), XsrOf(0, 0), kXsrErased, kXsrErased},
-                                           {XsrOf(0, 0), XsrOf(0, 0), kXsrErased, kXsrErased}};
-static const XsrComposedPage kUnlockedMap = {{XsrOf(3, 0), XsrOf(3, 0), XsrHeaderOf(3), XsrHeaderOf(3)},
-                                             {XsrOf(3, 0), XsrOf(3, 0), XsrOf(3, 0), XsrOf(3, 0)}};
 static const XsrComposedPage kLockPage = {{XsrOf(2, 0), XsrOf(2, 0), kXsrOwn, kXsrOwn},
                                           {XsrOf(2, 0), XsrOf(2, 0), kXsrOwn, kXsrOwn}};
-static const XsrComposedPage kLockedMap = {{XsrOf(4, 0), XsrOf(4, 0), XsrHeaderOf(4), XsrHeaderOf(4)},
-                                           {XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0)}};
 static const XsrPageRule kLargeRules[] = {
-    {FIRST_UPCB, 0, 0, XSR_COMPOSED, 0, &kUlockPage},
-    {FIRST_UPCB, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
+    {FIRST_UPCB, 0, 0, XSR_COMPOSED, 0, &kXsrUlockPage},
+    {FIRST_UPCB, 1, 1, XSR_COMPOSED, 0, &kXsrUnlockedMapPage},
     {LPCB, 0, 0, XSR_COMPOSED, 0, &kLockPage},
-    {LPCB, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
+    {LPCB, 1, 1, XSR_COMPOSED, 0, &kXsrLockedMapPage},
 };
 static const XsrPlacement kLarge = {kLargeRules, sizeof(kLargeRules) / sizeof(kLargeRules[0])};
 

@@ -59,18 +59,10 @@ private:
 
 static const char* const kFile = "BBMgr_GBBM2_PIA_RFS121.cpp";
 
-static const XsrComposedPage kUlock = {{XsrOf(0, 0), XsrOf(0, 0), kXsrErased, kXsrErased},
-                                       {XsrOf(0, 0), XsrOf(0, 0), kXsrErased, kXsrErased}};
-static const XsrComposedPage kUnlockedMap = {{XsrOf(3, 0), XsrOf(3, 0), XsrHeaderOf(3), XsrHeaderOf(3)},
-                                             {XsrOf(3, 0), XsrOf(3, 0), XsrOf(3, 0), XsrOf(3, 0)}};
-static const XsrComposedPage kLockAndPart = {{XsrOf(2, 0), XsrOf(2, 0), XsrOf(1, 0), XsrOf(1, 0)},
-                                             {XsrOf(2, 0), XsrOf(2, 0), XsrOf(1, 0), XsrOf(1, 0)}};
-static const XsrComposedPage kLockedMap = {{XsrOf(4, 0), XsrOf(4, 0), XsrHeaderOf(4), XsrHeaderOf(4)},
-                                           {XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0)}};
 static const XsrPageRule kLargeRules[] = {
-    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0}, {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
-    {2, 0, 0, XSR_COMPOSED, 0, &kUlock},        {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
-    {4, 0, 0, XSR_COMPOSED, 0, &kLockAndPart},  {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
+    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},       {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
+    {2, 0, 0, XSR_COMPOSED, 0, &kXsrUlockPage},       {2, 1, 1, XSR_COMPOSED, 0, &kXsrUnlockedMapPage},
+    {4, 0, 0, XSR_COMPOSED, 0, &kXsrLockAndPartPage}, {4, 1, 1, XSR_COMPOSED, 0, &kXsrLockedMapPage},
 };
 static const Gbbm22Form kPiaForm = {
     5,

@@ -36,29 +36,25 @@ static const XsrPageRule kSmallX16Rules[] = {
 };
 static const XsrPlacement kSmallX16 = {kSmallX16Rules, sizeof(kSmallX16Rules) / sizeof(kSmallX16Rules[0])};
 
-static const XsrComposedPage kUlock1024 = {{XsrOf(0, 0), XsrOf(0, 0), kXsrErased, kXsrErased},
-                                           {XsrOf(0, 0), XsrOf(0, 0), kXsrErased, kXsrErased}};
 static const XsrComposedPage kUlock0With = {{XsrOf(0, 0), XsrOf(0, 0), XsrOf(6, 0), XsrOf(6, 0)},
                                             {XsrOf(0, 0), XsrOf(0, 0), XsrOf(0, 0), XsrOf(0, 0)}};
 static const XsrComposedPage kUlock5With = {{XsrOf(5, 0), XsrOf(5, 0), XsrOf(6, 0), XsrOf(6, 0)},
                                             {XsrOf(0, 0), XsrOf(0, 0), XsrOf(0, 0), XsrOf(0, 0)}};
 static const XsrComposedPage kUnlockedMap = {{XsrOf(3, 0), XsrOf(3, 0), XsrOf(3, 1), XsrOf(3, 1)},
                                              {XsrOf(3, 0), XsrOf(3, 0), XsrOf(3, 0), XsrOf(3, 0)}};
-static const XsrComposedPage kLockAndPart = {{XsrOf(2, 0), XsrOf(2, 0), XsrOf(1, 0), XsrOf(1, 0)},
-                                             {XsrOf(2, 0), XsrOf(2, 0), XsrOf(1, 0), XsrOf(1, 0)}};
 static const XsrComposedPage kLockedMap = {{XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 1), XsrOf(4, 1)},
                                            {XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0)}};
 
 static const XsrPageRule kLarge1024Rules[] = {
-    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0}, {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
-    {2, 0, 0, XSR_COMPOSED, 0, &kUlock1024},    {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
-    {4, 0, 0, XSR_COMPOSED, 0, &kLockAndPart},  {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
+    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},       {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
+    {2, 0, 0, XSR_COMPOSED, 0, &kXsrUlockPage},       {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
+    {4, 0, 0, XSR_COMPOSED, 0, &kXsrLockAndPartPage}, {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
 };
 static const XsrPageRule kLarge2048Rules[] = {
-    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0}, {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
-    {2, 0, 0, XSR_COMPOSED, 0, &kUlock0With},   {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
-    {3, 0, 0, XSR_COMPOSED, 0, &kUlock5With},   {3, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
-    {4, 0, 0, XSR_COMPOSED, 0, &kLockAndPart},  {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
+    {0, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},       {1, 0, XSR_TO_END, XSR_BLANK_COMMON, 0, 0},
+    {2, 0, 0, XSR_COMPOSED, 0, &kUlock0With},         {2, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
+    {3, 0, 0, XSR_COMPOSED, 0, &kUlock5With},         {3, 1, 1, XSR_COMPOSED, 0, &kUnlockedMap},
+    {4, 0, 0, XSR_COMPOSED, 0, &kXsrLockAndPartPage}, {4, 1, 1, XSR_COMPOSED, 0, &kLockedMap},
 };
 
 static const Gbbm22Form kSetForm = {

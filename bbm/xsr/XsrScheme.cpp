@@ -13,6 +13,15 @@ static const char* const kUnlockedStart = "Unlocked area: Start block";
 
 enum { SPARE_PIECE_BYTES = 16, LARGE_MAIN_BYTES = 2048, LARGE_SPARE_BYTES = 64 };
 
+const XsrComposedPage kXsrUlockPage = {{XsrOf(0, 0), XsrOf(0, 0), kXsrErased, kXsrErased},
+                                       {XsrOf(0, 0), XsrOf(0, 0), kXsrErased, kXsrErased}};
+const XsrComposedPage kXsrLockAndPartPage = {{XsrOf(2, 0), XsrOf(2, 0), XsrOf(1, 0), XsrOf(1, 0)},
+                                             {XsrOf(2, 0), XsrOf(2, 0), XsrOf(1, 0), XsrOf(1, 0)}};
+const XsrComposedPage kXsrUnlockedMapPage = {{XsrOf(3, 0), XsrOf(3, 0), XsrHeaderOf(3), XsrHeaderOf(3)},
+                                             {XsrOf(3, 0), XsrOf(3, 0), XsrOf(3, 0), XsrOf(3, 0)}};
+const XsrComposedPage kXsrLockedMapPage = {{XsrOf(4, 0), XsrOf(4, 0), XsrHeaderOf(4), XsrHeaderOf(4)},
+                                           {XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0), XsrOf(4, 0)}};
+
 XsrScheme::XsrScheme(BB_SCHEME_CTOR_PARAMS) : BadBlockMgr(BB_SCHEME_CTOR_ARGS) {}
 
 XsrScheme::~XsrScheme() { ReleaseCommonPages(); }

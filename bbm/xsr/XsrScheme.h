@@ -101,6 +101,18 @@ struct XsrPlacement {
     uint32_t count;
 };
 
+// Composed large pages several placements share.
+// Unlock page: sector 0 of image 0 twice, then erased; spare the same.
+extern const XsrComposedPage kXsrUlockPage;
+// Lock and partition page: sector 0 of image 2 twice, then of image 1 twice;
+// spare the same.
+extern const XsrComposedPage kXsrLockAndPartPage;
+// Unlocked map page: sector 0 of image 3 twice, then its header twice;
+// spare piece 0 of image 3 four times.
+extern const XsrComposedPage kXsrUnlockedMapPage;
+// Locked map page: the same from image 4.
+extern const XsrComposedPage kXsrLockedMapPage;
+
 class XsrScheme : public BadBlockMgr {
 public:
     XsrScheme(BB_SCHEME_CTOR_PARAMS);
