@@ -485,16 +485,8 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGet(uint32_t block, uint32_t page, DATA
     if (table_block && page == 0 && (TableWritten() || m_style.form == Bbt0Table::FORM_B) && data[0]) {
         BuildTablePages(block, data);
         mode = DATA_MODE_PER_SOCKET;
-    } else if (placed != 0xF) {
-        mode = DATA_MODE_PER_SOCKET;
-        for (uint32_t s = 1; s < 4; s++)
-            data[s] = data[0];
     }
-    if (mode == DATA_MODE_PER_SOCKET) {
-        for (uint32_t s = 0; s < 4; s++)
-            if ((placed & (1u << s)) == 0)
-                data[s] = 0;
-    }
+    LeaveOutSockets(placed, mode, data);
 }
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildTablePages(uint32_t block, uint8_t** data)
