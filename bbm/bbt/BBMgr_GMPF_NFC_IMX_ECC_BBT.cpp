@@ -85,8 +85,13 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
         Post("%s was built on %s %s", m_style.name, __DATE__, __TIME__);
 
     BadBlockMgr::Initialize();
-    if (m_style.four_blocks && m_erased == 0)
+    if (m_style.four_blocks && m_erased == 0) {
+        // The erased page of the four-block area's pages 1 and up; nothing
+        // writes into it.
         m_erased = static_cast<uint8_t*>(m_api_p->MemAlloc(m_page_sz_bytes));
+        if (m_erased)
+            memset(m_erased, 0xFF, m_page_sz_bytes);
+    }
     if ((m_style.four_blocks && m_erased == 0) ||
         !m_bbt.Take(m_api_p, m_main_words + m_spare_words, m_dev_word_size, m_dev_blocks)) {
         Fail(EXC_SETUP, __LINE__, kFile, "Malloc is not successful.");
@@ -453,7 +458,6 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGet(uint32_t block, uint32_t page, DATA
     if (table_block && m_style.four_blocks) {
         if (page != 0) {
             // Pages 1 and up of both table blocks are written erased.
-            memset(m_erased, 0xFF, m_page_sz_bytes);
             mode = DATA_MODE_PER_SOCKET;
             for (uint32_t s = 0; s < 4; s++)
                 data[s] = (placed & (1u << s)) ? m_erased : 0;
@@ -496,6 +500,14 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildTablePages(uint32_t block, uint8_t** data)
     }
     uint32_t index = 0;
     uint8_t expected = 0, computed = 0;
+    // The table code is checked against its known answer once, when some
+    // socket takes a table.
+    if ((active & 0xF) != 0 && !Bbt0Table::SelfTest(m_style.code, mirror, &index, &expected, &computed)) {
+        Post("BB-TABLE ECC Calculation Error! %X %X %X ", static_cast<unsigned>(index),
+             static_cast<unsigned>(expected), static_cast<unsigned>(computed));
+        Fail(EXC_INTERNAL, __LINE__, kFile, "Bbt0 Signature has wrong ECC value.");
+        return;
+    }
     for (uint32_t s = 0; s < 4; s++) {
         uint8_t* page = m_bbt.Page(s);
         memset(page, 0xFF, m_page_sz_bytes);
@@ -503,12 +515,6 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildTablePages(uint32_t block, uint8_t** data)
         data[s] = m_style.four_blocks ? page : 0;
         if ((active & (1u << s)) == 0)
             continue;
-        if (!Bbt0Table::SelfTest(m_style.code, mirror, &index, &expected, &computed)) {
-            Post("BB-TABLE ECC Calculation Error! %X %X %X ", static_cast<unsigned>(index),
-                 static_cast<unsigned>(expected), static_cast<unsigned>(computed));
-            Fail(EXC_INTERNAL, __LINE__, kFile, "Bbt0 Signature has wrong ECC value.");
-            return;
-        }
         uint32_t* list = 0;
         uint32_t n = GetBadBlockTable(s, &list);
         // The four-block area's tables code their second sector only where
