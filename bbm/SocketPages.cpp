@@ -125,6 +125,15 @@ uint32_t SocketBlockMap::Get(uint32_t s, uint32_t k) const
     return UNMAPPED;
 }
 
+uint8_t SocketBlockMap::Placed(uint32_t k, uint32_t limit) const
+{
+    uint8_t placed = 0;
+    for (uint32_t s = 0; s < 4; s++)
+        if (Get(s, k) < limit)
+            placed = static_cast<uint8_t>(placed | (1u << s));
+    return placed;
+}
+
 void SwapBytePairs(uint8_t* buf, uint32_t bytes)
 {
     for (uint32_t i = 0; i < bytes; i += 2) {

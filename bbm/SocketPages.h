@@ -75,6 +75,8 @@ public:
     void Set(uint32_t s, uint32_t k, uint32_t v);
     // Entry k of socket s; UNMAPPED past the map or before Take.
     uint32_t Get(uint32_t s, uint32_t k) const;
+    // The sockets whose entry k lies below `limit` (bit s: socket index s).
+    uint8_t Placed(uint32_t k, uint32_t limit) const;
     // Socket s's Entries() entries; NULL before Take or for s of 4 or more.
     const uint32_t* Row(uint32_t s) const { return s < 4 ? m_map_p[s] : 0; }
 

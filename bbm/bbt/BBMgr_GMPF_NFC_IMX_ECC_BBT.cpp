@@ -30,11 +30,6 @@ BBMgr_GMPF_NFC_IMX_ECC_BBT::BBMgr_GMPF_NFC_IMX_ECC_BBT(BB_SCHEME_CTOR_PARAMS, co
 
 BBMgr_GMPF_NFC_IMX_ECC_BBT::~BBMgr_GMPF_NFC_IMX_ECC_BBT()
 {
-    for (uint32_t s = 0; s < 4; s++) {
-        if (m_map[s])
-            m_api_p->MemFree(m_map[s]);
-        m_map[s] = 0;
-    }
     if (m_erased)
         m_api_p->MemFree(m_erased);
     m_erased = 0;
@@ -90,8 +85,13 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
         Post("%s was built on %s %s", m_style.name, __DATE__, __TIME__);
 
     BadBlockMgr::Initialize();
-    if (m_style.four_blocks && m_erased == 0)
+    if (m_style.four_blocks && m_erased == 0) {
+        // The erased page of the four-block area's pages 1 and up; nothing
+        // writes into it.
         m_erased = static_cast<uint8_t*>(m_api_p->MemAlloc(m_page_sz_bytes));
+        if (m_erased)
+            memset(m_erased, 0xFF, m_page_sz_bytes);
+    }
     if ((m_style.four_blocks && m_erased == 0) ||
         !m_bbt.Take(m_api_p, m_main_words + m_spare_words, m_dev_word_size, m_dev_blocks)) {
         Fail(EXC_SETUP, __LINE__, kFile, "Malloc is not successful.");
@@ -172,14 +172,10 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::Initialize()
     }
     m_api_p->BlockSelectCommit();
 
-    for (uint32_t s = 0; s < 4; s++) {
-        if (m_map[s] == 0)
-            m_map[s] = static_cast<uint32_t*>(m_api_p->MemAlloc(m_dev_blocks * 4));
-        if (m_map[s] == 0) {
-            Fail(EXC_SETUP, __LINE__, kFile, "Malloc is not successful.");
+    m_map.Take(m_api_p, m_dev_blocks, "Malloc is not successful.");
+    for (uint32_t s = 0; s < 4; s++)
+        if (m_map.Row(s) == 0)
             return;
-        }
-    }
     IdentityMaps();
     if (m_style.four_blocks)
         BuildFourBlockMarks();
@@ -213,12 +209,9 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildFourBlockMarks()
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::IdentityMaps()
 {
-    for (uint32_t s = 0; s < 4; s++) {
-        if (m_map[s] == 0)
-            continue;
+    for (uint32_t s = 0; s < 4; s++)
         for (uint32_t b = 0; b < m_dev_blocks; b++)
-            m_map[s][b] = b;
-    }
+            m_map.Set(s, b, b);
 }
 
 // ---- Placement -----------------------------------------------------------------
@@ -264,7 +257,7 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks()
         m_list_n = GetBadBlockTable(s, &list);
         m_list = list;
         for (uint32_t b = 0; b < m_dev_blocks; b++)
-            m_map[s][b] = b;
+            m_map.Set(s, b, b);
         for (uint32_t n = 0; n < m_max_partitions; n++) {
             const QmpPartitionTable::Partition& p = m_qmp.At(n);
             if (p.start == -1)
@@ -292,7 +285,7 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapBlocks()
             for (uint32_t img = start; img <= p.end; img++) {
                 while (dev <= p.end && Listed(s, dev))
                     dev++;
-                m_map[s][img] = dev <= p.end ? dev : QmpPartitionTable::UNMAPPED;
+                m_map.Set(s, img, dev <= p.end ? dev : QmpPartitionTable::UNMAPPED);
                 dev++;
             }
         }
@@ -329,17 +322,17 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapTableArea(uint32_t s, uint32_t n)
     // copy is there.
     for (uint32_t b = start; b <= p.end; b++) {
         bool taken = Listed(s, b) || b == at[0] || b == at[1];
-        m_map[s][b] = taken ? QmpPartitionTable::UNMAPPED : b;
+        m_map.Set(s, b, taken ? QmpPartitionTable::UNMAPPED : b);
     }
     if (!fits) {
-        m_map[s][d - 1] = QmpPartitionTable::UNMAPPED;
+        m_map.Set(s, d - 1, QmpPartitionTable::UNMAPPED);
         if (copies > 1)
-            m_map[s][d - 2] = QmpPartitionTable::UNMAPPED;
+            m_map.Set(s, d - 2, QmpPartitionTable::UNMAPPED);
         return RefuseTableArea(s, n, bad);
     }
-    m_map[s][d - 1] = at[0];
+    m_map.Set(s, d - 1, at[0]);
     if (copies > 1)
-        m_map[s][d - 2] = at[1];
+        m_map.Set(s, d - 2, at[1]);
     if (at[0] != d - 1)
         Post("Mapped socket: %d  BB/PP-table blocks to: %d ", static_cast<int>(SocketNumChange(s + 1)),
              static_cast<int>(at[0]));
@@ -385,7 +378,7 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapFourBlockArea(uint32_t s, uint32_t n)
             refuse = true;
             break;
         }
-        m_map[s][k] = static_cast<uint32_t>(c);
+        m_map.Set(s, k, static_cast<uint32_t>(c));
         mapped++;
         if (c != k)
             dbgprintf("Mapped socket: %d  BB/PP-table %d blocks to: %d \n", static_cast<int>(SocketNumChange(s + 1)),
@@ -396,13 +389,13 @@ bool BBMgr_GMPF_NFC_IMX_ECC_BBT::MapFourBlockArea(uint32_t s, uint32_t n)
     for (uint32_t b = static_cast<uint32_t>(p.start); b + Bbt0Table::TABLE_PAGES < d && b <= p.end; b++) {
         bool taken = Listed(s, b);
         for (uint32_t k = d - Bbt0Table::TABLE_PAGES; k < d; k++)
-            taken = taken || m_map[s][k] == b;
-        m_map[s][b] = taken ? QmpPartitionTable::UNMAPPED : b;
+            taken = taken || m_map.Get(s, k) == b;
+        m_map.Set(s, b, taken ? QmpPartitionTable::UNMAPPED : b);
     }
     if (!refuse)
         return false;
     for (uint32_t k = std::max<uint32_t>(p.start, d - Bbt0Table::TABLE_PAGES); k < d; k++)
-        m_map[s][k] = QmpPartitionTable::UNMAPPED;
+        m_map.Set(s, k, QmpPartitionTable::UNMAPPED);
     return RefuseTableArea(s, n, bad);
 }
 
@@ -424,18 +417,18 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PrintMappedBlocks(uint32_t s)
         uint32_t b = m_BBList[s][i].block;
         if (b < m_dev_blocks)
             Post("SKT:%d, Blocks mapped %d --> %d", static_cast<int>(SocketNumChange(s + 1)), static_cast<int>(b),
-                 static_cast<int>(m_map[s][b]));
+                 static_cast<int>(m_map.Get(s, b)));
     }
 }
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::BlockNumTranslate(uint32_t img_block, uint32_t* dev_block)
 {
-    if (img_block >= m_dev_blocks || m_map[0] == 0) {
+    if (img_block >= m_dev_blocks || !m_map.Exists()) {
         Fail(EXC_INTERNAL, __LINE__, kFile, "Wrong Block # Passed In");
         return;
     }
     for (uint32_t s = 0; s < 4; s++)
-        dev_block[s] = m_map[s][img_block];
+        dev_block[s] = m_map.Get(s, img_block);
 }
 
 uint32_t BBMgr_GMPF_NFC_IMX_ECC_BBT::NumBlocksProgGet() { return m_dev_blocks; }
@@ -458,19 +451,13 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGet(uint32_t block, uint32_t page, DATA
                                              ImagePageInfo& win)
 {
     BadBlockMgr::PageDataGet(block, page, mode, data, win);
-    uint8_t placed = 0;
-    if (block < m_dev_blocks && m_map[0]) {
-        for (uint32_t s = 0; s < 4; s++)
-            if (m_map[s][block] < m_dev_blocks)
-                placed = static_cast<uint8_t>(placed | (1u << s));
-    }
+    const uint8_t placed = m_map.Placed(block, m_dev_blocks);
     bool table_block = block == m_dev_blocks - 1 || (m_style.mirror && block == m_dev_blocks - 2);
     if (!m_style.table)
         table_block = false;
     if (table_block && m_style.four_blocks) {
         if (page != 0) {
             // Pages 1 and up of both table blocks are written erased.
-            memset(m_erased, 0xFF, m_page_sz_bytes);
             mode = DATA_MODE_PER_SOCKET;
             for (uint32_t s = 0; s < 4; s++)
                 data[s] = (placed & (1u << s)) ? m_erased : 0;
@@ -485,16 +472,8 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGet(uint32_t block, uint32_t page, DATA
     if (table_block && page == 0 && (TableWritten() || m_style.form == Bbt0Table::FORM_B) && data[0]) {
         BuildTablePages(block, data);
         mode = DATA_MODE_PER_SOCKET;
-    } else if (placed != 0xF) {
-        mode = DATA_MODE_PER_SOCKET;
-        for (uint32_t s = 1; s < 4; s++)
-            data[s] = data[0];
     }
-    if (mode == DATA_MODE_PER_SOCKET) {
-        for (uint32_t s = 0; s < 4; s++)
-            if ((placed & (1u << s)) == 0)
-                data[s] = 0;
-    }
+    LeaveOutSockets(placed, mode, data);
 }
 
 void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildTablePages(uint32_t block, uint8_t** data)
@@ -521,6 +500,14 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildTablePages(uint32_t block, uint8_t** data)
     }
     uint32_t index = 0;
     uint8_t expected = 0, computed = 0;
+    // The table code is checked against its known answer once, when some
+    // socket takes a table.
+    if ((active & 0xF) != 0 && !Bbt0Table::SelfTest(m_style.code, mirror, &index, &expected, &computed)) {
+        Post("BB-TABLE ECC Calculation Error! %X %X %X ", static_cast<unsigned>(index),
+             static_cast<unsigned>(expected), static_cast<unsigned>(computed));
+        Fail(EXC_INTERNAL, __LINE__, kFile, "Bbt0 Signature has wrong ECC value.");
+        return;
+    }
     for (uint32_t s = 0; s < 4; s++) {
         uint8_t* page = m_bbt.Page(s);
         memset(page, 0xFF, m_page_sz_bytes);
@@ -528,12 +515,6 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::BuildTablePages(uint32_t block, uint8_t** data)
         data[s] = m_style.four_blocks ? page : 0;
         if ((active & (1u << s)) == 0)
             continue;
-        if (!Bbt0Table::SelfTest(m_style.code, mirror, &index, &expected, &computed)) {
-            Post("BB-TABLE ECC Calculation Error! %X %X %X ", static_cast<unsigned>(index),
-                 static_cast<unsigned>(expected), static_cast<unsigned>(computed));
-            Fail(EXC_INTERNAL, __LINE__, kFile, "Bbt0 Signature has wrong ECC value.");
-            return;
-        }
         uint32_t* list = 0;
         uint32_t n = GetBadBlockTable(s, &list);
         // The four-block area's tables code their second sector only where
@@ -554,9 +535,9 @@ void BBMgr_GMPF_NFC_IMX_ECC_BBT::PageDataGetRead(uint32_t block, uint32_t page, 
                                                  ImagePageInfo& win)
 {
     uint16_t active = ActiveDUTMaskGet();
-    if (block < m_dev_blocks && m_map[0]) {
+    if (block < m_dev_blocks && m_map.Exists()) {
         for (uint32_t s = 0; s < 4; s++) {
-            if ((active & (1u << s)) && m_map[s][block] >= m_dev_blocks) {
+            if ((active & (1u << s)) && m_map.Get(s, block) >= m_dev_blocks) {
                 data = 0;
                 return;
             }

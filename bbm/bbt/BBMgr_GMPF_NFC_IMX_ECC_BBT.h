@@ -29,6 +29,7 @@
 #define BBM_BBT_BBMGR_GMPF_NFC_IMX_ECC_BBT_H
 
 #include "SchemeClass.h"
+#include "SocketPages.h"
 #include "bbt/Bbt0Table.h"
 #include "mpf/QmpPartitionTable.h"
 #include "skip/BBMgr_Qualcomm.h"
@@ -100,7 +101,7 @@ protected:
     TableStyle m_style;
     QmpPartitionTable m_qmp;
     Bbt0Table m_bbt;
-    uint32_t* m_map[4];
+    SocketBlockMap m_map;
     uint32_t m_max_partitions;
     uint32_t m_bbt_enabled;
     uint32_t m_debug_level;

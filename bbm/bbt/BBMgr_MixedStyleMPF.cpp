@@ -334,14 +334,7 @@ void BBMgr_MixedStyleMPF::BlockNumTranslate(uint32_t img, uint32_t* dev)
 void BBMgr_MixedStyleMPF::Skip_Rev(uint32_t e, uint32_t* dev, uint32_t end)
 {
     for (uint32_t s = 0; s < 4; s++) {
-        int64_t c = e, hi = end;
-        for (;;) {
-            uint32_t j = c < 0 ? 0 : BadCountIn(s, static_cast<uint64_t>(c), static_cast<uint64_t>(hi) + 1);
-            hi = c - 1;
-            c -= j;
-            if (j == 0 || c < 0)
-                break;
-        }
+        const int64_t c = SkipPlaceBackward(s, e, end);
         dev[s] = c < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(c);
         if ((c < 0 || dev[s] >= m_dev_blocks) && IsActive(s) && !IsRefused(s)) {
             Fail(EXC_RANGE, __LINE__, kFile, 0);

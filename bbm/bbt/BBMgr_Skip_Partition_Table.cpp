@@ -280,10 +280,10 @@ private:
 
     uint8_t SocketsPlaced(uint32_t img_block) const
     {
-        uint8_t placed = 0;
+        uint8_t placed = m_map.Placed(img_block, m_dev_blocks);
         for (uint32_t s = 0; s < 4; s++)
-            if (m_map.Get(s, img_block) < m_dev_blocks && !IsRefused(s))
-                placed = static_cast<uint8_t>(placed | (1u << s));
+            if (IsRefused(s))
+                placed = static_cast<uint8_t>(placed & ~(1u << s));
         return placed;
     }
 

@@ -29,6 +29,7 @@
 #include <string.h>
 
 #include "AlgorithmTypes.h"
+#include "HiffsMapRecord.h"
 #include "SchemeClass.h"
 #include "SocketPages.h"
 
@@ -37,7 +38,7 @@ static const char* const kFile = "BBMgr_TD_HIFFS.cpp";
 class BBMgr_TD_HIFFS : public SchemeClass<BBMgr_TD_HIFFS, BadBlockMgr> {
 public:
     static constexpr const char* kDtorText = "BBMgr_TD_HIFFS: dtor\n";
-    enum { MAX_BAD = 118, MAP_BYTES = 512, ENTRIES_AT = 12, ZEROS_AT = 492, SUM_AT = 508 };
+    enum { MAX_BAD = 118, MAP_BYTES = 512 };
     static const uint32_t NONE = 0xFFFFFFFFu;
 
     BBMgr_TD_HIFFS(BB_SCHEME_CTOR_PARAMS)
@@ -147,28 +148,19 @@ public:
     }
 
 private:
-    static void PutLe(uint8_t* at, uint32_t v, uint32_t bytes)
-    {
-        for (uint32_t i = 0; i < bytes; i++)
-            at[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-
     // Both map copies of socket s and its replacements; false when a
     // replacement would fall below the pool or onto a map copy.
     bool BuildMap(uint32_t s)
     {
         const uint32_t p = m_hiffs_pool_start;
         const uint32_t entries = m_blk_bad_max + 2;
-        uint8_t* page = m_page2.Page(s);
-        memset(page, 0xFF, m_page_bytes_copy);
-        static const uint8_t kHead[12] = {0x0E, 0xC7, 0xB3, 0x5D, 0x01, 0, 0, 0, 0, 0, 0, 0};
-        memcpy(page, kHead, sizeof(kHead));
+        uint32_t codes[HIFFS_RECORD_CODES];
         for (uint32_t k = 0; k < entries; k++)
-            page[ENTRIES_AT + 4 * k + 3] = 0x00;
+            codes[k] = HIFFS_CODE_FREE;
         if (m_Map_PhyBlk_1[s] != NONE)
-            page[ENTRIES_AT + 4 * (m_Map_PhyBlk_1[s] - p)] = 0xFC;
+            codes[m_Map_PhyBlk_1[s] - p] = HIFFS_CODE_MAP;
         if (m_Map_PhyBlk_2[s] != NONE)
-            page[ENTRIES_AT + 4 * (m_Map_PhyBlk_2[s] - p)] = 0xFC;
+            codes[m_Map_PhyBlk_2[s] - p] = HIFFS_CODE_MAP;
         const BadBlockList bad = BadBlocks(s);
         const uint32_t n = bad.Count();
         bool fits = m_Map_PhyBlk_1[s] != NONE && m_Map_PhyBlk_2[s] != NONE;
@@ -177,7 +169,7 @@ private:
         for (uint32_t i = 0; i < n && i < MAX_BAD + 1; i++) {
             const uint32_t b = bad[i];
             if (b >= p) {
-                page[ENTRIES_AT + 4 * (b - p)] = 0xF9;
+                codes[b - p] = HIFFS_CODE_BAD;
                 continue;
             }
             r = first ? m_dev_blocks - 1 : r - 1;
@@ -192,18 +184,16 @@ private:
             m_repl_from[s][m_repl_count[s]] = b;
             m_repl_to[s][m_repl_count[s]] = r;
             m_repl_count[s]++;
-            PutLe(page + ENTRIES_AT + 4 * (r - p), b, 3);
+            codes[r - p] = b;
         }
-        memset(page + ZEROS_AT, 0, SUM_AT - ZEROS_AT);
-        uint32_t sum = 0;
-        for (uint32_t w = 0; w < SUM_AT / 4; w++)
-            sum += static_cast<uint32_t>(page[4 * w]) | static_cast<uint32_t>(page[4 * w + 1]) << 8 |
-                   static_cast<uint32_t>(page[4 * w + 2]) << 16 | static_cast<uint32_t>(page[4 * w + 3]) << 24;
-        PutLe(page + SUM_AT, sum, 4);
+        // Copy 2 carries sequence 1, copy 1 sequence 0; the page past the
+        // record stays erased.
+        uint8_t* copy2 = m_page2.Page(s);
         uint8_t* copy1 = m_page1.Page(s);
-        memcpy(copy1, page, m_page_bytes_copy);
-        copy1[4] = 0x00;
-        PutLe(copy1 + SUM_AT, sum - 1, 4);
+        memset(copy2, 0xFF, m_page_bytes_copy);
+        memset(copy1, 0xFF, m_page_bytes_copy);
+        HiffsMapRecordWrite(copy2, 1, 0, codes, entries);
+        HiffsMapRecordWrite(copy1, 0, 0, codes, entries);
         return fits;
     }
 

@@ -7,6 +7,7 @@
 
 #include "Hamming.h"
 #include "ReedSolomon.h"
+#include "SocketPages.h"
 
 const uint8_t Bbt0Table::kMainSig[4] = {0x42, 0x62, 0x74, 0x30};
 const uint8_t Bbt0Table::kMirrorSig[4] = {0x31, 0x74, 0x62, 0x42};
@@ -15,15 +16,6 @@ namespace {
 
 const uint32_t kSigAt = 512;      // form A: signature of sector 0
 const uint32_t kCodeAt = 519;     // form A: code field of sector 0
-
-void SwapPairs(uint8_t* page, uint32_t bytes)
-{
-    for (uint32_t k = 0; k + 1 < bytes; k += 2) {
-        uint8_t t = page[k];
-        page[k] = page[k + 1];
-        page[k + 1] = t;
-    }
-}
 
 void PutSignature(uint8_t* at, bool mirror)
 {
@@ -94,7 +86,7 @@ void Bbt0Table::WriteFormA(uint8_t* page, uint32_t page_bytes, const uint32_t* b
             ClearPair(page[FormAByte(bad[i])], bad[i]);
     }
     if (word_size == 2)
-        SwapPairs(page, page_bytes);
+        SwapBytePairs(page, page_bytes);
     uint8_t ecc[CODE_BYTES];
     SectorCode(code, page, 0, ecc);
     memcpy(page + kCodeAt, ecc, CODE_BYTES);
@@ -112,7 +104,7 @@ void Bbt0Table::WriteLinear(uint8_t* page, uint32_t page_bytes, const uint32_t* 
     memset(page, 0xFF, page_bytes);
     PutSignature(page + kSigAt, false);
     if (word_size == 2)
-        SwapPairs(page + kSigAt, 6);
+        SwapBytePairs(page + kSigAt, 6);
     for (uint32_t i = 0; i < count; i++) {
         if (bad[i] < FORM_A_MAX_BLOCKS)
             ClearPair(page[FormAByte(bad[i])], bad[i]);
@@ -139,7 +131,7 @@ void Bbt0Table::WriteFormB(uint8_t* page, uint32_t page_bytes, uint32_t table_by
             ClearPair(page[bad[i] / 4], bad[i]);
     }
     if (word_size == 2)
-        SwapPairs(page, page_bytes);
+        SwapBytePairs(page, page_bytes);
     uint32_t e = make_ecc_512byte(page);
     page[s + 6] = static_cast<uint8_t>(e);
     page[s + 7] = static_cast<uint8_t>(e >> 8);
@@ -158,7 +150,7 @@ Bbt0Table::CHECK_E Bbt0Table::CheckFormA(uint8_t* page, uint32_t word_size, CODE
             return CHECK_BAD_CODE;
     }
     if (word_size == 2)
-        SwapPairs(page, FORM_A_PAGE_BYTES);
+        SwapBytePairs(page, FORM_A_PAGE_BYTES);
     return IsMainSignature(page + kSigAt) ? CHECK_OK : CHECK_NO_SIGNATURE;
 }
 
@@ -176,7 +168,7 @@ Bbt0Table::CHECK_E Bbt0Table::CheckFormB(uint8_t* page, uint32_t page_bytes, uin
     if (!good)
         return CHECK_BAD_CODE;
     if (word_size == 2)
-        SwapPairs(page, page_bytes);
+        SwapBytePairs(page, page_bytes);
     return IsMainSignature(page + s) ? CHECK_OK : CHECK_NO_SIGNATURE;
 }
 
@@ -256,9 +248,9 @@ uint8_t Bbt0Table::Analyze(uint32_t index, uint16_t** data, uint16_t active, FOR
             // Only a page that carries the signature is a table with a bad
             // code; an erased or foreign page is simply no table.
             if (form == FORM_A && m_word_size == 2) {
-                SwapPairs(page, FORM_A_PAGE_BYTES);
+                SwapBytePairs(page, FORM_A_PAGE_BYTES);
             } else if (form == FORM_B && m_word_size == 2) {
-                SwapPairs(page, m_page_bytes);
+                SwapBytePairs(page, m_page_bytes);
             }
             if (IsMainSignature(page + (form == FORM_A ? kSigAt : table_bytes))) {
                 char line[80];

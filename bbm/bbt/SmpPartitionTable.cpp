@@ -256,14 +256,7 @@ void SmpPartitionTable::BlockNumTranslate(uint32_t img_block, uint32_t* dev_bloc
         dev_block[s] = m_map.Get(s, img_block);
 }
 
-uint8_t SmpPartitionTable::SocketsPlaced(uint32_t img_block) const
-{
-    uint8_t placed = 0;
-    for (uint32_t s = 0; s < 4; s++)
-        if (m_map.Get(s, img_block) < m_dev_blocks)
-            placed = static_cast<uint8_t>(placed | (1u << s));
-    return placed;
-}
+uint8_t SmpPartitionTable::SocketsPlaced(uint32_t img_block) const { return m_map.Placed(img_block, m_dev_blocks); }
 
 // A socket with no device block for the image block gets no page.
 void SmpPartitionTable::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E& mode, uint8_t** data,

@@ -444,16 +444,7 @@ void BBMgr_MBBS_MPF_BCH4::PageDataGet(uint32_t block, uint32_t page, DATA_MODE_E
         return;
     }
     BadBlockMgr::PageDataGet(block, page, mode, data, win);
-    bool all = true;
-    for (uint32_t s = 0; s < 4; s++)
-        if (m_map.Get(s, block) >= m_dev_blocks)
-            all = false;
-    if (all)
-        return;
-    mode = DATA_MODE_PER_SOCKET;
-    uint8_t* image = data[0];
-    for (uint32_t s = 0; s < 4; s++)
-        data[s] = m_map.Get(s, block) < m_dev_blocks ? image : 0;
+    LeaveOutSockets(m_map.Placed(block, m_dev_blocks), mode, data);
 }
 
 }   // namespace

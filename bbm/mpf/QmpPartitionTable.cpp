@@ -647,11 +647,7 @@ void QmpPartitionTable::Translate(uint32_t img_block, uint32_t* dev_block) const
 
 uint8_t QmpPartitionTable::SocketsPlaced(uint32_t img_block) const
 {
-    uint8_t placed = 0;
-    for (uint32_t s = 0; s < 4; s++)
-        if (m_map.Get(s, img_block) < m_owner.m_dev_blocks)
-            placed = static_cast<uint8_t>(placed | (1u << s));
-    return placed;
+    return m_map.Placed(img_block, m_owner.m_dev_blocks);
 }
 
 void QmpPartitionTable::PageData(uint32_t block, uint32_t page, BadBlockMgr::DATA_MODE_E& mode, uint8_t** data,
