@@ -444,6 +444,7 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
             const JobOp op = plan.operations[i];
             if (op != JobOp::Program && op != JobOp::Verify && op != JobOp::Read) {
                 r = Run(op);
+                m_prog.StepDone();
                 continue;
             }
             for (const BlockRange& range : ranges) {
@@ -457,6 +458,7 @@ const JobRecord& JobDriver::Run(const JobPlan& plan)
                     break;
             }
             Note(JobOpName(op), r);
+            m_prog.StepDone();
             // Once the survey has passed the image, only a step that handed
             // over less than it showed can still leave data out.
             const bool checks_range = op == JobOp::Program || (op == JobOp::Verify && !programs);

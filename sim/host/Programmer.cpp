@@ -125,6 +125,12 @@ void Programmer::SaveSocket(unsigned host_socket)
         m_store->Save(host_socket, *m_chips[host_socket - 1]);
 }
 
+void Programmer::StepDone()
+{
+    if (m_store)
+        m_store->WriteSharedPagesNow();
+}
+
 bool Programmer::StateIsNew(unsigned host_socket) const { return m_store && m_store->Created(host_socket); }
 
 }  // namespace sim

@@ -71,6 +71,9 @@ public:
     // Writes one socket's part to its state file (nothing without a state
     // directory). Throws StateFileError.
     void SaveSocket(unsigned host_socket);
+    // A step of the job is over: what the sockets share so far goes on to
+    // the state directory while the job goes on (nothing without one).
+    void StepDone();
     // True when the socket's part was made fresh for this job (it has no
     // state file yet).
     bool StateIsNew(unsigned host_socket) const;

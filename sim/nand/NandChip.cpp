@@ -977,11 +977,14 @@ void NandChip::DoProgram()
     } else if (!m_reg_ones && slot.data == nullptr && RegisterTagged()) {
         // The whole page from tagged data: the copy made for another part
         // (or page) from the same transfer, or a new one kept for them.
-        uint8_t* shared = m_arena->Tagged(m_reg_tag);
+        bool first_share = false;
+        uint8_t* shared = m_arena->Tagged(m_reg_tag, &first_share);
         if (!shared) {
             shared = m_arena->Alloc();
             memcpy(shared, Reg(), m_page_bytes);
             m_arena->Remember(m_reg_tag, shared);
+        } else if (first_share && m_share_sink) {
+            m_share_sink->PageShared(shared);
         }
         slot.data = shared;
         m_pages_stored++;

@@ -178,6 +178,16 @@ public:
     virtual void PageRead(const NandChip& chip, uint32_t block, uint32_t page) = 0;
 };
 
+// Told of each page that becomes shared: a page made from a transfer sent
+// to several parts (or pages) in one start, at the moment a second holder
+// takes it. The page is immutable while shared; the sink may add a
+// reference of its own to keep it so.
+class SharedPageSink {
+public:
+    virtual ~SharedPageSink() {}
+    virtual void PageShared(uint8_t* page) = 0;
+};
+
 class NandChip : public NandPort {
 public:
     // A fresh, fully erased part, switched off, chip enable not asserted.
@@ -228,6 +238,8 @@ public:
     const NandIdentity& Identity() const { return m_cfg.id; }
     // NULL: no one is told.
     void SetObserver(NandObserver* o) { m_observer = o; }
+    // NULL: no one is told.
+    void SetSharedPageSink(std::shared_ptr<SharedPageSink> sink) { m_share_sink = std::move(sink); }
 
     // --- The array, without the protocol (socket state, tests, dumps) ---
     // Copies the page (PageBytes(), bus order) as the array holds it, without
@@ -429,6 +441,7 @@ private:
     uint64_t m_rng = 0;
 
     NandObserver* m_observer = nullptr;
+    std::shared_ptr<SharedPageSink> m_share_sink;
     NandCounters m_counters;
     std::vector<NandViolation> m_violations;
     std::vector<NandDoubleProgram> m_doubles;

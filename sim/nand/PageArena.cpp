@@ -232,11 +232,14 @@ uint8_t* PageArena::Private(uint8_t* page)
     return own;
 }
 
-uint8_t* PageArena::Tagged(uint64_t tag)
+uint8_t* PageArena::Tagged(uint64_t tag, bool* first_share)
 {
     if (tag == 0 || tag != m_tag || !m_tagged)
         return nullptr;
     Ref(m_tagged);
+    if (first_share)
+        *first_share = !m_tagged_shared;
+    m_tagged_shared = true;
     return m_tagged;
 }
 
@@ -244,6 +247,7 @@ void PageArena::Remember(uint64_t tag, uint8_t* page)
 {
     m_tag = tag;
     m_tagged = page;
+    m_tagged_shared = false;
 }
 
 PageOrigin PageArena::OriginOf(const uint8_t* page) const

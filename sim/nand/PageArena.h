@@ -64,8 +64,10 @@ public:
 
     // Pages made from data sent under a tag (see NandPort::DataInShared):
     // the page remembered for `tag` with a reference added for the caller,
-    // or NULL.
-    uint8_t* Tagged(uint64_t tag);
+    // or NULL. *first_share (when given) tells whether this is the first
+    // time the remembered page is handed out, i.e. it has just become
+    // shared.
+    uint8_t* Tagged(uint64_t tag, bool* first_share = nullptr);
     void Remember(uint64_t tag, uint8_t* page);
 
     // A page that a whole-page program of the data sent under `tag` left
@@ -147,6 +149,7 @@ private:
     uint64_t m_in_use = 0;
     uint64_t m_tag = 0;
     uint8_t* m_tagged = nullptr;
+    bool m_tagged_shared = false;
     uint64_t m_same_tag = 0;
     const uint8_t* m_same_page = nullptr;
     Region* RegionById(uint32_t id);

@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #if defined(__x86_64__)
@@ -16,11 +17,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 namespace sim {
@@ -41,11 +44,19 @@ struct PoolPlan {
         const uint64_t pack = arena->OriginOf(page).pack;
         if (pack == 0)
             return -1;
+        // Pages come in runs of one pool file.
+        if (last < packs.size() && packs[last] == pack)
+            return static_cast<int>(last);
         for (size_t i = 0; i < packs.size(); i++)
-            if (packs[i] == pack)
+            if (packs[i] == pack) {
+                last = i;
                 return static_cast<int>(i);
+            }
         return -1;
     }
+
+private:
+    mutable size_t last = 0;
 };
 
 namespace {
@@ -606,6 +617,303 @@ std::string PagePoolFileName(uint64_t pack)
 {
     return "pages-" + PackHex(pack) + ".nandpages";
 }
+
+namespace {
+
+// A pool file's header, page CRCs and the CRC of both, for `pages` of
+// page_bytes each as file number `pack`.
+std::vector<uint8_t> PoolHead(const std::vector<uint8_t*>& pages, uint32_t page_bytes, uint64_t pack)
+{
+    const uint32_t n = static_cast<uint32_t>(pages.size());
+    std::vector<uint8_t> head(kPackHeaderBytes + 4ull * n + 4);
+    memcpy(head.data(), kPackMagic, sizeof kPackMagic);
+    PutLe32(head.data(), 8, kPackVersion);
+    PutLe32(head.data(), 12, page_bytes);
+    PutLe32(head.data(), 16, n);
+    PutLe32(head.data(), 20, 0);
+    PutLe64(head.data(), 24, pack);
+    for (uint32_t i = 0; i < n; i++)
+        PutLe32(head.data(), kPackHeaderBytes + 4ull * i, StateCrc32(pages[i], page_bytes));
+    PutLe32(head.data(), head.size() - 4, StateCrc32(head.data(), head.size() - 4));
+    return head;
+}
+
+// Writes a pool file's bytes to fd (not synced); throws StateFileError.
+void WritePoolBytes(int fd, const std::string& path, const std::vector<uint8_t*>& pages, uint32_t page_bytes,
+                    uint64_t pack)
+{
+    const std::vector<uint8_t> head = PoolHead(pages, page_bytes, pack);
+    Writer w(fd, path, false);
+    w.Put(head.data(), head.size());
+    for (const uint8_t* p : pages)
+        w.Put(p, page_bytes);
+    w.Flush();
+}
+
+// A number for a new pool file of dir whose name is free.
+uint64_t NewPackNumber(const std::string& dir)
+{
+    std::random_device rd;
+    for (;;) {
+        const uint64_t pack = (static_cast<uint64_t>(rd()) << 32 | rd()) ^ static_cast<uint64_t>(::getpid()) << 17;
+        struct stat st;
+        if (pack != 0 && pack != ~0ull &&
+            ::lstat((std::filesystem::path(dir) / PagePoolFileName(pack)).c_str(), &st) != 0)
+            return pack;
+    }
+}
+
+}   // namespace
+
+// The pages a job's sockets come to share, written to new pool files while
+// the job runs, so that the save at its end finds most of them on disk: the
+// state of a directory of sockets programmed with one image is mostly that
+// image, and writing and syncing it after the job would double the job's
+// time. Each file holds up to a set number of bytes of pages and is written
+// by a thread of its own as soon as it is full (or when the job asks), and
+// handed to the kernel's write-back; it keeps a temporary name until a save
+// needs it, when it is synced and renamed (Seal), so a job that dies or is
+// not saved leaves nothing but temporary files, which the next job removes.
+//
+// Each page taken is held with a reference of the stream's own until the
+// file holding it is sealed or given up: a shared page is immutable, so the
+// writer thread reads bytes no one changes (a part that changes the page
+// takes a private copy) and that no one gives back. The page's origin names
+// its place in the file from the start; a file that could not be written
+// takes its pages' origins back. Everything but the writing itself is done
+// on the job's thread.
+class SharedPageStream : public SharedPageSink {
+public:
+    SharedPageStream(const std::string& dir, std::shared_ptr<PageArena> arena, uint64_t file_bytes)
+        : m_dir(dir), m_arena(std::move(arena))
+    {
+        m_per_file = std::max<uint64_t>(1, file_bytes / m_arena->PageBytes());
+    }
+    ~SharedPageStream() override { Cancel(); }
+    SharedPageStream(const SharedPageStream&) = delete;
+    SharedPageStream& operator=(const SharedPageStream&) = delete;
+
+    const PageArena* Arena() const { return m_arena.get(); }
+
+    void PageShared(uint8_t* page) override
+    {
+        if (m_closed || m_arena->OriginOf(page).pack != 0)
+            return;
+        if (!m_open) {
+            m_open.reset(new File);
+            m_open->pack = NewPackNumber(m_dir);
+            m_open->path = (std::filesystem::path(m_dir) / PagePoolFileName(m_open->pack)).string();
+            m_open->tmp = StateTempPath(m_open->path);
+        }
+        m_arena->Ref(page);
+        PageOrigin o;
+        o.pack = m_open->pack;
+        o.index = static_cast<uint32_t>(m_open->pages.size());
+        m_arena->SetOrigin(page, o);
+        m_open->pages.push_back(page);
+        if (m_open->pages.size() >= m_per_file)
+            Submit();
+    }
+
+    // Hands the pages taken so far to the writer.
+    void Submit()
+    {
+        if (!m_open)
+            return;
+        if (!m_thread.joinable()) {
+            m_stop = false;
+            // The thread takes no signals: they are the job's to handle.
+            sigset_t all, old;
+            sigfillset(&all);
+            pthread_sigmask(SIG_SETMASK, &all, &old);
+            try {
+                m_thread = std::thread([this] { Run(); });
+            } catch (...) {
+                pthread_sigmask(SIG_SETMASK, &old, nullptr);
+                m_open->error = "cannot start the writer: out of resources";
+                std::lock_guard<std::mutex> lock(m_mu);
+                m_files.push_back(std::move(m_open));
+                m_written = m_files.size();
+                return;
+            }
+            pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        }
+        std::lock_guard<std::mutex> lock(m_mu);
+        m_files.push_back(std::move(m_open));
+        m_cv.notify_one();
+    }
+
+    // The files written so far, synced and under their names, the directory
+    // synced; the hook is called at "pool" before the renames. A file that
+    // could not be written or synced is removed and its pages forget their
+    // place (the save writes them as it would without the stream). When the
+    // hook throws, every file goes and the exception passes through.
+    void Seal(const std::function<void(const char*)>& hook)
+    {
+        Submit();
+        Join();
+        bool any = false;
+        for (auto& f : m_files) {
+            if (f->error.empty() && ::fsync(f->fd) != 0)
+                f->error = f->tmp + ": cannot sync: " + Errno();
+            if (f->fd >= 0 && ::close(f->fd) != 0 && f->error.empty())
+                f->error = f->tmp + ": cannot close: " + Errno();
+            f->fd = -1;
+            any = any || f->error.empty();
+        }
+        try {
+            if (any)
+                CallHook(hook, "pool");
+        } catch (...) {
+            GiveUp();
+            throw;
+        }
+        bool renamed = false;
+        for (auto& f : m_files) {
+            if (f->error.empty() && ::rename(f->tmp.c_str(), f->path.c_str()) != 0)
+                f->error = f->path + ": cannot rename " + f->tmp + " over it: " + Errno();
+            if (!f->error.empty()) {
+                ::unlink(f->tmp.c_str());
+                Forget(*f);
+            } else {
+                renamed = true;
+            }
+        }
+        if (renamed) {
+            Fd d(::open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (d.Get() >= 0)
+                ::fsync(d.Get());
+        }
+        Release();
+    }
+
+    // Stops the writer and removes what it wrote; no page keeps a place in
+    // a file of the stream. No page is taken after this.
+    void Cancel()
+    {
+        m_closed = true;
+        if (m_open) {
+            Forget(*m_open);
+            for (uint8_t* page : m_open->pages)
+                m_arena->Unref(page);
+            m_open.reset();
+        }
+        if (m_thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(m_mu);
+                m_stop = true;
+            }
+            m_cv.notify_one();
+        }
+        Join();
+        GiveUp();
+    }
+
+private:
+    struct File {
+        uint64_t pack = 0;
+        std::string path;
+        std::string tmp;
+        std::vector<uint8_t*> pages;   // with the stream's reference
+        int fd = -1;
+        std::string error;
+    };
+
+    // The writer thread: each file handed over, in order.
+    void Run()
+    {
+        const uint32_t pb = m_arena->PageBytes();
+        std::unique_lock<std::mutex> lock(m_mu);
+        for (;;) {
+            m_cv.wait(lock, [this] { return m_stop || m_written < m_files.size() || m_finish; });
+            if (m_written == m_files.size()) {
+                if (m_stop || m_finish)
+                    return;
+                continue;
+            }
+            File* f = m_files[m_written].get();
+            const bool skip = m_stop;
+            lock.unlock();
+            if (skip) {
+                f->error = "given up";
+            } else if (f->error.empty()) {
+                f->fd = ::open(f->tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                if (f->fd < 0) {
+                    f->error = f->tmp + ": cannot create: " + Errno();
+                } else {
+                    try {
+                        WritePoolBytes(f->fd, f->tmp, f->pages, pb, f->pack);
+                        // Synced here, while the job goes on: the disk's cache
+                        // is flushed a file at a time, and the save's sync of
+                        // the file finds nothing left to do.
+                        if (::fdatasync(f->fd) != 0)
+                            f->error = f->tmp + ": cannot sync: " + Errno();
+                    } catch (const std::exception& e) {
+                        f->error = e.what();
+                    }
+                }
+            }
+            lock.lock();
+            m_written++;
+        }
+    }
+
+    void Join()
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_mu);
+            m_finish = true;
+        }
+        m_cv.notify_one();
+        m_thread.join();
+        m_finish = false;
+    }
+
+    void Forget(const File& f)
+    {
+        for (uint8_t* page : f.pages)
+            if (m_arena->OriginOf(page).pack == f.pack)
+                m_arena->SetOrigin(page, PageOrigin());
+    }
+
+    // Every file handed over removed, its pages' places forgotten.
+    void GiveUp()
+    {
+        for (auto& f : m_files) {
+            if (f->fd >= 0)
+                ::close(f->fd);
+            f->fd = -1;
+            ::unlink(f->tmp.c_str());
+            Forget(*f);
+        }
+        Release();
+    }
+
+    // The stream's references go; the files are the save's now.
+    void Release()
+    {
+        for (auto& f : m_files)
+            for (uint8_t* page : f->pages)
+                m_arena->Unref(page);
+        m_files.clear();
+        m_written = 0;
+    }
+
+    std::string m_dir;
+    std::shared_ptr<PageArena> m_arena;
+    uint64_t m_per_file = 1;
+    std::unique_ptr<File> m_open;                 // being filled
+    std::vector<std::unique_ptr<File>> m_files;   // handed over; m_written of them are done
+    size_t m_written = 0;
+    bool m_closed = false;
+    std::mutex m_mu;
+    std::condition_variable m_cv;
+    bool m_stop = false;
+    bool m_finish = false;
+    std::thread m_thread;
+};
 
 // Pages read from one state directory while a job's sockets are opened.
 class StatePageCache {
@@ -1263,6 +1571,9 @@ SocketStore::SocketStore(const std::string& dir)
 
 SocketStore::~SocketStore()
 {
+    // Pages shared by a job that is not saved leave no pool file.
+    if (m_stream)
+        m_stream->Cancel();
     if (m_lock_fd >= 0)
         ::close(m_lock_fd);
 }
@@ -1294,6 +1605,7 @@ std::unique_ptr<NandChip> SocketStore::Open(unsigned socket, const SocketSetup& 
         std::unique_ptr<NandChip> chip = CreateFreshSocket(socket, setup);
         m_refused.erase(socket);
         m_opened[socket] = true;
+        StreamSharedPages(*chip);
         return chip;
     }
     NandChipConfig cfg = setup.chip;
@@ -1302,6 +1614,7 @@ std::unique_ptr<NandChip> SocketStore::Open(unsigned socket, const SocketSetup& 
         std::unique_ptr<NandChip> chip = ReadSocketState(path, cfg, m_cache.get());
         m_refused.erase(socket);
         m_opened[socket] = false;
+        StreamSharedPages(*chip);
         return chip;
     } catch (const StateFileError& e) {
         m_refused[socket] = e.reason;
@@ -1327,6 +1640,9 @@ void SocketStore::Save(unsigned socket, const NandChip& chip)
 
     // The job's loading is over: the pages the sockets share are theirs now.
     m_cache->Clear();
+    // The pool files written while the job ran are made durable first.
+    if (m_stream)
+        m_stream->Seal(m_hook);
     PoolPlan plan = PlanPool(chip);
 
     const std::string tmp = StateTempPath(path);
@@ -1352,6 +1668,23 @@ void SocketStore::Save(unsigned socket, const NandChip& chip)
     SyncDir();
     m_opened[socket] = false;
     DropUnusedPools();
+}
+
+// The pages the part comes to share with the store's other parts go to pool
+// files while the job runs.
+void SocketStore::StreamSharedPages(NandChip& chip)
+{
+    if (!m_stream)
+        m_stream = std::make_shared<SharedPageStream>(m_dir, PageArena::For(chip.Geometry().PageBytes()),
+                                                      m_pool_file_bytes);
+    if (m_stream->Arena() == &chip.Pages())
+        chip.SetSharedPageSink(m_stream);
+}
+
+void SocketStore::WriteSharedPagesNow()
+{
+    if (m_stream)
+        m_stream->Submit();
 }
 
 void SocketStore::SyncDir() const
@@ -1439,37 +1772,14 @@ PoolPlan SocketStore::PlanPool(const NandChip& chip)
 // pages are written from the page store as they are.
 uint64_t SocketStore::WritePool(const std::vector<uint8_t*>& pages, uint32_t page_bytes)
 {
-    std::random_device rd;
-    uint64_t pack = 0;
-    std::string path;
-    for (;;) {
-        pack = (static_cast<uint64_t>(rd()) << 32 | rd()) ^ static_cast<uint64_t>(::getpid()) << 17;
-        path = PoolPath(pack);
-        struct stat st;
-        if (pack != 0 && pack != ~0ull && ::lstat(path.c_str(), &st) != 0)
-            break;
-    }
+    const uint64_t pack = NewPackNumber(m_dir);
+    const std::string path = PoolPath(pack);
     const std::string tmp = StateTempPath(path);
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.Get() < 0)
         throw StateFileError(tmp, "cannot create: " + Errno());
     try {
-        const uint32_t n = static_cast<uint32_t>(pages.size());
-        std::vector<uint8_t> head(kPackHeaderBytes + 4ull * n + 4);
-        memcpy(head.data(), kPackMagic, sizeof kPackMagic);
-        PutLe32(head.data(), 8, kPackVersion);
-        PutLe32(head.data(), 12, page_bytes);
-        PutLe32(head.data(), 16, n);
-        PutLe32(head.data(), 20, 0);
-        PutLe64(head.data(), 24, pack);
-        for (uint32_t i = 0; i < n; i++)
-            PutLe32(head.data(), kPackHeaderBytes + 4ull * i, StateCrc32(pages[i], page_bytes));
-        PutLe32(head.data(), head.size() - 4, StateCrc32(head.data(), head.size() - 4));
-        Writer w(fd.Get(), tmp, false);
-        w.Put(head.data(), head.size());
-        for (const uint8_t* p : pages)
-            w.Put(p, page_bytes);
-        w.Flush();
+        WritePoolBytes(fd.Get(), tmp, pages, page_bytes, pack);
         if (::fsync(fd.Get()) != 0)
             throw StateFileError(tmp, "cannot sync: " + Errno());
         if (fd.Close() != 0)

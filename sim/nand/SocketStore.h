@@ -124,6 +124,7 @@ bool PoolFilesMapped();
 // Pages read while a job's sockets are loaded (SocketStore keeps one).
 class StatePageCache;
 struct PoolPlan;
+class SharedPageStream;
 
 // Writes the part's state to `path` as it stands, every page in the file
 // (not atomic; SocketStore does the atomic save). Throws StateFileError.
@@ -176,7 +177,17 @@ public:
     // exception passes through and the old file stays.
     void SetSaveHook(std::function<void(const char* stage)> hook) { m_hook = std::move(hook); }
 
+    // Pages the store's parts come to share are written to new pool files
+    // while the job runs, by a thread of the store's, a file at a time once
+    // it holds `bytes` of pages (32 MiB unless set; set it before Open), and
+    // made durable and named by the next Save. This hands over what is not
+    // yet in a file, so that it is written while the job goes on (a job
+    // calls it at the end of each step).
+    void WriteSharedPagesNow();
+    void SetPoolFileBytes(uint64_t bytes) { m_pool_file_bytes = bytes; }
+
 private:
+    void StreamSharedPages(NandChip& chip);
     PoolPlan PlanPool(const NandChip& chip);
     uint64_t WritePool(const std::vector<uint8_t*>& pages, uint32_t page_bytes);
     void DropUnusedPools();
@@ -190,6 +201,8 @@ private:
     std::function<void(const char*)> m_hook;
     int m_lock_fd = -1;
     int m_pool_faults = 0;   // mapped pool pages lost to a file cut short, when the store was made
+    uint64_t m_pool_file_bytes = 32ull << 20;
+    std::shared_ptr<SharedPageStream> m_stream;
 };
 
 // The directory's lock file, "<dir>/.lock"; it holds the holder's process id.

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -85,6 +91,15 @@ std::vector<std::string> PoolFiles(const std::string& dir)
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir))
         if (e.path().extension() == ".nandpages")
+            out.push_back(e.path().string());
+    return out;
+}
+
+std::vector<std::string> TempFiles(const std::string& dir)
+{
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".tmp")
             out.push_back(e.path().string());
     return out;
 }
@@ -357,6 +372,111 @@ TEST_F(StatePool, PoolFileCutShortDuringTheJobIsNotSaved)
         EXPECT_NE(e.reason.find("cut short"), std::string::npos) << e.what();
     }
     EXPECT_EQ(ReadFile(dir + "/" + sim::StateFileName(1)), file);
+}
+
+// The pages the sockets come to share are written to pool files of a set
+// size while the job runs; a page that diverges afterwards (a second
+// program on one socket, an erase of another's block) is saved as it is
+// now, and the files the save finds are the ones it names.
+TEST_F(StatePool, SharedPagesGoToPoolFilesWhileTheJobRuns)
+{
+    {
+        SocketStore store(dir);
+        store.SetPoolFileBytes(50 * kPageBytes);
+        std::unique_ptr<NandChip> chips[4];
+        ProgramFour(store, chips);
+        store.WriteSharedPagesNow();
+        Program(*chips[1], 3, 5, std::vector<uint8_t>(kPageBytes, 0x00), 0);
+        Erase(*chips[0], 2);
+        // Nothing is under a pool file's name before the save.
+        EXPECT_TRUE(PoolFiles(dir).empty());
+        for (unsigned n = 1; n <= 4; n++)
+            store.Save(n, *chips[n - 1]);
+    }
+    std::vector<uint64_t> sizes;
+    for (const std::string& f : PoolFiles(dir))
+        sizes.push_back(fs::file_size(f));
+    std::sort(sizes.begin(), sizes.end());
+    const auto pool_bytes = [](uint64_t pages) { return 32 + 4 * pages + 4 + pages * kPageBytes; };
+    EXPECT_EQ(sizes, (std::vector<uint64_t>{pool_bytes(28), pool_bytes(50), pool_bytes(50)}));
+    EXPECT_TRUE(TempFiles(dir).empty());
+    for (unsigned n = 2; n <= 4; n++)
+        EXPECT_EQ(ReadFile(dir + "/" + sim::StateFileName(n))[56], 3) << n;   // three pool files listed
+
+    SocketStore store(dir);
+    std::unique_ptr<NandChip> chips[4];
+    for (unsigned n = 1; n <= 4; n++)
+        chips[n - 1] = store.Open(n, SocketSetup());
+    EXPECT_EQ(chips[0]->PageData(2, 0), nullptr);
+    EXPECT_EQ(Peek(*chips[0], 3, 5), Pattern(3, 5));
+    EXPECT_EQ(Peek(*chips[1], 3, 5), std::vector<uint8_t>(kPageBytes, 0x00));
+    EXPECT_EQ(chips[1]->PageProgramCount(3, 5), 2u);
+    for (unsigned n = 2; n <= 4; n++) {
+        EXPECT_EQ(Peek(*chips[n - 1], 2, 0), Pattern(2, 0)) << n;
+        EXPECT_EQ(Peek(*chips[n - 1], 3, 63), Pattern(3, 63)) << n;
+        EXPECT_EQ(chips[n - 1]->PageData(3, 63), chips[0]->PageData(3, 63)) << n;
+    }
+    EXPECT_EQ(Peek(*chips[3], 9, 0), Pattern(9, 0));
+}
+
+// A job that is not saved leaves no pool file; a job killed while its
+// pool files are being written leaves the previous state, and the next job
+// removes what it wrote.
+TEST_F(StatePool, AJobNotSavedOrKilledLeavesThePreviousState)
+{
+    {
+        SocketStore store(dir);
+        std::unique_ptr<NandChip> chips[4];
+        for (unsigned n = 1; n <= 4; n++)
+            chips[n - 1] = store.Open(n, SocketSetup());
+        for (unsigned n = 1; n <= 4; n++)
+            store.Save(n, *chips[n - 1]);
+    }
+    const std::vector<uint8_t> before = ReadFile(dir + "/" + sim::StateFileName(1));
+    {
+        SocketStore store(dir);
+        store.SetPoolFileBytes(50 * kPageBytes);
+        std::unique_ptr<NandChip> chips[4];
+        ProgramFour(store, chips);
+        store.WriteSharedPagesNow();
+    }
+    EXPECT_TRUE(PoolFiles(dir).empty());
+    EXPECT_TRUE(TempFiles(dir).empty());
+    EXPECT_EQ(ReadFile(dir + "/" + sim::StateFileName(1)), before);
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        SocketStore store(dir);
+        store.SetPoolFileBytes(50 * kPageBytes);
+        std::unique_ptr<NandChip> chips[4];
+        ProgramFour(store, chips);
+        store.WriteSharedPagesNow();
+        // Killed once the three files are written (or after a while).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            uint64_t bytes = 0;
+            for (const std::string& f : TempFiles(dir))
+                bytes += fs::file_size(f);
+            if (bytes >= 128 * kPageBytes)
+                break;
+            usleep(1000);
+        }
+        kill(getpid(), SIGKILL);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(TempFiles(dir).size(), 3u);
+    EXPECT_TRUE(PoolFiles(dir).empty());
+    SocketStore store(dir);
+    EXPECT_TRUE(TempFiles(dir).empty());
+    for (unsigned n = 1; n <= 4; n++) {
+        std::unique_ptr<NandChip> c = store.Open(n, SocketSetup());
+        EXPECT_EQ(c->PageData(2, 0), nullptr) << n;
+    }
+    EXPECT_EQ(ReadFile(dir + "/" + sim::StateFileName(1)), before);
 }
 
 }  // namespace
