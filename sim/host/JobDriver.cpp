@@ -724,9 +724,12 @@ JobRecord ExecuteJob(const JobSetup& setup)
             save.push_back(n);
     if (setup.plan.step && !save.empty())
         setup.plan.step("saving the state");
-    for (unsigned n : save) {
+    const std::vector<std::exception_ptr> saved = prog->SaveSockets(save);
+    for (size_t i = 0; i < save.size(); i++) {
+        const unsigned n = save[i];
         try {
-            prog->SaveSocket(n);
+            if (saved[i])
+                std::rethrow_exception(saved[i]);
             r.saved.push_back(n);
         } catch (const std::exception& e) {
             r.save_error += (r.save_error.empty() ? "" : "; ") + std::string("socket ") + std::to_string(n) + ": " +

@@ -125,6 +125,26 @@ void Programmer::SaveSocket(unsigned host_socket)
         m_store->Save(host_socket, *m_chips[host_socket - 1]);
 }
 
+std::vector<std::exception_ptr> Programmer::SaveSockets(const std::vector<unsigned>& host_sockets)
+{
+    std::vector<std::pair<unsigned, const NandChip*>> parts;
+    std::vector<size_t> at;
+    for (size_t i = 0; i < host_sockets.size(); i++) {
+        const unsigned n = host_sockets[i];
+        if (m_store && n >= 1 && n <= 4 && m_chips[n - 1]) {
+            parts.emplace_back(n, m_chips[n - 1].get());
+            at.push_back(i);
+        }
+    }
+    std::vector<std::exception_ptr> out(host_sockets.size());
+    if (parts.empty())
+        return out;
+    const std::vector<std::exception_ptr> r = m_store->SaveAll(parts);
+    for (size_t k = 0; k < at.size(); k++)
+        out[at[k]] = r[k];
+    return out;
+}
+
 void Programmer::StepDone()
 {
     if (m_store)

@@ -7,6 +7,7 @@
 #ifndef SIM_HOST_PROGRAMMER_H
 #define SIM_HOST_PROGRAMMER_H
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ public:
     // Writes one socket's part to its state file (nothing without a state
     // directory). Throws StateFileError.
     void SaveSocket(unsigned host_socket);
+    // Writes several sockets' parts to their state files side by side; for
+    // each, in order, what SaveSocket would have thrown, or NULL.
+    std::vector<std::exception_ptr> SaveSockets(const std::vector<unsigned>& host_sockets);
     // A step of the job is over: what the sockets share so far goes on to
     // the state directory while the job goes on (nothing without one).
     void StepDone();

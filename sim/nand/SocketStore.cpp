@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <system_error>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -28,35 +29,19 @@
 
 namespace sim {
 
-// Where the pooled pages of a socket file are: the pool files it lists, and
-// for each pooled page its pool file (an index into packs) and page.
-//
-// A pooled page is known by its origin in the page store (PageArena::OriginOf):
-// its pool file is one of packs, and its page there is the origin's index.
+// Where the pages of a socket file go: the pool files it lists, and for
+// each page with data, in the order of the page records, its pool file (an
+// index into packs, or -1 when the page's bytes go into the socket file)
+// and its page there. Worked out once, so that writing the file reads no
+// page's bookkeeping again (it lies beside the page's bytes, all over the
+// store).
 struct PoolPlan {
-    const PageArena* arena = nullptr;
+    struct Place {
+        int32_t pack;
+        uint32_t index;
+    };
     std::vector<uint64_t> packs;
-
-    // The index into packs of the pool file that holds `page`, or -1 when the
-    // page goes into the socket file.
-    int PackOf(const uint8_t* page) const
-    {
-        const uint64_t pack = arena->OriginOf(page).pack;
-        if (pack == 0)
-            return -1;
-        // Pages come in runs of one pool file.
-        if (last < packs.size() && packs[last] == pack)
-            return static_cast<int>(last);
-        for (size_t i = 0; i < packs.size(); i++)
-            if (packs[i] == pack) {
-                last = i;
-                return static_cast<int>(i);
-            }
-        return -1;
-    }
-
-private:
-    mutable size_t last = 0;
+    std::vector<Place> places;
 };
 
 namespace {
@@ -175,6 +160,26 @@ private:
     int m_fd;
 };
 
+// A thread of the store's own: it takes none of the signals a job handles
+// (those stay with the job's threads); faults it causes are its own.
+template <typename F>
+std::thread QuietThread(F&& f)
+{
+    sigset_t mask, old;
+    sigfillset(&mask);
+    for (int sig : {SIGBUS, SIGSEGV, SIGFPE, SIGILL, SIGTRAP})
+        sigdelset(&mask, sig);
+    pthread_sigmask(SIG_BLOCK, &mask, &old);
+    try {
+        std::thread t(std::forward<F>(f));
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return t;
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        throw;
+    }
+}
+
 // Output gathered for writev: small pieces are copied into a buffer, page
 // bytes are written from where they are (they stay put until Flush). Keeps
 // the running CRC of what it wrote unless told the file needs none. Large
@@ -255,7 +260,7 @@ public:
     uint64_t Bytes() const { return m_bytes; }
 
 private:
-    static constexpr size_t kSmallBytes = 64u << 10;
+    static constexpr size_t kSmallBytes = 1u << 20;
 
     // The small pieces join the CRC in one run, in their order among the rest.
     void TakeCrc()
@@ -384,9 +389,6 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
     uint32_t page_records = 0;
     uint64_t data_pages = 0;
     uint64_t pool_pages = 0;
-    // Where each page with data goes (its pool file's index, or -1), in the
-    // order the records are written: looked up once.
-    std::vector<int32_t> places;
     for (uint32_t b = 0; b < g.blocks; b++) {
         if (chip.BlockEraseCount(b) != 0 || chip.BlockFlags(b) != 0)
             block_records++;
@@ -396,15 +398,17 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
             const uint8_t* data = chip.PageData(b, p);
             if (data || chip.PageProgramCount(b, p) != 0)
                 page_records++;
-            if (!data)
-                continue;
-            const int32_t place = pooled ? pool->PackOf(data) : -1;
-            places.push_back(place);
-            if (place >= 0)
-                pool_pages++;
-            else
+            if (data)
                 data_pages++;
         }
+    }
+    if (pooled) {
+        if (pool->places.size() != data_pages)
+            throw std::logic_error("socket state: the pool plan does not match the part");
+        for (const PoolPlan::Place& pl : pool->places)
+            if (pl.pack >= 0)
+                pool_pages++;
+        data_pages -= pool_pages;
     }
     size_t next_place = 0;
     const uint64_t packs = pooled ? pool->packs.size() : 0;
@@ -464,8 +468,10 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
             uint32_t programs = chip.PageProgramCount(b, p);
             if (data == nullptr && programs == 0)
                 continue;
-            const int32_t in_pool = data ? places[next_place++] : -1;
-            const bool ref = in_pool >= 0;
+            PoolPlan::Place place = {-1, 0};
+            if (data && pooled)
+                place = pool->places[next_place++];
+            const bool ref = place.pack >= 0;
             uint8_t r[kPageRecordBytes];
             PutLe32(r, 0, b);
             PutLe16(r, 4, p);
@@ -475,8 +481,8 @@ void Encode(const NandChip& chip, Writer& w, const std::function<void(const char
             w.Put(r, sizeof r);
             if (ref) {
                 uint8_t q[kPackRefBytes];
-                PutLe32(q, 0, static_cast<uint32_t>(in_pool));
-                PutLe32(q, 4, chip.Pages().OriginOf(data).index);
+                PutLe32(q, 0, static_cast<uint32_t>(place.pack));
+                PutLe32(q, 4, place.index);
                 w.Put(q, sizeof q);
             } else if (data) {
                 w.Put(data, pb);
@@ -722,21 +728,16 @@ public:
             return;
         if (!m_thread.joinable()) {
             m_stop = false;
-            // The thread takes no signals: they are the job's to handle.
-            sigset_t all, old;
-            sigfillset(&all);
-            pthread_sigmask(SIG_SETMASK, &all, &old);
             try {
-                m_thread = std::thread([this] { Run(); });
-            } catch (...) {
-                pthread_sigmask(SIG_SETMASK, &old, nullptr);
-                m_open->error = "cannot start the writer: out of resources";
+                m_thread = QuietThread([this] { Run(); });
+            } catch (const std::system_error&) {
+                // No writer: the save writes these pages itself.
+                m_open->error = "cannot start the writer";
                 std::lock_guard<std::mutex> lock(m_mu);
                 m_files.push_back(std::move(m_open));
                 m_written = m_files.size();
                 return;
             }
-            pthread_sigmask(SIG_SETMASK, &old, nullptr);
         }
         std::lock_guard<std::mutex> lock(m_mu);
         m_files.push_back(std::move(m_open));
@@ -1624,6 +1625,14 @@ std::unique_ptr<NandChip> SocketStore::Open(unsigned socket, const SocketSetup& 
 
 void SocketStore::Save(unsigned socket, const NandChip& chip)
 {
+    const std::vector<std::exception_ptr> r = SaveAll({{socket, &chip}});
+    if (r[0])
+        std::rethrow_exception(r[0]);
+}
+
+// Why the socket's part may not be saved (StateFileError); its file's path.
+std::string SocketStore::CheckSave(unsigned socket, const NandChip& chip) const
+{
     const std::string path = PathOf(socket);
     auto refused = m_refused.find(socket);
     if (refused != m_refused.end())
@@ -1637,15 +1646,14 @@ void SocketStore::Save(unsigned socket, const NandChip& chip)
         throw StateFileError(path, "not saved: a page pool file of the directory was cut short while the job "
                                    "ran, so pages the job read from it are lost; the state files are left as "
                                    "they are");
+    return path;
+}
 
-    // The job's loading is over: the pages the sockets share are theirs now.
-    m_cache->Clear();
-    // The pool files written while the job ran are made durable first.
-    if (m_stream)
-        m_stream->Seal(m_hook);
-    PoolPlan plan = PlanPool(chip);
-
-    const std::string tmp = StateTempPath(path);
+// The part's new state in the temporary file tmp, synced. A failure removes
+// the file and throws StateFileError; a hook that throws leaves it, as a job
+// that dies there would.
+void SocketStore::WriteTemp(const NandChip& chip, const std::string& tmp, const PoolPlan& plan) const
+{
     Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (fd.Get() < 0)
         throw StateFileError(tmp, "cannot create: " + Errno());
@@ -1657,17 +1665,115 @@ void SocketStore::Save(unsigned socket, const NandChip& chip)
             throw StateFileError(tmp, "cannot sync: " + Errno());
         if (fd.Close() != 0)
             throw StateFileError(tmp, "cannot close: " + Errno());
-        CallHook(m_hook, "rename");
-        if (::rename(tmp.c_str(), path.c_str()) != 0)
-            throw StateFileError(path, "cannot rename " + tmp + " over it: " + Errno());
     } catch (const StateFileError&) {
         ::unlink(tmp.c_str());
         throw;
     }
-    // The rename is durable once the directory is synced.
-    SyncDir();
-    m_opened[socket] = false;
-    DropUnusedPools();
+}
+
+std::vector<std::exception_ptr> SocketStore::SaveAll(const std::vector<std::pair<unsigned, const NandChip*>>& parts)
+{
+    struct Part {
+        unsigned socket;
+        const NandChip* chip;
+        std::string path;
+        std::string tmp;
+        PoolPlan plan;
+        std::exception_ptr error;
+    };
+    std::vector<Part> todo(parts.size());
+    size_t ok = 0;
+    for (size_t i = 0; i < parts.size(); i++) {
+        Part& p = todo[i];
+        p.socket = parts[i].first;
+        p.chip = parts[i].second;
+        try {
+            p.path = CheckSave(p.socket, *p.chip);
+            ok++;
+        } catch (const StateFileError&) {
+            p.error = std::current_exception();
+        }
+    }
+    if (ok > 0) {
+        // The job's loading is over: the pages the sockets share are theirs now.
+        m_cache->Clear();
+        // The pool files written while the job ran are made durable first.
+        if (m_stream)
+            m_stream->Seal(m_hook);
+        // Each part's pool plan, one after the other: a plan may write a new
+        // pool file and gives pages their places in it.
+        for (Part& p : todo) {
+            if (p.error)
+                continue;
+            try {
+                p.plan = PlanPool(*p.chip);
+                p.tmp = StateTempPath(p.path);
+            } catch (...) {
+                p.error = std::current_exception();
+            }
+        }
+        // The files are written and synced side by side; with a hook, whose
+        // stages stand for one job's, one after the other on this thread.
+        std::vector<Part*> writing;
+        for (Part& p : todo)
+            if (!p.error)
+                writing.push_back(&p);
+        if (m_hook || writing.size() < 2) {
+            for (Part* p : writing) {
+                try {
+                    WriteTemp(*p->chip, p->tmp, p->plan);
+                } catch (...) {
+                    p->error = std::current_exception();
+                }
+            }
+        } else {
+            std::vector<std::thread> threads;
+            for (Part* p : writing) {
+                auto write = [this, p] {
+                    try {
+                        WriteTemp(*p->chip, p->tmp, p->plan);
+                    } catch (...) {
+                        p->error = std::current_exception();
+                    }
+                };
+                try {
+                    threads.push_back(QuietThread(write));
+                } catch (const std::system_error&) {
+                    write();
+                }
+            }
+            for (std::thread& t : threads)
+                t.join();
+        }
+        bool renamed = false;
+        for (Part* p : writing) {
+            if (p->error)
+                continue;
+            try {
+                CallHook(m_hook, "rename");
+            } catch (...) {
+                p->error = std::current_exception();
+                continue;
+            }
+            if (::rename(p->tmp.c_str(), p->path.c_str()) != 0) {
+                p->error = std::make_exception_ptr(
+                    StateFileError(p->path, "cannot rename " + p->tmp + " over it: " + Errno()));
+                ::unlink(p->tmp.c_str());
+                continue;
+            }
+            m_opened[p->socket] = false;
+            renamed = true;
+        }
+        if (renamed) {
+            // The renames are durable once the directory is synced.
+            SyncDir();
+            DropUnusedPools();
+        }
+    }
+    std::vector<std::exception_ptr> result;
+    for (Part& p : todo)
+        result.push_back(p.error);
+    return result;
 }
 
 // The pages the part comes to share with the store's other parts go to pool
@@ -1703,18 +1809,23 @@ std::string SocketStore::PoolPath(uint64_t pack) const
 // pool file holds already, and those the part shares with other parts,
 // which go to a new pool file first. The others stay in the socket file.
 // The plan is the pages' origins: a page already pooled keeps its own, a
-// page for the new pool file is given its place there.
+// page for the new pool file is given its place there. Each page's
+// bookkeeping is read once.
 PoolPlan SocketStore::PlanPool(const NandChip& chip)
 {
     PoolPlan plan;
     PageArena& arena = chip.Pages();
-    plan.arena = &arena;
     const NandGeometry& g = chip.Geometry();
-    std::map<uint64_t, bool> exists;
+    // Pool files by number: whether the directory holds it, and its index
+    // in plan.packs when it does.
+    std::map<uint64_t, int32_t> known;
+    uint64_t last_pack = 0;
+    int32_t last_index = -1;
     std::vector<uint8_t*> fresh;
     // Marks a page taken for the new pool file (a page the part holds twice
     // is met twice) until the file has its number.
     const uint64_t kTaken = ~0ull;
+    const int32_t kNew = -2;
     try {
         for (uint32_t b = 0; b < g.blocks; b++) {
             if (!chip.BlockHasPages(b))
@@ -1724,34 +1835,47 @@ PoolPlan SocketStore::PlanPool(const NandChip& chip)
                 if (!data)
                     continue;
                 const PageOrigin o = arena.OriginOf(data);
-                if (o.pack == kTaken)
-                    continue;
-                if (o.pack != 0) {
-                    auto e = exists.find(o.pack);
-                    if (e == exists.end()) {
-                        struct stat st;
-                        e = exists.emplace(o.pack, ::stat(PoolPath(o.pack).c_str(), &st) == 0).first;
-                        if (e->second)
-                            plan.packs.push_back(o.pack);
-                    }
-                    if (e->second)
-                        continue;
-                }
-                if (arena.Refs(data) > 1) {
-                    PageOrigin t;
-                    t.pack = kTaken;
-                    t.index = static_cast<uint32_t>(fresh.size());
-                    arena.SetOrigin(data, t);
-                    fresh.push_back(data);
+                PoolPlan::Place place = {-1, 0};
+                if (o.pack == kTaken) {
+                    place = {kNew, o.index};
                 } else if (o.pack != 0) {
-                    // Its pool file is gone: the page goes into the socket file.
-                    arena.SetOrigin(data, PageOrigin());
+                    if (o.pack != last_pack) {
+                        auto e = known.find(o.pack);
+                        if (e == known.end()) {
+                            struct stat st;
+                            int32_t at = -1;
+                            if (::stat(PoolPath(o.pack).c_str(), &st) == 0) {
+                                at = static_cast<int32_t>(plan.packs.size());
+                                plan.packs.push_back(o.pack);
+                            }
+                            e = known.emplace(o.pack, at).first;
+                        }
+                        last_pack = o.pack;
+                        last_index = e->second;
+                    }
+                    if (last_index >= 0)
+                        place = {last_index, o.index};
                 }
+                if (place.pack == -1) {
+                    if (arena.Refs(data) > 1) {
+                        PageOrigin t;
+                        t.pack = kTaken;
+                        t.index = static_cast<uint32_t>(fresh.size());
+                        arena.SetOrigin(data, t);
+                        place = {kNew, t.index};
+                        fresh.push_back(data);
+                    } else if (o.pack != 0) {
+                        // Its pool file is gone: the page goes into the socket file.
+                        arena.SetOrigin(data, PageOrigin());
+                    }
+                }
+                plan.places.push_back(place);
             }
         }
         if (fresh.empty())
             return plan;
         const uint64_t pack = WritePool(fresh, g.PageBytes());
+        const int32_t at = static_cast<int32_t>(plan.packs.size());
         plan.packs.push_back(pack);
         for (uint32_t i = 0; i < fresh.size(); i++) {
             PageOrigin o;
@@ -1759,6 +1883,9 @@ PoolPlan SocketStore::PlanPool(const NandChip& chip)
             o.index = i;
             arena.SetOrigin(fresh[i], o);
         }
+        for (PoolPlan::Place& pl : plan.places)
+            if (pl.pack == kNew)
+                pl.pack = at;
     } catch (...) {
         for (uint8_t* page : fresh)
             arena.SetOrigin(page, PageOrigin());

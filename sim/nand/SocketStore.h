@@ -73,12 +73,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NandChip.h"
@@ -169,6 +171,12 @@ public:
     // refused by Open, or exists but was not opened by this store, or when
     // the part belongs to another socket.
     void Save(unsigned socket, const NandChip& chip);
+    // Saves several parts (host socket, part) as Save saves each, their
+    // files written and synced side by side (one after the other when a
+    // save hook is set; a hook that throws ends that part's save). For each
+    // part, in order, what Save would have thrown, or NULL when it was
+    // saved.
+    std::vector<std::exception_ptr> SaveAll(const std::vector<std::pair<unsigned, const NandChip*>>& parts);
 
     // Called at each stage of a save: "pool" (a new page pool file written
     // and synced, before its rename), "write" (header written, body not
@@ -187,6 +195,8 @@ public:
     void SetPoolFileBytes(uint64_t bytes) { m_pool_file_bytes = bytes; }
 
 private:
+    std::string CheckSave(unsigned socket, const NandChip& chip) const;
+    void WriteTemp(const NandChip& chip, const std::string& tmp, const PoolPlan& plan) const;
     void StreamSharedPages(NandChip& chip);
     PoolPlan PlanPool(const NandChip& chip);
     uint64_t WritePool(const std::vector<uint8_t*>& pages, uint32_t page_bytes);

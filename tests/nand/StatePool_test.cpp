@@ -479,4 +479,52 @@ TEST_F(StatePool, AJobNotSavedOrKilledLeavesThePreviousState)
     EXPECT_EQ(ReadFile(dir + "/" + sim::StateFileName(1)), before);
 }
 
+// Several parts saved side by side are saved as one at a time would be:
+// each gets its own answer, and a part that may not be saved leaves its
+// file as it is while the others are saved.
+TEST_F(StatePool, PartsSavedSideBySideAnswerEachForItself)
+{
+    {
+        SocketStore store(dir);
+        std::unique_ptr<NandChip> chips[4];
+        ProgramFour(store, chips);
+        for (unsigned n = 1; n <= 4; n++)
+            store.Save(n, *chips[n - 1]);
+    }
+    const std::vector<uint8_t> third = ReadFile(dir + "/" + sim::StateFileName(3));
+    {
+        SocketStore store(dir);
+        std::unique_ptr<NandChip> chips[4];
+        for (unsigned n : {1u, 2u, 4u}) {
+            chips[n - 1] = store.Open(n, SocketSetup());
+            chips[n - 1]->SetPower(true);
+            chips[n - 1]->SetChipEnable(true);
+        }
+        chips[2] = sim::CreateFreshSocket(3, SocketSetup());
+        const uint64_t tag = sim::NewDataTag();
+        for (unsigned n : {1u, 2u, 4u})
+            Program(*chips[n - 1], 6, 1, Pattern(6, 1), tag);
+        const std::vector<std::exception_ptr> r =
+            store.SaveAll({{1, chips[0].get()}, {2, chips[1].get()}, {3, chips[2].get()}, {4, chips[3].get()}});
+        ASSERT_EQ(r.size(), 4u);
+        EXPECT_FALSE(r[0]);
+        EXPECT_FALSE(r[1]);
+        EXPECT_FALSE(r[3]);
+        try {
+            ASSERT_TRUE(r[2]);
+            std::rethrow_exception(r[2]);
+        } catch (const StateFileError& e) {
+            EXPECT_NE(e.reason.find("not loaded by this job"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(ReadFile(dir + "/" + sim::StateFileName(3)), third);
+        EXPECT_TRUE(TempFiles(dir).empty());
+    }
+    SocketStore again(dir);
+    for (unsigned n = 1; n <= 4; n++) {
+        std::unique_ptr<NandChip> c = again.Open(n, SocketSetup());
+        EXPECT_EQ(Peek(*c, 6, 1), n == 3 ? std::vector<uint8_t>(kPageBytes, 0xFF) : Pattern(6, 1)) << n;
+        EXPECT_EQ(Peek(*c, 2, 9), Pattern(2, 9)) << n;
+    }
+}
+
 }  // namespace
