@@ -47,7 +47,10 @@
 // A page goes to the pool when the part shares it with another part (the
 // same data programmed on several sockets in one start), or when a pool
 // file holds it already; a page of its own stays in the socket file, so a
-// socket programmed alone keeps a file of version 1. Pages read from
+// socket programmed alone keeps a file of version 1. The pages a job's
+// sockets come to share are written to pool files of up to 32 MiB each
+// while the job runs (under temporary names until a save needs them): a
+// directory of one image holds it in one pool file per 32 MiB. Pages read from
 // several socket files with the same bytes are shared again in memory, so a
 // directory of version 1 files of the same image is rewritten into one pool.
 //
@@ -60,8 +63,8 @@
 // file again: the pages keep the pool files they came from.
 //
 // A file is loaded at the start of a job and saved at its end, atomically:
-// the pages the file needs in a new pool file are written to a temporary
-// file, synced and renamed first; then the new state goes to a temporary
+// the pool files the job wrote, and the pages the file needs in a new pool
+// file, are written to temporary files, synced and renamed first; then the new state goes to a temporary
 // file of its own in the same directory (the directory is locked by one job
 // at a time), is synced, and is renamed over the old one, so a job that dies
 // leaves the previous state. Pool files that no socket file lists are removed
