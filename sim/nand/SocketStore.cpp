@@ -1700,37 +1700,33 @@ std::vector<std::exception_ptr> SocketStore::SaveAll(const std::vector<std::pair
         // The pool files written while the job ran are made durable first.
         if (m_stream)
             m_stream->Seal(m_hook);
-        // Each part's pool plan, one after the other: a plan may write a new
-        // pool file and gives pages their places in it.
+        std::vector<Part*> writing;
         for (Part& p : todo) {
-            if (p.error)
-                continue;
-            try {
-                p.plan = PlanPool(*p.chip);
+            if (!p.error) {
                 p.tmp = StateTempPath(p.path);
-            } catch (...) {
-                p.error = std::current_exception();
+                writing.push_back(&p);
             }
         }
-        // The files are written and synced side by side; with a hook, whose
-        // stages stand for one job's, one after the other on this thread.
-        std::vector<Part*> writing;
-        for (Part& p : todo)
-            if (!p.error)
-                writing.push_back(&p);
+        // A part whose plan needs no new pool file is planned, written and
+        // synced side by side with the others; the rest (and every part,
+        // with a hook, whose stages stand for one job's) one after the other
+        // on this thread, since a plan that writes a pool file gives pages
+        // their places in it.
+        std::vector<Part*> in_turn;
         if (m_hook || writing.size() < 2) {
-            for (Part* p : writing) {
-                try {
-                    WriteTemp(*p->chip, p->tmp, p->plan);
-                } catch (...) {
-                    p->error = std::current_exception();
-                }
-            }
+            in_turn = writing;
         } else {
+            std::vector<uint8_t> deferred(writing.size(), 0);
             std::vector<std::thread> threads;
-            for (Part* p : writing) {
-                auto write = [this, p] {
+            for (size_t k = 0; k < writing.size(); k++) {
+                Part* p = writing[k];
+                uint8_t* defer = &deferred[k];
+                auto write = [this, p, defer] {
                     try {
+                        if (!PlanPool(*p->chip, false, &p->plan)) {
+                            *defer = 1;
+                            return;
+                        }
                         WriteTemp(*p->chip, p->tmp, p->plan);
                     } catch (...) {
                         p->error = std::current_exception();
@@ -1739,11 +1735,22 @@ std::vector<std::exception_ptr> SocketStore::SaveAll(const std::vector<std::pair
                 try {
                     threads.push_back(QuietThread(write));
                 } catch (const std::system_error&) {
-                    write();
+                    deferred[k] = 1;
                 }
             }
             for (std::thread& t : threads)
                 t.join();
+            for (size_t k = 0; k < writing.size(); k++)
+                if (deferred[k])
+                    in_turn.push_back(writing[k]);
+        }
+        for (Part* p : in_turn) {
+            try {
+                PlanPool(*p->chip, true, &p->plan);
+                WriteTemp(*p->chip, p->tmp, p->plan);
+            } catch (...) {
+                p->error = std::current_exception();
+            }
         }
         bool renamed = false;
         for (Part* p : writing) {
@@ -1810,10 +1817,13 @@ std::string SocketStore::PoolPath(uint64_t pack) const
 // which go to a new pool file first. The others stay in the socket file.
 // The plan is the pages' origins: a page already pooled keeps its own, a
 // page for the new pool file is given its place there. Each page's
-// bookkeeping is read once.
-PoolPlan SocketStore::PlanPool(const NandChip& chip)
+// bookkeeping is read once. Unless may_write, the plan only reads (parts
+// may be planned side by side) and answers false when the part has pages
+// that need a new pool file or have lost theirs.
+bool SocketStore::PlanPool(const NandChip& chip, bool may_write, PoolPlan* out) const
 {
-    PoolPlan plan;
+    PoolPlan& plan = *out;
+    plan = PoolPlan();
     PageArena& arena = chip.Pages();
     const NandGeometry& g = chip.Geometry();
     // Pool files by number: whether the directory holds it, and its index
@@ -1857,6 +1867,8 @@ PoolPlan SocketStore::PlanPool(const NandChip& chip)
                         place = {last_index, o.index};
                 }
                 if (place.pack == -1) {
+                    if (!may_write && (o.pack != 0 || arena.Refs(data) > 1))
+                        return false;
                     if (arena.Refs(data) > 1) {
                         PageOrigin t;
                         t.pack = kTaken;
@@ -1873,7 +1885,7 @@ PoolPlan SocketStore::PlanPool(const NandChip& chip)
             }
         }
         if (fresh.empty())
-            return plan;
+            return true;
         const uint64_t pack = WritePool(fresh, g.PageBytes());
         const int32_t at = static_cast<int32_t>(plan.packs.size());
         plan.packs.push_back(pack);
@@ -1891,13 +1903,13 @@ PoolPlan SocketStore::PlanPool(const NandChip& chip)
             arena.SetOrigin(page, PageOrigin());
         throw;
     }
-    return plan;
+    return true;
 }
 
 // A new pool file holding `pages`, durable under its final name; returns
 // its number. Each page's CRC is taken once, for the file's table; the
 // pages are written from the page store as they are.
-uint64_t SocketStore::WritePool(const std::vector<uint8_t*>& pages, uint32_t page_bytes)
+uint64_t SocketStore::WritePool(const std::vector<uint8_t*>& pages, uint32_t page_bytes) const
 {
     const uint64_t pack = NewPackNumber(m_dir);
     const std::string path = PoolPath(pack);

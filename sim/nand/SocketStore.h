@@ -201,8 +201,8 @@ private:
     std::string CheckSave(unsigned socket, const NandChip& chip) const;
     void WriteTemp(const NandChip& chip, const std::string& tmp, const PoolPlan& plan) const;
     void StreamSharedPages(NandChip& chip);
-    PoolPlan PlanPool(const NandChip& chip);
-    uint64_t WritePool(const std::vector<uint8_t*>& pages, uint32_t page_bytes);
+    bool PlanPool(const NandChip& chip, bool may_write, PoolPlan* plan) const;
+    uint64_t WritePool(const std::vector<uint8_t*>& pages, uint32_t page_bytes) const;
     void DropUnusedPools();
     void SyncDir() const;
     std::string PoolPath(uint64_t pack) const;
