@@ -86,23 +86,17 @@ std::vector<uint8_t> Peek(const NandChip& c, uint32_t block, uint32_t page)
     return out;
 }
 
-std::vector<std::string> PoolFiles(const std::string& dir)
+std::vector<std::string> FilesEndingIn(const std::string& dir, const char* extension)
 {
     std::vector<std::string> out;
     for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".nandpages")
+        if (e.path().extension() == extension)
             out.push_back(e.path().string());
     return out;
 }
 
-std::vector<std::string> TempFiles(const std::string& dir)
-{
-    std::vector<std::string> out;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".tmp")
-            out.push_back(e.path().string());
-    return out;
-}
+std::vector<std::string> PoolFiles(const std::string& dir) { return FilesEndingIn(dir, ".nandpages"); }
+std::vector<std::string> TempFiles(const std::string& dir) { return FilesEndingIn(dir, ".tmp"); }
 
 uint64_t DirBytes(const std::string& dir)
 {
@@ -136,12 +130,8 @@ protected:
             }
         Program(*chips[3], 9, 0, Pattern(9, 0), 0);
     }
-    testsupport::ScratchDir scratch{"statepool"};
-    std::string dir;
-};
-
-TEST_F(StatePool, FourSocketsWithOneImageHoldItOnce)
-{
+    // A directory holding ProgramFour's four sockets, saved by a job of its own.
+    void SaveFour()
     {
         SocketStore store(dir);
         std::unique_ptr<NandChip> chips[4];
@@ -149,6 +139,13 @@ TEST_F(StatePool, FourSocketsWithOneImageHoldItOnce)
         for (unsigned n = 1; n <= 4; n++)
             store.Save(n, *chips[n - 1]);
     }
+    testsupport::ScratchDir scratch{"statepool"};
+    std::string dir;
+};
+
+TEST_F(StatePool, FourSocketsWithOneImageHoldItOnce)
+{
+    SaveFour();
     ASSERT_EQ(PoolFiles(dir).size(), 1u);
     const uint64_t data = 128ull * kPageBytes;
     EXPECT_EQ(fs::file_size(PoolFiles(dir)[0]), 32 + 4 * 128 + 4 + data);
@@ -189,13 +186,7 @@ TEST_F(StatePool, FourSocketsWithOneImageHoldItOnce)
 // their data, and the pool files nobody lists are gone.
 TEST_F(StatePool, DivergedSocketsSaveTheirOwnState)
 {
-    {
-        SocketStore store(dir);
-        std::unique_ptr<NandChip> chips[4];
-        ProgramFour(store, chips);
-        for (unsigned n = 1; n <= 4; n++)
-            store.Save(n, *chips[n - 1]);
-    }
+    SaveFour();
     {
         SocketStore store(dir);
         std::unique_ptr<NandChip> chips[4];
@@ -320,13 +311,7 @@ TEST_F(StatePool, DamagedPoolFileIsRefused)
         SCOPED_TRACE(k.name);
         for (const auto& e : fs::directory_iterator(dir))
             fs::remove_all(e.path());
-        {
-            SocketStore store(dir);
-            std::unique_ptr<NandChip> chips[4];
-            ProgramFour(store, chips);
-            for (unsigned n = 1; n <= 4; n++)
-                store.Save(n, *chips[n - 1]);
-        }
+        SaveFour();
         const std::string pool = PoolFiles(dir)[0];
         k.damage(pool);
         const std::vector<uint8_t> file = ReadFile(dir + "/" + sim::StateFileName(2));
@@ -351,13 +336,7 @@ TEST_F(StatePool, PoolFileCutShortDuringTheJobIsNotSaved)
 {
     if (!sim::PoolFilesMapped())
         GTEST_SKIP() << "pool pages are read into the page store in this build";
-    {
-        SocketStore store(dir);
-        std::unique_ptr<NandChip> chips[4];
-        ProgramFour(store, chips);
-        for (unsigned n = 1; n <= 4; n++)
-            store.Save(n, *chips[n - 1]);
-    }
+    SaveFour();
     const std::string pool = PoolFiles(dir)[0];
     const std::vector<uint8_t> file = ReadFile(dir + "/" + sim::StateFileName(1));
     SocketStore store(dir);
@@ -484,13 +463,7 @@ TEST_F(StatePool, AJobNotSavedOrKilledLeavesThePreviousState)
 // file as it is while the others are saved.
 TEST_F(StatePool, PartsSavedSideBySideAnswerEachForItself)
 {
-    {
-        SocketStore store(dir);
-        std::unique_ptr<NandChip> chips[4];
-        ProgramFour(store, chips);
-        for (unsigned n = 1; n <= 4; n++)
-            store.Save(n, *chips[n - 1]);
-    }
+    SaveFour();
     const std::vector<uint8_t> third = ReadFile(dir + "/" + sim::StateFileName(3));
     {
         SocketStore store(dir);
