@@ -1718,6 +1718,7 @@ std::vector<std::exception_ptr> SocketStore::SaveAll(const std::vector<std::pair
         } else {
             std::vector<uint8_t> deferred(writing.size(), 0);
             std::vector<std::thread> threads;
+            threads.reserve(writing.size());
             for (size_t k = 0; k < writing.size(); k++) {
                 Part* p = writing[k];
                 uint8_t* defer = &deferred[k];
