@@ -114,15 +114,13 @@ NandChip* Programmer::Chip(unsigned host_socket)
 
 void Programmer::SaveState()
 {
+    std::vector<unsigned> sockets;
     for (unsigned n = 1; n <= 4; n++)
         if (TakesPart(n))
-            SaveSocket(n);
-}
-
-void Programmer::SaveSocket(unsigned host_socket)
-{
-    if (m_store && host_socket >= 1 && host_socket <= 4 && m_chips[host_socket - 1])
-        m_store->Save(host_socket, *m_chips[host_socket - 1]);
+            sockets.push_back(n);
+    for (const std::exception_ptr& e : SaveSockets(sockets))
+        if (e)
+            std::rethrow_exception(e);
 }
 
 std::vector<std::exception_ptr> Programmer::SaveSockets(const std::vector<unsigned>& host_sockets)

@@ -69,11 +69,9 @@ public:
     // their state files (nothing without a state directory). Throws
     // StateFileError.
     void SaveState();
-    // Writes one socket's part to its state file (nothing without a state
-    // directory). Throws StateFileError.
-    void SaveSocket(unsigned host_socket);
-    // Writes several sockets' parts to their state files side by side; for
-    // each, in order, what SaveSocket would have thrown, or NULL.
+    // Writes several sockets' parts to their state files side by side
+    // (nothing without a state directory); for each, in order, the
+    // StateFileError that kept it from being saved, or NULL.
     std::vector<std::exception_ptr> SaveSockets(const std::vector<unsigned>& host_sockets);
     // A step of the job is over: what the sockets share so far goes on to
     // the state directory while the job goes on (nothing without one).
