@@ -29,6 +29,20 @@ bool IsMainSignature(const uint8_t* at)
     return memcmp(at, Bbt0Table::kMainSig, 4) == 0 && at[4] == Bbt0Table::kVersion && at[5] == 0xFF;
 }
 
+// Form B's code over the page as it goes to the part, as bytes s + 6 to
+// s + 10 hold it: the Hamming code of the first 512 bytes (3 bytes, low byte
+// first), then the code of the 3 bytes at s (2 bytes, low byte first).
+void FormBCode(const uint8_t* page, uint32_t s, uint8_t* out)
+{
+    const uint32_t e = make_ecc_512byte(page);
+    out[0] = static_cast<uint8_t>(e);
+    out[1] = static_cast<uint8_t>(e >> 8);
+    out[2] = static_cast<uint8_t>(e >> 16);
+    const uint16_t e3 = make_ecc_3byte(page + s);
+    out[3] = static_cast<uint8_t>(e3);
+    out[4] = static_cast<uint8_t>(e3 >> 8);
+}
+
 }   // namespace
 
 void Bbt0Table::SectorCode(CODE_E code, const uint8_t* page, uint32_t offset, uint8_t* out)
@@ -132,13 +146,7 @@ void Bbt0Table::WriteFormB(uint8_t* page, uint32_t page_bytes, uint32_t table_by
     }
     if (word_size == 2)
         SwapBytePairs(page, page_bytes);
-    uint32_t e = make_ecc_512byte(page);
-    page[s + 6] = static_cast<uint8_t>(e);
-    page[s + 7] = static_cast<uint8_t>(e >> 8);
-    page[s + 8] = static_cast<uint8_t>(e >> 16);
-    uint16_t e3 = make_ecc_3byte(page + s);
-    page[s + 9] = static_cast<uint8_t>(e3);
-    page[s + 10] = static_cast<uint8_t>(e3 >> 8);
+    FormBCode(page, s, page + s + 6);
 }
 
 Bbt0Table::CHECK_E Bbt0Table::CheckFormA(uint8_t* page, uint32_t word_size, CODE_E code)
@@ -160,12 +168,9 @@ Bbt0Table::CHECK_E Bbt0Table::CheckFormB(uint8_t* page, uint32_t page_bytes, uin
     uint32_t s = table_bytes;
     if (page_bytes < s + 11 || page_bytes < 512)
         return CHECK_NO_SIGNATURE;
-    uint32_t e = make_ecc_512byte(page);
-    uint16_t e3 = make_ecc_3byte(page + s);
-    bool good = page[s + 6] == static_cast<uint8_t>(e) && page[s + 7] == static_cast<uint8_t>(e >> 8) &&
-                page[s + 8] == static_cast<uint8_t>(e >> 16) && page[s + 9] == static_cast<uint8_t>(e3) &&
-                page[s + 10] == static_cast<uint8_t>(e3 >> 8);
-    if (!good)
+    uint8_t code[5];
+    FormBCode(page, s, code);
+    if (memcmp(code, page + s + 6, sizeof code) != 0)
         return CHECK_BAD_CODE;
     if (word_size == 2)
         SwapBytePairs(page, page_bytes);

@@ -626,6 +626,16 @@ std::string PagePoolFileName(uint64_t pack)
 
 namespace {
 
+// Pool file `pack` of the state directory `dir`.
+std::string PoolFilePath(const std::string& dir, uint64_t pack)
+{
+    return (std::filesystem::path(dir) / PagePoolFileName(pack)).string();
+}
+
+}   // namespace
+
+namespace {
+
 // A pool file's header, page CRCs and the CRC of both, for `pages` of
 // page_bytes each as file number `pack`.
 std::vector<uint8_t> PoolHead(const std::vector<uint8_t*>& pages, uint32_t page_bytes, uint64_t pack)
@@ -664,7 +674,7 @@ uint64_t NewPackNumber(const std::string& dir)
         const uint64_t pack = (static_cast<uint64_t>(rd()) << 32 | rd()) ^ static_cast<uint64_t>(::getpid()) << 17;
         struct stat st;
         if (pack != 0 && pack != ~0ull &&
-            ::lstat((std::filesystem::path(dir) / PagePoolFileName(pack)).c_str(), &st) != 0)
+            ::lstat(PoolFilePath(dir, pack).c_str(), &st) != 0)
             return pack;
     }
 }
@@ -708,7 +718,7 @@ public:
         if (!m_open) {
             m_open.reset(new File);
             m_open->pack = NewPackNumber(m_dir);
-            m_open->path = (std::filesystem::path(m_dir) / PagePoolFileName(m_open->pack)).string();
+            m_open->path = PoolFilePath(m_dir, m_open->pack);
             m_open->tmp = StateTempPath(m_open->path);
         }
         m_arena->Ref(page);
@@ -1072,7 +1082,7 @@ private:
     std::unique_ptr<Pack> ReadPackHead(uint64_t pack, std::string* err)
     {
         const std::string name = "page pool file " + PagePoolFileName(pack);
-        const std::string path = (std::filesystem::path(m_dir) / PagePoolFileName(pack)).string();
+        const std::string path = PoolFilePath(m_dir, pack);
         std::unique_ptr<Pack> pk(new Pack(::open(path.c_str(), O_RDONLY | O_CLOEXEC)));
         pk->name = name;
         if (pk->fd.Get() < 0) {
@@ -1810,7 +1820,7 @@ void SocketStore::SyncDir() const
 
 std::string SocketStore::PoolPath(uint64_t pack) const
 {
-    return (std::filesystem::path(m_dir) / PagePoolFileName(pack)).string();
+    return PoolFilePath(m_dir, pack);
 }
 
 // Which of the part's pages the file references in the page pool: those a
